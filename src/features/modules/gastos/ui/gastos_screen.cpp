@@ -3,7 +3,6 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "features/general/ui/expandable_search_toolbar.h"
-#include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
@@ -25,11 +24,9 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "services/session/permissions_notifier.h"
-#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
-#include "theme/material_icons.h"
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/finanzas_sheet_views.h"
@@ -72,14 +69,14 @@ GastosHints gastosHintsPara(int tab, GastosAmbitoModulo ambito)
 
 GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &providers, ShellVariantNotifier *shellVariant,
                            const PermissionsNotifier *permisos, QWidget *parent)
-    : RecordListScreenOver(providers.get<ServiciosController>(), parent)
+    : MonthListScreenOver(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(),
+                          gastosModuleId(ambito), parent)
     , m_ambito(ambito)
     , m_servicios(providers.get<ServiciosController>())
     , m_economicos(providers.get<EconomicosController>())
     , m_ejecutoras(providers.get<EjecutorasController>())
     , m_api(providers.get<GastosEventualesApi>())
     , m_serviciosApi(providers.get<ServiciosRepository>().api())
-    , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
     , m_tesoreria(&providers.get<FinanzasTesoreriaSync>())
     , m_permisos(permisos)
     , m_eventuales(new GastosEventualesController(providers.get<GastosEventualesApi>(), this))
@@ -125,27 +122,23 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_periodoButton = new QPushButton(header);
-    m_periodoButton->setObjectName(QStringLiteral("gastosPeriodoButton"));
-    setKorvanStyleVariant(m_periodoButton, KorvanStyleVariant::outlinedButton);
-    connect(m_periodoButton, &QPushButton::clicked, this, &GastosScreen::openPeriodoPicker);
+    PeriodoFiltroButton *periodo = createPeriodoButton(
+        QStringLiteral("gastosPeriodoButton"),
+        {QStringLiteral("calendar_month_rounded"), PeriodoFiltroButton::IconTone::onSurfaceVariant, compactBelowWidth},
+        header);
     const GastosHints hints = gastosHintsPara(m_tab, m_ambito);
     ExpandableSearchToolbarSettings settings;
     settings.hintText = hints.hint;
     settings.expandedHintText = hints.largo;
-    settings.actions = {m_periodoButton};
+    settings.actions = {periodo};
     settings.compactBreakpoint = compactBelowWidth;
     settings.barHeight = 48;
     settings.actionsGap = 10;
     settings.framed = true;
     m_toolbar = createSearchToolbar(std::move(settings), header);
+    periodo->setRow(m_toolbar);
     headerLayout->addWidget(m_toolbar);
-    m_kpi = new GastosKpiStrip([this] {
-        if (m_tab == recurrente && m_ambito == GastosAmbitoModulo::operativo)
-            limpiarFiltrosKpiRec();
-        else
-            limpiarFiltrosKpiEv();
-    }, header);
+    m_kpi = new GastosKpiStrip([this] { limpiarFiltrosKpi(); }, header);
     headerLayout->addWidget(m_kpi);
     m_column->addWidget(header);
 
@@ -203,9 +196,10 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
                                                          [this] { openPresupuestoAdminSheet(); });
     m_fabNuevo->setParent(this);
     m_fabPresupuesto->setParent(this);
+    setFabs({m_fabNuevo, m_fabPresupuesto});
 
     m_periodoKey = periodoFiltroStoreKey(mesesFiltro());
-    connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &GastosScreen::onPeriodoChanged);
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, &GastosScreen::onPeriodoChanged);
     connect(&m_servicios, &RegisterController::changed, this, &GastosScreen::rebuild);
     connect(m_tesoreria, &FinanzasTesoreriaSync::changed, this, &GastosScreen::rebuild);
     // The pages redraw themselves on these; the strip follows them.
@@ -229,11 +223,6 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
 }
 
 GastosScreen::~GastosScreen() = default;
-
-MesesSeleccion GastosScreen::mesesFiltro() const
-{
-    return m_periodoStore ? m_periodoStore->mesesMultiYyyyMmPara(gastosModuleIdForUi()) : std::nullopt;
-}
 
 FinanzasModalSheetFab *GastosScreen::fab() const
 {
@@ -290,7 +279,7 @@ void GastosScreen::setListSearch(const QString &text)
 
 void GastosScreen::rebuild()
 {
-    updatePeriodoButton();
+    refreshPeriodoButton();
     updateListState();
     m_eventualTab->rebuild();
     if (m_presupuestoTab)
@@ -321,6 +310,14 @@ void GastosScreen::limpiarFiltrosKpiRec()
 {
     m_filtrosRec.limpiar();
     rebuild();
+}
+
+void GastosScreen::resetKpiFilters()
+{
+    if (m_tab == recurrente && m_ambito == GastosAmbitoModulo::operativo)
+        m_filtrosRec.limpiar();
+    else
+        m_filtrosEv.limpiar();
 }
 
 void GastosScreen::updateKpiStrip()
@@ -376,17 +373,10 @@ void GastosScreen::onPeriodoChanged()
         startDetached(m_presupuestoTab->load(), kGastosTag);
 }
 
-void GastosScreen::openPeriodoPicker()
+void GastosScreen::periodoElegido(const MesesSeleccion &)
 {
-    QPointer<GastosScreen> self(this);
-    showKorvanPeriodoPickerMultiDialog(this, m_periodoButton, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (!self || !self->m_periodoStore)
-            return;
-        self->m_periodoStore->setMesesMultiPara(self->gastosModuleIdForUi(), meses);
-        // The same months again do not notify; the eventual list is asked again all the same.
-        if (self->m_tab == eventual)
-            self->loadGastosEventuales();
-    });
+    if (m_tab == eventual)
+        loadGastosEventuales();
 }
 
 void GastosScreen::loadGastosEventuales()
@@ -627,56 +617,4 @@ void GastosScreen::onGastosEventualesMutados()
     loadGastosEventuales();
     if (m_tesoreria)
         m_tesoreria->marcarGastosActualizados();
-}
-
-void GastosScreen::updatePeriodoButton()
-{
-    const MesesSeleccion meses = mesesFiltro();
-    const bool todos = !meses || meses->isEmpty();
-    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
-    const KorvanThemeData t = KorvanTheme::of(this);
-    const QString label = periodoFiltroLabel(meses);
-    m_periodoButton->setProperty("fullLabel", label);
-    m_periodoButton->setToolTip(label);
-    m_periodoButton->setIcon(MaterialIcons::icon(QStringLiteral("calendar_month_rounded"), t.scheme.onSurfaceVariant));
-    m_periodoButton->setIconSize(QSize(20, 20));
-    const int height = compact ? 52 : 48;
-    m_periodoButton->setStyleSheet(
-        QStringLiteral("QPushButton#gastosPeriodoButton { text-align: left; border-radius: 12px; padding: 0 %1px;"
-                       " min-height: %2px; max-height: %2px; border: 1px solid %3; color: %4; }")
-            .arg(compact ? 8 : 16)
-            .arg(height - 2)
-            .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
-            .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
-    if (compact) {
-        // Two shares of the row against the search cell's one.
-        const int row = m_toolbar->contentsRect().width() - 10 - 24;
-        m_periodoButton->setFixedWidth(std::max(96, row * 2 / 3));
-    } else {
-        m_periodoButton->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
-    }
-    const int room = std::max(0, m_periodoButton->width() - (compact ? 16 : 32) - 28);
-    m_periodoButton->setText(m_periodoButton->fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
-}
-
-void GastosScreen::showEvent(QShowEvent *event)
-{
-    RecordListScreen::showEvent(event);
-    placeFab();
-}
-
-void GastosScreen::resizeEvent(QResizeEvent *event)
-{
-    RecordListScreen::resizeEvent(event);
-    placeFab();
-    updatePeriodoButton();
-}
-
-void GastosScreen::placeFab()
-{
-    for (FinanzasModalSheetFab *fab : {m_fabNuevo, m_fabPresupuesto}) {
-        const QSize size = fab->sizeHint();
-        fab->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
-        fab->raise();
-    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
-#include "features/general/ui/record_list_screen.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 #include "features/modules/gastos/domain/gastos_kpi.h"
 #include "features/modules/gastos/gastos_ambito.h"
 #include "features/modules/gastos/models/gasto_eventual.h"
@@ -43,7 +43,7 @@ class ShellVariantNotifier;
 // keeps fresh for the Recurrente page are the record list base's list: its
 // self-refresh, with the treasury counter and the window's activation
 // forcing a check.
-class GastosScreen : public RecordListScreenOver<RegisterController>
+class GastosScreen : public MonthListScreenOver<RegisterController>
 {
     Q_OBJECT
 public:
@@ -58,7 +58,6 @@ public:
 
     GastosAmbitoModulo ambito() const { return m_ambito; }
     QString gastosModuleIdForUi() const { return gastosModuleId(m_ambito); }
-    MesesSeleccion mesesFiltro() const;
 
     int tab() const { return m_tab; }
     void setTab(int tab);
@@ -85,7 +84,6 @@ public:
     QPushButton *recurrentesLimpiarFiltrosButton() const { return m_recLimpiar; }
 
     ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
-    QPushButton *periodoButton() const { return m_periodoButton; }
     DualPillToggleButton *tabButton(int tab) const { return tab == recurrente ? m_recurrenteButton : m_eventualButton; }
     // The floating button shown for the scope and tab, or none.
     FinanzasModalSheetFab *fab() const;
@@ -107,7 +105,6 @@ public:
     // are reloaded and the treasury screens told.
     void showGastosRecurrentesSheet(const Servicio &servicio);
 
-    void openPeriodoPicker();
     // Runs the eventual-expense sheet for a row (none: a new one).
     void showGastoEventualSheet(std::optional<GastoEventual> gasto);
     void loadGastosEventuales();
@@ -120,8 +117,11 @@ protected:
     bool loadingStateShown() const override;
     void syncRows() override;
     void afterFirstFrame() override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    // The eventual list is asked again even for the same months.
+    void periodoElegido(const MesesSeleccion &meses) override;
+    // The filters of the strip shown.
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { rebuild(); }
 
 private:
     QCoro::Task<void> startUp();
@@ -135,8 +135,6 @@ private:
     void onPeriodoChanged();
     void onGastosEventualesMutados();
     void updateTabChrome();
-    void updatePeriodoButton();
-    void placeFab();
 
     GastosAmbitoModulo m_ambito;
     ServiciosController &m_servicios;
@@ -144,7 +142,6 @@ private:
     EjecutorasController &m_ejecutoras;
     GastosEventualesApi &m_api;
     ServiciosApi &m_serviciosApi;
-    QPointer<FinanzasPeriodoStore> m_periodoStore;
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     const PermissionsNotifier *m_permisos;
     gastos_kpi::FiltrosEv m_filtrosEv;
@@ -164,7 +161,6 @@ private:
     DualPillToggleButton *m_recurrenteButton = nullptr;
     DualPillToggleButton *m_eventualButton = nullptr;
     ExpandableSearchToolbar *m_toolbar = nullptr;
-    QPushButton *m_periodoButton = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_recurrentePendiente = nullptr;
     GastosRecurrentesListModel *m_recModel = nullptr;

@@ -14,7 +14,6 @@
 #include "features/modules/servicios/ui/servicios_list_model.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/general/ui/expandable_search_toolbar.h"
-#include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -51,7 +50,7 @@ QColor emptyIconColor(const QWidget *w)
 } // namespace
 
 ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
-    : RecordListScreenOver(providers.get<ServiciosController>(), parent)
+    : MonthListScreenOver(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(), moduleId, parent)
     , m_providers(providers)
     , m_servicios(providers.get<ServiciosController>())
     , m_clientes(&providers.get<ClientesController>())
@@ -59,7 +58,6 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     , m_ejecutoras(&providers.get<EjecutorasController>())
     , m_vehiculos(&providers.get<VehiculosController>())
     , m_fletes(&providers.get<FletesController>())
-    , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
 {
     setObjectName(QStringLiteral("oper_servicios_screen"));
     m_column = new QVBoxLayout(this);
@@ -82,19 +80,19 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_periodoButton = new QPushButton(header);
-    m_periodoButton->setObjectName(QStringLiteral("serviciosPeriodoButton"));
-    setKorvanStyleVariant(m_periodoButton, KorvanStyleVariant::outlinedButton);
-    connect(m_periodoButton, &QPushButton::clicked, this, &ServiciosScreen::openPeriodoPicker);
+    PeriodoFiltroButton *periodo = createPeriodoButton(
+        QStringLiteral("serviciosPeriodoButton"),
+        {QStringLiteral("calendar_month_outlined"), PeriodoFiltroButton::IconTone::primary, compactBelowWidth}, header);
     ExpandableSearchToolbarSettings settings;
     settings.hintText = QStringLiteral("Buscar servicio...");
     settings.expandedHintText = QStringLiteral("Buscar servicio, cliente, ruta, expediente...");
-    settings.actions = {m_periodoButton};
+    settings.actions = {periodo};
     settings.compactBreakpoint = compactBelowWidth;
     settings.barHeight = 48;
     settings.actionsGap = 10;
     settings.framed = true;
     m_toolbar = createSearchToolbar(std::move(settings), header);
+    periodo->setRow(m_toolbar);
     headerLayout->addWidget(m_toolbar);
     m_kpiHost = new QWidget(header);
     auto *kpiLayout = new QVBoxLayout(m_kpiHost);
@@ -109,9 +107,10 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     m_fab = KorvanModuleViews::moduleCreateFab(this, QStringLiteral("Nuevo servicio"),
                                                [this] { showServicioSheet(std::nullopt); });
     m_fab->raise();
+    setFabs({m_fab});
 
     connect(&m_servicios, &RegisterController::changed, this, &ServiciosScreen::rebuild);
-    connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &ServiciosScreen::rebuild);
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, &ServiciosScreen::rebuild);
     connect(m_ejecutoras, &RegisterController::changed, this, &ServiciosScreen::rebuild);
     // The base checks the list on a return to the foreground; the freight rates are asked again too.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -164,7 +163,7 @@ void ServiciosScreen::buildStates()
     followKorvanTheme(clear, [clear] {
         clear->setIcon(MaterialIcons::icon(QStringLiteral("filter_alt_off_outlined"), KorvanTheme::of(clear).scheme.primary));
     });
-    connect(clear, &QPushButton::clicked, this, &ServiciosScreen::limpiarFiltrosKpi);
+    connect(clear, &QPushButton::clicked, this, [this] { limpiarFiltrosKpi(); });
     m_kpiEmptyPage = statePage({stateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
                                 centredThemedLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
                                 centredThemedLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
@@ -203,20 +202,9 @@ void ServiciosScreen::buildStates()
     setSecondViewBelowWidth(tableFromWidth);
 }
 
-MesesSeleccion ServiciosScreen::mesesFiltro() const
-{
-    return m_periodoStore ? m_periodoStore->mesesMultiYyyyMmPara(moduleId) : std::nullopt;
-}
-
 void ServiciosScreen::setFiltros(servicios_kpi::Filtros filtros)
 {
     m_filtros = std::move(filtros);
-    applyFiltros();
-}
-
-void ServiciosScreen::limpiarFiltrosKpi()
-{
-    m_filtros.limpiar();
     applyFiltros();
 }
 
@@ -232,7 +220,7 @@ void ServiciosScreen::rebuild()
     m_periodo = serviciosEnMeses(m_servicios.activeFiltered(), mesesFiltro());
     m_claves = servicios_kpi::clavesDe(m_periodo);
     m_model->setNombresEjecutora(m_nombres);
-    updatePeriodoButton();
+    refreshPeriodoButton();
     applyFiltros();
 }
 
@@ -301,36 +289,6 @@ void ServiciosScreen::followKpiMenu(QMenu *menu)
     });
 }
 
-void ServiciosScreen::updatePeriodoButton()
-{
-    const MesesSeleccion meses = mesesFiltro();
-    const bool todos = !meses || meses->isEmpty();
-    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
-    const KorvanThemeData t = KorvanTheme::of(this);
-    const QString label = periodoFiltroLabel(meses);
-    m_periodoButton->setProperty("fullLabel", label);
-    m_periodoButton->setToolTip(label);
-    m_periodoButton->setIcon(MaterialIcons::icon(QStringLiteral("calendar_month_outlined"), t.scheme.primary));
-    m_periodoButton->setIconSize(QSize(20, 20));
-    const int height = compact ? 52 : 48;
-    m_periodoButton->setStyleSheet(
-        QStringLiteral("QPushButton#serviciosPeriodoButton { text-align: left; border-radius: 12px; padding: 0 %1px;"
-                       " min-height: %2px; max-height: %2px; border: 1px solid %3; color: %4; }")
-            .arg(compact ? 8 : 16)
-            .arg(height - 2)
-            .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
-            .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
-    if (compact) {
-        // Two shares of the row against the search cell's one.
-        const int row = m_toolbar->contentsRect().width() - 10 - 24;
-        m_periodoButton->setFixedWidth(std::max(96, row * 2 / 3));
-    } else {
-        m_periodoButton->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
-    }
-    const int room = std::max(0, m_periodoButton->width() - (compact ? 16 : 32) - 28);
-    m_periodoButton->setText(m_periodoButton->fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
-}
-
 void ServiciosScreen::reloadList(bool)
 {
     startDetached(m_servicios.refresh(true), kTag);
@@ -350,7 +308,7 @@ RecordListScreen::EmptyState ServiciosScreen::emptyState(bool searching) const
     // The raw text: blanks only count as a search.
     if (searching)
         return {QStringLiteral("No se encontraron servicios"), QStringLiteral("Prueba con otros términos")};
-    if (m_periodoStore && meses && !meses->isEmpty())
+    if (periodoStore() && meses && !meses->isEmpty())
         return {QStringLiteral("No hay servicios en este mes"), QStringLiteral("Elige otro mes o muestra todos los meses")};
     return {QStringLiteral("No hay servicios registrados"), QStringLiteral("Registra tu primer servicio para comenzar")};
 }
@@ -368,15 +326,6 @@ ServiciosScreen::BodyState ServiciosScreen::bodyState() const
         break;
     }
     return statePages()->currentWidget() == secondView() ? BodyState::cards : BodyState::table;
-}
-
-void ServiciosScreen::openPeriodoPicker()
-{
-    QPointer<ServiciosScreen> self(this);
-    showKorvanPeriodoPickerMultiDialog(this, m_periodoButton, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (self && self->m_periodoStore)
-            self->m_periodoStore->setMesesMultiPara(moduleId, meses);
-    });
 }
 
 void ServiciosScreen::refreshMasterData(bool onlyEmpty)
@@ -448,24 +397,4 @@ void ServiciosScreen::afterFirstFrame()
     // The first load goes by the controller's own interval; checks follow it.
     if (isVisible())
         startDetached(startUp(), kTag);
-}
-
-void ServiciosScreen::showEvent(QShowEvent *event)
-{
-    RecordListScreen::showEvent(event);
-    placeFab();
-}
-
-void ServiciosScreen::resizeEvent(QResizeEvent *event)
-{
-    RecordListScreen::resizeEvent(event);
-    placeFab();
-    updatePeriodoButton();
-}
-
-void ServiciosScreen::placeFab()
-{
-    const QSize fab = m_fab->sizeHint();
-    m_fab->setGeometry(width() - fab.width() - 16, height() - fab.height() - 16, fab.width(), fab.height());
-    m_fab->raise();
 }

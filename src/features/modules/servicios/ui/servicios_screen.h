@@ -4,7 +4,7 @@
 #include "features/modules/servicios/ui/servicios_kpi_panel.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/general/periodo_filtro_utils.h"
-#include "features/general/ui/record_list_screen.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 #include "features/registers/register_controller.h"
 
 #include <QPointer>
@@ -46,8 +46,8 @@ using ServicioSheetOpener = std::function<QCoro::Task<std::optional<ServicioShee
 // The "oper_servicios" screen: title, search and month button, the KPI row
 // with its four filters, and the services of the chosen months as a table
 // (list area 800 px or wider) or as cards, with the create button. The list
-// states and the self-refresh are the record list base's.
-class ServiciosScreen : public RecordListScreenOver<RegisterController>
+// states, the self-refresh and the month chrome are the month list base's.
+class ServiciosScreen : public MonthListScreenOver<RegisterController>
 {
     Q_OBJECT
 public:
@@ -68,14 +68,11 @@ public:
     const servicios_kpi::Filtros &filtros() const { return m_filtros; }
     void setFiltros(servicios_kpi::Filtros filtros);
     bool hayFiltrosKpiActivos() const { return m_filtros.hayActivos(); }
-    void limpiarFiltrosKpi();
     const servicios_kpi::Panel &panel() const { return m_panel; }
     // `serviciosEnMeses` of the controller's active, searched services.
     const QList<Servicio> &serviciosEnPeriodo() const { return m_periodo; }
-    MesesSeleccion mesesFiltro() const;
 
     ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
-    QPushButton *periodoButton() const { return m_periodoButton; }
     FinancialKpiRowWithClearOverlay *kpiRow() const { return m_kpiRow; }
     QTableView *table() const { return m_table; }
     QListView *cardsView() const { return m_cards; }
@@ -84,7 +81,6 @@ public:
 
     // Runs the sheet for a service (none: new), then the toast and a forced reload.
     void showServicioSheet(std::optional<Servicio> servicio);
-    void openPeriodoPicker();
 
 protected:
     void reloadList(bool force) override;
@@ -92,9 +88,8 @@ protected:
     bool loadingStateShown() const override;
     void searchSubmitted() override { rebuild(); }
     void afterFirstFrame() override;
-
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void resetKpiFilters() override { m_filtros.limpiar(); }
+    void kpiFiltersCleared() override { applyFiltros(); }
 
 private:
     QCoro::Task<void> startUp();
@@ -105,8 +100,6 @@ private:
     void applyFiltros();
     void updateKpiRow();
     void followKpiMenu(QMenu *menu);
-    void updatePeriodoButton();
-    void placeFab();
     void refreshMasterData(bool onlyEmpty);
     void buildStates();
 
@@ -117,7 +110,6 @@ private:
     QPointer<EjecutorasController> m_ejecutoras;
     QPointer<VehiculosController> m_vehiculos;
     QPointer<FletesController> m_fletes;
-    QPointer<FinanzasPeriodoStore> m_periodoStore;
     ServicioSheetOpener m_opener;
 
     servicios_kpi::Filtros m_filtros;
@@ -129,7 +121,6 @@ private:
 
     QVBoxLayout *m_column = nullptr;
     ExpandableSearchToolbar *m_toolbar = nullptr;
-    QPushButton *m_periodoButton = nullptr;
     QWidget *m_kpiHost = nullptr;
     FinancialKpiRowWithClearOverlay *m_kpiRow = nullptr;
     // The cards of m_kpiRow, which take new figures in place.

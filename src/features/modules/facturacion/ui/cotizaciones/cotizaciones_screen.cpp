@@ -246,10 +246,9 @@ QVariant CotizacionesListModel::cardData(const CotizacionResumen &c, int role) c
 
 CotizacionesScreen::CotizacionesScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant,
                                        QWidget *parent)
-    : RecordListScreen(parent)
+    : MonthListScreen(&providers.get<FinanzasPeriodoStore>(), moduleId, parent)
     , m_providers(providers)
     , m_bag(captureFacturacionSheetScope(providers, cotsVariantDe(shellVariant, m_variantPropio)))
-    , m_periodoStore(providers.get<FinanzasPeriodoStore>())
     , m_aperturas(cotsAperturasReales(m_bag))
 {
     setObjectName(QStringLiteral("fact_cotizaciones_screen"));
@@ -258,7 +257,11 @@ CotizacionesScreen::CotizacionesScreen(ModulesProviders &providers, ShellVariant
         ++m_clientesVersion;
         reconstruir();
     });
-    connect(&m_periodoStore, &FinanzasPeriodoStore::changed, this, &CotizacionesScreen::reconstruir);
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        if (m_aperturas.periodo)
+            m_aperturas.periodo(anchor, meses, std::move(chosen));
+    });
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, &CotizacionesScreen::reconstruir);
     followKorvanTheme(this, [this] { reconstruir(); });
     // The refresh key (the base's F5) stands beside "Reintentar" for a desktop user.
     reconstruir();
@@ -351,11 +354,7 @@ void CotizacionesScreen::build(ShellVariantNotifier &shellVariant)
         QStringLiteral("request_quote_outlined"));
     m_fab->setObjectName(QStringLiteral("CotizacionesNueva"));
     m_fab->raise();
-}
-
-MesesSeleccion CotizacionesScreen::mesesFiltro() const
-{
-    return m_periodoStore.mesesMultiYyyyMmPara(moduleId);
+    setFabs({m_fab});
 }
 
 std::optional<QString> CotizacionesScreen::listError() const
@@ -678,20 +677,11 @@ bool CotizacionesScreen::eventFilter(QObject *watched, QEvent *event)
     return RecordListScreen::eventFilter(watched, event);
 }
 
-void CotizacionesScreen::resizeEvent(QResizeEvent *event)
+void CotizacionesScreen::widthChanged()
 {
-    RecordListScreen::resizeEvent(event);
-    placeFab();
     if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
         reconstruirKpi();
     syncCeldas();
-}
-
-void CotizacionesScreen::placeFab()
-{
-    const QSize fab = m_fab->sizeHint();
-    m_fab->setGeometry(width() - fab.width() - 16, height() - fab.height() - 16, fab.width(), fab.height());
-    m_fab->raise();
 }
 
 // ---- Filters
@@ -708,21 +698,9 @@ void CotizacionesScreen::onClienteKpiChanged(const std::optional<QString> &clien
     reconstruir();
 }
 
-void CotizacionesScreen::limpiarFiltrosKpi()
+QWidget *CotizacionesScreen::periodoAnchor() const
 {
-    m_filtros = {};
-    reconstruir();
-}
-
-void CotizacionesScreen::abrirPeriodo()
-{
-    QWidget *boton = m_barra ? m_barra->findChild<QWidget *>(cotsKBotonPeriodo) : nullptr;
-    const QPointer<CotizacionesScreen> self(this);
-    if (m_aperturas.periodo)
-        m_aperturas.periodo(boton ? boton : this, mesesFiltro(), [self](const MesesSeleccion &meses) {
-            if (self)
-                self->m_periodoStore.setMesesMultiPara(moduleId, meses);
-        });
+    return m_barra ? m_barra->findChild<QWidget *>(cotsKBotonPeriodo) : nullptr;
 }
 
 // ---- Loads

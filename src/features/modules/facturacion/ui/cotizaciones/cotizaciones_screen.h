@@ -2,10 +2,10 @@
 
 #include "features/general/record_list_model.h"
 #include "features/general/ui/glass_panel_dialog.h"
-#include "features/general/ui/record_list_screen.h"
 #include "features/modules/facturacion/cotizaciones/domain/cotizaciones_listado.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -83,7 +83,7 @@ struct CotizacionesAperturas
 // editor or the read-only detail, show and save the PDF, send the quote and
 // change its state. The latest load started decides the list; a failed one
 // empties it for the error panel.
-class CotizacionesScreen : public RecordListScreen
+class CotizacionesScreen : public MonthListScreen
 {
     Q_OBJECT
 public:
@@ -132,8 +132,6 @@ public:
     void cambiarEstadoCotizacion(const CotizacionResumen &c, const QString &estado);
     void onEstadoKpiChanged(const std::optional<QString> &estado);
     void onClienteKpiChanged(const std::optional<QString> &cliente);
-    void limpiarFiltrosKpi();
-    void abrirPeriodo();
     // What a tap on a card at `pos` (in the cards' viewport) runs.
     void tocarTarjeta(int row, const QPointF &pos);
 
@@ -150,7 +148,10 @@ protected:
     bool loadingStateShown() const override { return m_loading && m_listado.cotizaciones().isEmpty(); }
     void syncRows() override;
     void afterFirstFrame() override;
-    void resizeEvent(QResizeEvent *event) override;
+    QWidget *periodoAnchor() const override;
+    void resetKpiFilters() override { m_filtros = {}; }
+    void kpiFiltersCleared() override { reconstruir(); }
+    void widthChanged() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -158,7 +159,6 @@ private:
     void reconstruirBarra();
     void reconstruirKpi();
     void syncCeldas();
-    void placeFab();
     void abrirFila(const QModelIndex &index);
     QCoro::Task<void> leerCredenciales();
     QCoro::Task<void> abrirCotizacionTask(CotizacionResumen c);
@@ -167,12 +167,10 @@ private:
     QCoro::Task<void> cambiarEstadoTask(CotizacionResumen c, QString estado);
     // The call, its reply read and, after a success, the list reloaded.
     QCoro::Task<void> pedirAccion(std::function<QCoro::Task<QJsonObject>()> llamada, QString exito, QString fallo);
-    MesesSeleccion mesesFiltro() const;
 
     ModulesProviders &m_providers;
     std::unique_ptr<ShellVariantNotifier> m_variantPropio;
     FacturacionSheetScopeBag m_bag;
-    FinanzasPeriodoStore &m_periodoStore;
     CotizacionesAperturas m_aperturas;
 
     CotizacionesListado m_listado;

@@ -84,9 +84,9 @@ ShellVariantNotifier &variantDe(ShellVariantNotifier *dado, std::unique_ptr<Shel
 FacturarScreen::FacturarScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, bool enEmitidos,
                                QWidget *parent)
     : QWidget(parent)
+    , MonthListChrome(this, &providers.get<FinanzasPeriodoStore>(), moduleId)
     , m_providers(providers)
     , m_bag(captureFacturacionSheetScope(providers, variantDe(shellVariant, m_variantPropio)))
-    , m_periodoStore(providers.get<FinanzasPeriodoStore>())
     , m_aperturas(aperturasReales(m_bag))
 {
     setObjectName(QStringLiteral("fact_facturar_screen"));
@@ -99,7 +99,11 @@ FacturarScreen::FacturarScreen(ModulesProviders &providers, ShellVariantNotifier
     connect(&m_bag.facturacionController, &FacturacionController::changed, this, &FacturarScreen::reconstruir);
     connect(&m_bag.emitidosController, &EmitidosController::changed, this, &FacturarScreen::reconstruir);
     connect(&m_bag.clientesController, &ClientesController::changed, this, &FacturarScreen::reconstruir);
-    connect(&m_periodoStore, &FinanzasPeriodoStore::changed, this, &FacturarScreen::reconstruir);
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        if (m_aperturas.periodo)
+            m_aperturas.periodo(anchor, meses, std::move(chosen));
+    });
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, &FacturarScreen::reconstruir);
     followKorvanTheme(this, [this] { reconstruir(); });
 
     auto *refrescar = new QAction(QStringLiteral("Actualizar"), this);
@@ -209,14 +213,10 @@ void FacturarScreen::build(ShellVariantNotifier &shellVariant)
                                                QStringLiteral("receipt_long_outlined"));
     m_fab->setObjectName(QStringLiteral("FacturarEmitirComprobante"));
     m_fab->raise();
+    setFabs({m_fab});
 }
 
 // ---- State
-
-MesesSeleccion FacturarScreen::mesesFiltro() const
-{
-    return m_periodoStore.mesesMultiYyyyMmPara(moduleId);
-}
 
 QHash<QString, QString> FacturarScreen::nombresComerciales() const
 {
@@ -683,22 +683,21 @@ void FacturarScreen::aplicarPeriodoEmitidos(const MesesSeleccion &meses)
     actualizarFiltrosEmitidos(c);
 }
 
-void FacturarScreen::abrirPeriodo()
+QWidget *FacturarScreen::periodoAnchor() const
 {
-    QWidget *anchor = m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoFacturar) : nullptr;
-    const QPointer<FacturarScreen> self(this);
-    if (!m_aperturas.periodo)
-        return;
-    m_aperturas.periodo(anchor ? anchor : this, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (!self)
-            return;
-        // Stored as applied first, so the store's notification does not apply it again.
-        self->m_periodoAplicado = periodoFiltroStoreKey(meses);
-        self->m_periodoStore.setMesesMultiPara(moduleId, meses);
-        self->aplicarPeriodoEmitidos(meses);
-        startDetached(self->precargarDatosKpi(), kTagFacturar);
-        self->reconstruir();
-    });
+    return m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoFacturar) : nullptr;
+}
+
+void FacturarScreen::periodoPorGuardar(const MesesSeleccion &meses)
+{
+    m_periodoAplicado = periodoFiltroStoreKey(meses);
+}
+
+void FacturarScreen::periodoElegido(const MesesSeleccion &meses)
+{
+    aplicarPeriodoEmitidos(meses);
+    startDetached(precargarDatosKpi(), kTagFacturar);
+    reconstruir();
 }
 
 void FacturarScreen::onKpiTipoChanged(const std::optional<FactDocumentType> &tipo)
@@ -739,7 +738,7 @@ void FacturarScreen::onClienteKpiChanged(const std::optional<QString> &cliente)
     reconstruir();
 }
 
-void FacturarScreen::limpiarFiltrosKpi()
+void FacturarScreen::resetKpiFilters()
 {
     const DocumentoFiltros &fe = m_bag.emitidosController.filtros();
     if (fe.tipoDocumento || fe.sunatStatus) {
@@ -755,7 +754,6 @@ void FacturarScreen::limpiarFiltrosKpi()
         c.clearClienteNumDoc = true;
         actualizarFiltrosEmitidos(c);
     }
-    reconstruir();
 }
 
 void FacturarScreen::cambiarVista(FacturarVista vista)
@@ -874,15 +872,11 @@ void FacturarScreen::showEvent(QShowEvent *event)
 void FacturarScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeFab();
-    // Card sizes follow the window width.
-    if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
-        reconstruir();
+    followWidth();
 }
 
-void FacturarScreen::placeFab()
+void FacturarScreen::widthChanged()
 {
-    const QSize fab = m_fab->sizeHint();
-    m_fab->setGeometry(width() - fab.width() - 16, height() - fab.height() - 16, fab.width(), fab.height());
-    m_fab->raise();
+    if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
+        reconstruir();
 }

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/base/models/documento_filtros.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QSet>
 #include <QWidget>
@@ -50,7 +51,7 @@ struct FacturarAperturas
 // whose cards count and filter. Issuing waits for the company's fiscal
 // set-up; every sheet gets the billing objects the screen took once from the
 // login's providers.
-class FacturarScreen : public QWidget
+class FacturarScreen : public QWidget, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -96,8 +97,6 @@ public:
     void onKpiTipoChanged(const std::optional<FactDocumentType> &tipo);
     void onKpiSunatStatusChanged(const std::optional<QString> &estado);
     void onClienteKpiChanged(const std::optional<QString> &cliente);
-    void limpiarFiltrosKpi();
-    void abrirPeriodo();
     void abrirEmision(const FacturacionPendiente &pendiente);
     void abrirRegistroExterno(const FacturacionPendiente &pendiente);
     void abrirRegistradoExterno(const FacturacionEmitido &emitido);
@@ -112,6 +111,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    QWidget *periodoAnchor() const override;
+    // Stored as applied first, so the store's notification does not apply it again.
+    void periodoPorGuardar(const MesesSeleccion &meses) override;
+    void periodoElegido(const MesesSeleccion &meses) override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
+    // Card sizes follow the window width.
+    void widthChanged() override;
 
 private:
     void build(ShellVariantNotifier &shellVariant);
@@ -125,18 +132,15 @@ private:
     void actualizarFiltrosEmitidos(const DocumentoFiltros::Cambios &cambios);
     void syncNombresComercialesTabla();
     void syncKorvanExpertSubpantalla();
-    MesesSeleccion mesesFiltro() const;
     QHash<QString, QString> nombresComerciales() const;
     void reconstruirBarra(const MesesSeleccion &meses);
     void reconstruirKpi();
     void reconstruirPendientes();
     void mostrarConfiguracion();
-    void placeFab();
 
     ModulesProviders &m_providers;
     std::unique_ptr<ShellVariantNotifier> m_variantPropio;
     FacturacionSheetScopeBag m_bag;
-    FinanzasPeriodoStore &m_periodoStore;
     FacturarAperturas m_aperturas;
 
     FacturarVista m_vista = FacturarVista::porFacturar;

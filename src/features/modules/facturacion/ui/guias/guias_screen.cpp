@@ -77,9 +77,9 @@ QSet<QString> guiasMesesSet(const MesesSeleccion &meses)
 
 GuiasScreen::GuiasScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
     : QWidget(parent)
+    , MonthListChrome(this, &providers.get<FinanzasPeriodoStore>(), moduleId)
     , m_providers(providers)
     , m_bag(captureFacturacionSheetScope(providers, guiasVariantDe(shellVariant, m_variantPropio)))
-    , m_periodoStore(providers.get<FinanzasPeriodoStore>())
     , m_aperturas(guiasAperturasReales(m_bag))
 {
     setObjectName(QStringLiteral("fact_guias_screen"));
@@ -87,7 +87,11 @@ GuiasScreen::GuiasScreen(ModulesProviders &providers, ShellVariantNotifier *shel
 
     connect(&m_bag.guiasController, &GuiasController::changed, this, &GuiasScreen::onGuiasControllerChanged);
     connect(&m_bag.clientesController, &ClientesController::changed, this, &GuiasScreen::reconstruir);
-    connect(&m_periodoStore, &FinanzasPeriodoStore::changed, this, &GuiasScreen::reconstruir);
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        if (m_aperturas.periodo)
+            m_aperturas.periodo(anchor, meses, std::move(chosen));
+    });
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, &GuiasScreen::reconstruir);
     followKorvanTheme(this, [this] { reconstruir(); });
 
     auto *refrescar = new QAction(QStringLiteral("Actualizar"), this);
@@ -159,14 +163,10 @@ void GuiasScreen::build(ShellVariantNotifier &shellVariant)
                                                QStringLiteral("add"));
     m_fab->setObjectName(QStringLiteral("GuiasNuevaGuia"));
     m_fab->raise();
+    setFabs({m_fab});
 }
 
 // ---- State
-
-MesesSeleccion GuiasScreen::mesesFiltro() const
-{
-    return m_periodoStore.mesesMultiYyyyMmPara(moduleId);
-}
 
 void GuiasScreen::syncKorvanExpertSubpantalla()
 {
@@ -508,22 +508,21 @@ void GuiasScreen::onSearchLocalChanged()
     reconstruir();
 }
 
-void GuiasScreen::abrirPeriodo()
+QWidget *GuiasScreen::periodoAnchor() const
 {
-    QWidget *anchor = m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoGuias) : nullptr;
-    if (!m_aperturas.periodo)
-        return;
-    const QPointer<GuiasScreen> self(this);
-    m_aperturas.periodo(anchor ? anchor : this, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (!self)
-            return;
-        // Stored as applied first, so the store's notification does not apply it again.
-        self->m_periodoKey = periodoFiltroStoreKey(meses);
-        self->m_conteoSincronizado = false;
-        self->m_periodoStore.setMesesMultiPara(moduleId, meses);
-        self->aplicarPeriodo(self->mesesFiltro());
-        self->reconstruir();
-    });
+    return m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoGuias) : nullptr;
+}
+
+void GuiasScreen::periodoPorGuardar(const MesesSeleccion &meses)
+{
+    m_periodoKey = periodoFiltroStoreKey(meses);
+    m_conteoSincronizado = false;
+}
+
+void GuiasScreen::periodoElegido(const MesesSeleccion &)
+{
+    aplicarPeriodo(mesesFiltro());
+    reconstruir();
 }
 
 void GuiasScreen::irAEmitidasParaFiltro(const std::function<void()> &accion)
@@ -565,13 +564,12 @@ void GuiasScreen::onClienteKpiChanged(const std::optional<QString> &cliente)
     reconstruir();
 }
 
-void GuiasScreen::limpiarFiltrosKpi()
+void GuiasScreen::resetKpiFilters()
 {
     GuiasController &guias = m_bag.guiasController;
     if (guias.tipo() || guias.sunatStatus())
         guias.limpiarFiltros();
     m_clienteKpiDoc.reset();
-    reconstruir();
 }
 
 void GuiasScreen::cambiarVista(GuiasVista vista)
@@ -652,15 +650,11 @@ void GuiasScreen::showEvent(QShowEvent *event)
 void GuiasScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeFab();
-    // Card sizes follow the window width.
-    if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
-        reconstruir();
+    followWidth();
 }
 
-void GuiasScreen::placeFab()
+void GuiasScreen::widthChanged()
 {
-    const QSize fab = m_fab->sizeHint();
-    m_fab->setGeometry(width() - fab.width() - 16, height() - fab.height() - 16, fab.width(), fab.height());
-    m_fab->raise();
+    if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
+        reconstruir();
 }

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QJsonObject>
 #include <QWidget>
@@ -43,7 +44,7 @@ struct GuiasAperturas
 // carrier's guide and the carrier's guides registered outside the app, one
 // view at a time, under one search field with the module's months and a KPI
 // strip whose cards count all three views, switch the view and filter.
-class GuiasScreen : public QWidget
+class GuiasScreen : public QWidget, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -79,8 +80,6 @@ public:
     void onKpiTipoChanged(const std::optional<QString> &tipo);
     void onKpiEstadoChanged(const std::optional<QString> &estado);
     void onClienteKpiChanged(const std::optional<QString> &cliente);
-    void limpiarFiltrosKpi();
-    void abrirPeriodo();
     void nuevaGuia();
     void mostrarDetalle(const QJsonObject &guia);
     QCoro::Task<void> refresh();
@@ -92,6 +91,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    QWidget *periodoAnchor() const override;
+    // Stored as applied first, so the store's notification does not apply it again.
+    void periodoPorGuardar(const MesesSeleccion &meses) override;
+    void periodoElegido(const MesesSeleccion &meses) override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
+    // Card sizes follow the window width.
+    void widthChanged() override;
 
 private:
     void build(ShellVariantNotifier &shellVariant);
@@ -102,19 +109,16 @@ private:
     void onSearchLocalChanged();
     void irAEmitidasParaFiltro(const std::function<void()> &accion);
     void syncKorvanExpertSubpantalla();
-    MesesSeleccion mesesFiltro() const;
     void reconstruirBarra(const MesesSeleccion &meses);
     void reconstruirKpi();
     void reconstruirEmitidas(const MesesSeleccion &meses);
     void reconstruirPendientes(const MesesSeleccion &meses);
     void mostrarPanelEmitidas(FacturacionListadoEstadoPanel::Campos campos, const QString &firma);
     QCoro::Task<void> trasNuevaGuia();
-    void placeFab();
 
     ModulesProviders &m_providers;
     std::unique_ptr<ShellVariantNotifier> m_variantPropio;
     FacturacionSheetScopeBag m_bag;
-    FinanzasPeriodoStore &m_periodoStore;
     GuiasAperturas m_aperturas;
 
     GuiasVista m_vista = GuiasVista::emitidas;

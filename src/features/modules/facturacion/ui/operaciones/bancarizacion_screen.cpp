@@ -148,9 +148,21 @@ QVariant BancarizacionListModel::cellData(const BancarizacionFila &fila, int col
 // ---- BancarizacionScreen
 
 BancarizacionScreen::BancarizacionScreen(OperacionesController &controller, QWidget *parent)
-    : QWidget(parent), m_ctrl(controller)
+    : QWidget(parent)
+    , MonthListChrome(this, nullptr, QString())
+    , m_ctrl(controller)
 {
     setObjectName(QStringLiteral("BancarizacionScreen"));
+    // The single-month picker behind the chrome's month sets.
+    MonthListChrome::setPeriodoPicker(
+        [this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+            if (!m_picker)
+                return;
+            m_picker(anchor, meses ? meses->value(0) : QString(),
+                     [elegido = std::move(elegido)](const std::optional<QString> &valor) {
+                         elegido(valor ? MesesSeleccion(QStringList{*valor}) : MesesSeleccion());
+                     });
+        });
     m_picker = [](QWidget *anchor, const QString &mes, std::function<void(const std::optional<QString> &)> elegido) {
         showKorvanPeriodoPickerDialog(anchor->window(), anchor, mes, std::move(elegido), false);
     };
@@ -371,15 +383,15 @@ void BancarizacionScreen::mostrarResultado()
     reconstruir();
 }
 
-void BancarizacionScreen::abrirPeriodo()
+MesesSeleccion BancarizacionScreen::mesesFiltro() const
 {
-    if (!m_picker)
-        return;
-    const QPointer<BancarizacionScreen> self(this);
-    m_picker(m_periodo, m_ctrl.bancarizacionMesYyyyMm(), [self](const std::optional<QString> &valor) {
-        if (self)
-            self->aplicarPeriodo(valor);
-    });
+    return QStringList{m_ctrl.bancarizacionMesYyyyMm()};
+}
+
+bool BancarizacionScreen::guardarPeriodo(const MesesSeleccion &meses)
+{
+    aplicarPeriodo(meses ? std::optional<QString>(meses->value(0)) : std::nullopt);
+    return true;
 }
 
 void BancarizacionScreen::aplicarPeriodo(const std::optional<QString> &valor)

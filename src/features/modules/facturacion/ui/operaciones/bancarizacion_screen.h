@@ -4,6 +4,7 @@
 #include "features/general/record_list_model.h"
 #include "features/modules/facturacion/operaciones/domain/bancarizacion_filtros.h"
 #include "features/modules/facturacion/operaciones/models/bancarizacion.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -50,7 +51,7 @@ private:
 // the result revealed in a second step (compliance, counters, the vouchers
 // without payment means with their filters) and SUNAT's payment means. The
 // data are the operations controller's; the screen keeps only view state.
-class BancarizacionScreen : public QWidget
+class BancarizacionScreen : public QWidget, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -87,7 +88,6 @@ public:
     QCoro::Task<void> cargarDatosPeriodo();
     bool puedeVerResultado() const;
     void mostrarResultado();
-    void abrirPeriodo();
     // What a picker answer does.
     void aplicarPeriodo(const std::optional<QString> &valor);
     void setRequisitosVisibles(bool visibles);
@@ -97,6 +97,12 @@ public:
     void setLimite(int limite);
     void setMediosExpandido(bool expandido);
     bool mediosExpandido() const { return m_mediosExpandido; }
+
+protected:
+    // One month, the controller's, not the months store's.
+    MesesSeleccion mesesFiltro() const override;
+    bool guardarPeriodo(const MesesSeleccion &meses) override;
+    QWidget *periodoAnchor() const override { return m_periodo; }
 
 private:
     void reconstruir();

@@ -69,6 +69,7 @@ OperacionesBajasTabAperturas aperturasReales(OperacionesController &ctrl, Empres
 
 OperacionesBajasTab::OperacionesBajasTab(OperacionesController &controller, EmpresaRepository *empresa, QWidget *parent)
     : QWidget(parent)
+    , MonthListChrome(this, nullptr, QString())
     , m_ctrl(controller)
     , m_empresa(empresa)
     , m_aperturas(aperturasReales(controller, empresa))
@@ -76,6 +77,12 @@ OperacionesBajasTab::OperacionesBajasTab(OperacionesController &controller, Empr
     , m_indiceComunicaciones(reglasBusqueda<OperacionAnulacionItem>(
           [](const OperacionAnulacionItem &i) { return operacionesBajasClaveFila(i); }, &textoBusquedaAnulacion))
 {
+    // Called on a copy, as the openers may be replaced while it runs.
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+        const OperacionesAperturaPeriodo periodo = m_aperturas.periodo;
+        if (periodo)
+            periodo(anchor, meses, std::move(elegido));
+    });
     setObjectName(QStringLiteral("OperacionesBajasTab"));
     m_buscar->setObjectName(QStringLiteral("OperacionesBajasBuscar"));
     auto *layout = new QVBoxLayout(this);
@@ -323,7 +330,7 @@ void OperacionesBajasTab::cambiarVista(int vista)
     reconstruir();
 }
 
-void OperacionesBajasTab::limpiarFiltrosKpi()
+void OperacionesBajasTab::resetKpiFilters()
 {
     if (m_vista == comunicaciones) {
         m_filtroEstado.reset();
@@ -331,7 +338,6 @@ void OperacionesBajasTab::limpiarFiltrosKpi()
     } else {
         m_filtroElegibilidad.reset();
     }
-    reconstruir();
 }
 
 void OperacionesBajasTab::setFiltroElegibilidad(const std::optional<QString> &filtro)
@@ -340,12 +346,20 @@ void OperacionesBajasTab::setFiltroElegibilidad(const std::optional<QString> &fi
     reconstruir();
 }
 
-void OperacionesBajasTab::abrirPeriodo()
+MesesSeleccion OperacionesBajasTab::mesesFiltro() const
 {
-    // Called on a copy, as the openers may be replaced while it runs.
-    const OperacionesAperturaPeriodo periodo = m_aperturas.periodo;
-    abrirOperacionesPeriodo(this, m_barra, kBotonPeriodo, periodo, mesesEnVigor(),
-                            [this](const MesesSeleccion &meses) { aplicarPeriodo(meses); });
+    return mesesEnVigor();
+}
+
+bool OperacionesBajasTab::guardarPeriodo(const MesesSeleccion &meses)
+{
+    aplicarPeriodo(meses);
+    return true;
+}
+
+QWidget *OperacionesBajasTab::periodoAnchor() const
+{
+    return m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodo) : nullptr;
 }
 
 void OperacionesBajasTab::aplicarPeriodo(const MesesSeleccion &elegidos)

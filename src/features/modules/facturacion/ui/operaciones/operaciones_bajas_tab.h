@@ -6,6 +6,7 @@
 #include "features/modules/facturacion/operaciones/domain/operaciones_bajas_kpi.h"
 #include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_dar_baja_sheet.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -39,7 +40,7 @@ struct OperacionesBajasTabAperturas
 // filters. It observes the operations controller and loads nothing at start.
 // The search text of every row is joined and folded once per load, so a
 // keystroke only scans.
-class OperacionesBajasTab : public QWidget, public OperacionesFiltrosEstadoTipo
+class OperacionesBajasTab : public QWidget, public OperacionesFiltrosEstadoTipo, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -67,11 +68,9 @@ public:
 
     // The view card, the donut cards and the toolbar's clear action.
     void cambiarVista(int vista);
-    void limpiarFiltrosKpi();
     void setFiltroElegibilidad(const std::optional<QString> &filtro);
     // What the period picker's choice does.
     void aplicarPeriodo(const MesesSeleccion &meses);
-    void abrirPeriodo();
 
     // Taps on the sections' rows.
     QCoro::Task<void> onTapComunicacion(OperacionAnulacionItem item);
@@ -88,6 +87,12 @@ private:
                         const OperacionesBajasBusquedaComprobantes::Resultado &comprobantes);
     void mostrarError(const QString &error);
     MesesSeleccion mesesEnVigor() const;
+    // The tab keeps its months itself, not in the months store.
+    MesesSeleccion mesesFiltro() const override;
+    bool guardarPeriodo(const MesesSeleccion &meses) override;
+    QWidget *periodoAnchor() const override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
 
     OperacionesController &m_ctrl;
     EmpresaRepository *m_empresa;

@@ -89,12 +89,20 @@ QString dashboardClaveDeLabel(const QString &label)
 
 OperacionesDashboardTab::OperacionesDashboardTab(OperacionesController &controller, FinanzasPeriodoStore &periodos,
                                                  QWidget *parent)
-    : QWidget(parent), m_ctrl(controller), m_periodos(periodos)
+    : QWidget(parent)
+    , MonthListChrome(this, &periodos, kScope)
+    , m_ctrl(controller)
 {
     setObjectName(QStringLiteral("OperacionesDashboardTab"));
     m_picker = [](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
         showKorvanPeriodoPickerMultiDialog(anchor->window(), anchor, meses, std::move(elegido));
     };
+    // Nothing opens before the content made the button.
+    MonthListChrome::setPeriodoPicker(
+        [this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+            if (m_periodoButton && m_picker)
+                m_picker(anchor, meses, std::move(elegido));
+        });
     m_periodoKey = periodoFiltroStoreKey(mesesFiltro());
 
     auto *layout = new QVBoxLayout(this);
@@ -126,20 +134,15 @@ OperacionesDashboardTab::OperacionesDashboardTab(OperacionesController &controll
     addAction(actualizar);
 
     connect(&m_ctrl, &OperacionesController::changed, this, [this] { reconstruir(); });
-    connect(&m_periodos, &FinanzasPeriodoStore::changed, this, [this] { onPeriodoChanged(); });
+    connect(periodoStore(), &FinanzasPeriodoStore::changed, this, [this] { onPeriodoChanged(); });
     new WindowResizeWatcher(this, [this] { reconstruir(); });
     reconstruir();
     QTimer::singleShot(0, this, [this] { cargarDashboard(false); });
 }
 
-MesesSeleccion OperacionesDashboardTab::mesesFiltro() const
-{
-    return m_periodos.mesesMultiYyyyMmPara(kScope);
-}
-
 QString OperacionesDashboardTab::mesReferencia() const
 {
-    const QString mes = m_periodos.mesYyyyMmRequeridoPara(kScope);
+    const QString mes = periodoStore()->mesYyyyMmRequeridoPara(kScope);
     return mes.isEmpty() ? mesActualYyyyMm() : mes;
 }
 
@@ -174,17 +177,6 @@ void OperacionesDashboardTab::onPeriodoChanged()
         return;
     m_periodoKey = key;
     cargarDashboard(true);
-}
-
-void OperacionesDashboardTab::abrirPeriodo()
-{
-    if (!m_periodoButton || !m_picker)
-        return;
-    QPointer<OperacionesDashboardTab> self(this);
-    m_picker(m_periodoButton, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (self)
-            self->m_periodos.setMesesMultiPara(kScope, meses);
-    });
 }
 
 void OperacionesDashboardTab::reconstruir()

@@ -2,6 +2,7 @@
 
 #include "features/modules/facturacion/ui/operaciones/operaciones_paginas_estado.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 #include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
 #include <QSet>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class FacturacionListadoEstadoPanel;
-class FinanzasPeriodoStore;
 class OperacionesController;
 class QPushButton;
 class QScrollArea;
@@ -28,7 +28,7 @@ class ResultadosBentoKpiGrid;
 // type. It reads the month selection of "fact_operaciones" (the same as the
 // "Gestión" module's) and loads through the operations controller, again
 // only when that selection's key changes.
-class OperacionesDashboardTab : public QWidget
+class OperacionesDashboardTab : public QWidget, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -40,7 +40,6 @@ public:
                             QWidget *parent = nullptr);
 
     // What the period button opens; the shared month-set picker unless a test sets its own.
-    using PeriodoPicker = std::function<void(QWidget *anchor, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>)>;
     void setPeriodoPicker(PeriodoPicker picker) { m_picker = std::move(picker); }
 
     Vista vista() const { return m_vista; }
@@ -52,14 +51,15 @@ public:
     FacturacionListadoEstadoPanel *panelError() const { return m_estado->panel(); }
     QWidget *contenido() const { return m_contenido; }
 
-    MesesSeleccion mesesFiltro() const;
     QString mesReferencia() const;
 
     // Starts a load for the months in force, not awaited.
     void cargarDashboard(bool force = false);
     // The refresh the user asks for (F5): awaits a forced load, then the documents.
     QCoro::Task<void> refrescar();
-    void abrirPeriodo();
+
+protected:
+    QWidget *periodoAnchor() const override { return m_periodoButton; }
 
 private:
     void onPeriodoChanged();
@@ -77,7 +77,6 @@ private:
     void cargarDetalle();
 
     OperacionesController &m_ctrl;
-    FinanzasPeriodoStore &m_periodos;
     PeriodoPicker m_picker;
     QString m_periodoKey;
     Vista m_vista = Vista::cargando;

@@ -180,9 +180,16 @@ void OperacionesReenviosListSection::filaTocada(int row)
 OperacionesReenviosTab::OperacionesReenviosTab(OperacionesController &controller,
                                                OperacionesReenvioDetalleAperturas detalle, QWidget *parent)
     : QWidget(parent)
+    , MonthListChrome(this, nullptr, QString())
     , m_ctrl(controller)
     , m_buscar(new QLineEdit(this))
 {
+    // Called on a copy, as the openers may be replaced while it runs.
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+        const OperacionesAperturaPeriodo periodo = m_aperturas.periodo;
+        if (periodo)
+            periodo(anchor, meses, std::move(elegido));
+    });
     setObjectName(QStringLiteral("OperacionesReenviosTab"));
     OperacionesController *ctrl = &m_ctrl;
     m_aperturas.detalle = [ctrl, detalle](QWidget *context, OperacionReenvioPendiente fila) {
@@ -342,18 +349,27 @@ void OperacionesReenviosTab::setFiltroAccion(const std::optional<QString> &v)
     reconstruir();
 }
 
-void OperacionesReenviosTab::limpiarFiltrosKpi()
+void OperacionesReenviosTab::resetKpiFilters()
 {
     m_filtroAccion.reset();
     m_filtroEstado.reset();
     m_filtroTipo.reset();
-    reconstruir();
 }
 
-void OperacionesReenviosTab::abrirPeriodo()
+MesesSeleccion OperacionesReenviosTab::mesesFiltro() const
 {
-    abrirOperacionesPeriodo(this, m_barra, kBotonPeriodoReenvios, m_aperturas.periodo, m_meses,
-                            [this](const MesesSeleccion &meses) { aplicarPeriodo(meses); });
+    return m_meses;
+}
+
+bool OperacionesReenviosTab::guardarPeriodo(const MesesSeleccion &meses)
+{
+    aplicarPeriodo(meses);
+    return true;
+}
+
+QWidget *OperacionesReenviosTab::periodoAnchor() const
+{
+    return m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoReenvios) : nullptr;
 }
 
 void OperacionesReenviosTab::aplicarPeriodo(const MesesSeleccion &meses)

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_reenvio_detalle_flow.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -87,7 +88,7 @@ struct OperacionesReenviosTabAperturas
 // correct, narrowed by search, issue month and the KPI filters (the strip
 // counts the rows before the KPI filters). Each row's search text is joined
 // and folded once per load, so a keystroke only scans.
-class OperacionesReenviosTab : public QWidget, public OperacionesFiltrosEstadoTipo
+class OperacionesReenviosTab : public QWidget, public OperacionesFiltrosEstadoTipo, public MonthListChrome
 {
     Q_OBJECT
 public:
@@ -108,15 +109,19 @@ public:
     bool hayFiltrosListado() const;
 
     void setFiltroAccion(const std::optional<QString> &v);
-    void limpiarFiltrosKpi();
     void aplicarPeriodo(const MesesSeleccion &meses);
-    void abrirPeriodo();
     QCoro::Task<void> abrirDetalle(OperacionReenvioPendiente fila);
 
     void reconstruir();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The tab keeps its months itself, not in the months store.
+    MesesSeleccion mesesFiltro() const override;
+    bool guardarPeriodo(const MesesSeleccion &meses) override;
+    QWidget *periodoAnchor() const override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
 
 private:
     void filtrosCambiados() override { reconstruir(); }

@@ -30,15 +30,3 @@ void OperacionesPaginaError::mostrar(const QString &titulo, const QString &error
     m_layout->addWidget(m_panel);
 }
 
-void abrirOperacionesPeriodo(QWidget *tab, QWidget *barra, const QString &boton, const OperacionesAperturaPeriodo &periodo,
-                             const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> aplicar)
-{
-    if (!periodo)
-        return;
-    QWidget *anchor = barra ? barra->findChild<QPushButton *>(boton) : nullptr;
-    const QPointer<QWidget> vivo(tab);
-    periodo(anchor ? anchor : tab, meses, [vivo, aplicar = std::move(aplicar)](const MesesSeleccion &elegidos) {
-        if (vivo)
-            aplicar(elegidos);
-    });
-}

@@ -36,12 +36,6 @@ private:
 using OperacionesAperturaPeriodo =
     std::function<void(QWidget *anchor, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>)>;
 
-// Opens `periodo` at the period button named `boton` of the tab's bar (the
-// tab itself while it has none) with `meses`; the choice reaches `aplicar`
-// only while `tab` lives.
-void abrirOperacionesPeriodo(QWidget *tab, QWidget *barra, const QString &boton, const OperacionesAperturaPeriodo &periodo,
-                             const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> aplicar);
-
 // The "Estado" and "Tipo" filters that an operations tab's strip (or its
 // owner) sets; each choice rebuilds the tab.
 class OperacionesFiltrosEstadoTipo

@@ -1,0 +1,159 @@
+#include "features/modules/finanzas/ui/month_list_screen.h"
+
+#include "features/general/ui/korvan_periodo_picker_dialog.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/material_icons.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+PeriodoFiltroButton::PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent)
+    : QPushButton(parent)
+    , m_store(store)
+    , m_scope(std::move(scope))
+    , m_look(std::move(look))
+{
+    setKorvanStyleVariant(this, KorvanStyleVariant::outlinedButton);
+}
+
+MesesSeleccion PeriodoFiltroButton::meses() const
+{
+    return m_store ? m_store->mesesMultiYyyyMmPara(m_scope) : std::nullopt;
+}
+
+void PeriodoFiltroButton::refresh()
+{
+    const MesesSeleccion selected = meses();
+    const bool todos = !selected || selected->isEmpty();
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, m_look.compactBelowWidth);
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QString label = periodoFiltroLabel(selected);
+    setProperty("fullLabel", label);
+    setToolTip(label);
+    const QColor iconColor = m_look.tone == IconTone::primary ? t.scheme.primary : t.scheme.onSurfaceVariant;
+    setIcon(MaterialIcons::icon(m_look.icon, iconColor));
+    setIconSize(QSize(20, 20));
+    const int height = compact ? 52 : 48;
+    setStyleSheet(QStringLiteral("QPushButton#%1 { text-align: left; border-radius: 12px; padding: 0 %2px;"
+                                 " min-height: %3px; max-height: %3px; border: 1px solid %4; color: %5; }")
+                      .arg(objectName())
+                      .arg(compact ? 8 : 16)
+                      .arg(height - 2)
+                      .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
+                      .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
+    if (compact && m_row) {
+        // Two shares of the row against the search cell's one.
+        const int row = m_row->contentsRect().width() - 10 - 24;
+        setFixedWidth(std::max(96, row * 2 / 3));
+    } else {
+        setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
+    }
+    const int room = std::max(0, width() - (compact ? 16 : 32) - 28);
+    setText(fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
+}
+
+MonthListChrome::MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope)
+    : m_host(host)
+    , m_store(store)
+    , m_scope(std::move(scope))
+    , m_picker([host](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        showKorvanPeriodoPickerMultiDialog(host, anchor, meses, std::move(chosen));
+    })
+{
+}
+
+MonthListChrome::~MonthListChrome() = default;
+
+MesesSeleccion MonthListChrome::mesesFiltro() const
+{
+    return m_store ? m_store->mesesMultiYyyyMmPara(m_scope) : std::nullopt;
+}
+
+PeriodoFiltroButton *MonthListChrome::createPeriodoButton(const QString &objectName, PeriodoFiltroButton::Look look,
+                                                          QWidget *parent)
+{
+    m_periodoButton = new PeriodoFiltroButton(m_store, m_scope, std::move(look), parent);
+    m_periodoButton->setObjectName(objectName);
+    QObject::connect(m_periodoButton, &QPushButton::clicked, m_host, [this] { abrirPeriodo(); });
+    return m_periodoButton;
+}
+
+void MonthListChrome::refreshPeriodoButton()
+{
+    if (m_periodoButton)
+        m_periodoButton->refresh();
+}
+
+QWidget *MonthListChrome::periodoAnchor() const
+{
+    return m_periodoButton;
+}
+
+void MonthListChrome::abrirPeriodo()
+{
+    if (!m_picker)
+        return;
+    QWidget *anchor = periodoAnchor();
+    // The chrome is part of its host: the host alive, it is too.
+    const QPointer<QWidget> host(m_host);
+    m_picker(anchor ? anchor : m_host, mesesFiltro(), [this, host](const MesesSeleccion &meses) {
+        if (!host)
+            return;
+        periodoPorGuardar(meses);
+        if (guardarPeriodo(meses))
+            periodoElegido(meses);
+    });
+}
+
+bool MonthListChrome::guardarPeriodo(const MesesSeleccion &meses)
+{
+    if (!m_store)
+        return false;
+    m_store->setMesesMultiPara(m_scope, meses);
+    return true;
+}
+
+void MonthListChrome::limpiarFiltrosKpi()
+{
+    resetKpiFilters();
+    kpiFiltersCleared();
+}
+
+void MonthListChrome::placeFab()
+{
+    for (QWidget *fab : std::as_const(m_fabs)) {
+        const QSize size = fab->sizeHint();
+        fab->setGeometry(m_host->width() - size.width() - 16, m_host->height() - size.height() - 16, size.width(),
+                         size.height());
+        fab->raise();
+    }
+}
+
+void MonthListChrome::followWidth()
+{
+    placeFab();
+    refreshPeriodoButton();
+    widthChanged();
+}
+
+MonthListScreen::MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent)
+    : RecordListScreen(parent)
+    , MonthListChrome(this, store, std::move(scope))
+{
+}
+
+void MonthListScreen::showEvent(QShowEvent *event)
+{
+    RecordListScreen::showEvent(event);
+    placeFab();
+}
+
+void MonthListScreen::resizeEvent(QResizeEvent *event)
+{
+    RecordListScreen::resizeEvent(event);
+    followWidth();
+}

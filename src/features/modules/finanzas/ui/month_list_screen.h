@@ -1,0 +1,145 @@
+#pragma once
+
+#include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/record_list_screen.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+
+#include <functional>
+
+
+// A module's month button: its scope's months as the label (elided to the
+// button, the whole text in "fullLabel" and the tip), outlined, as wide as
+// the bar's period buttons, or two shares of the search row on narrow windows.
+// A widget of its own, so screens that are not record lists take it too.
+class PeriodoFiltroButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    enum class IconTone { primary, onSurfaceVariant };
+    struct Look
+    {
+        QString icon;
+        IconTone tone = IconTone::primary;
+        // Windows narrower than this use the compact look.
+        int compactBelowWidth = 720;
+    };
+
+    PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent = nullptr);
+
+    MesesSeleccion meses() const;
+    // The search row whose width the compact button shares.
+    void setRow(QWidget *row) { m_row = row; }
+    // Label, colours and width for the store's months and the window's width.
+    void refresh();
+
+private:
+    QPointer<FinanzasPeriodoStore> m_store;
+    QString m_scope;
+    Look m_look;
+    QPointer<QWidget> m_row;
+};
+
+// The month chrome of a screen: one scope of the months store, the period
+// picker, the clearing of the KPI filters, the floating create buttons at the
+// bottom right and what follows the width. A screen that is not a record
+// list takes it beside QWidget; record lists take MonthListScreen.
+class MonthListChrome
+{
+public:
+    // Opens a month picker at `anchor` with the months shown; `chosen` gets the choice.
+    using PeriodoPicker = std::function<void(QWidget *anchor, const MesesSeleccion &meses,
+                                             std::function<void(const MesesSeleccion &)> chosen)>;
+
+    // The months in force: by default the store scope's; none for all months (or with no store).
+    virtual MesesSeleccion mesesFiltro() const;
+    // The picker at the period anchor; the choice goes to the store, between
+    // periodoPorGuardar() and periodoElegido().
+    void abrirPeriodo();
+    // Every KPI filter off, then the screen redrawn.
+    void limpiarFiltrosKpi();
+    QPushButton *periodoButton() const { return m_periodoButton; }
+
+protected:
+    MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope);
+    virtual ~MonthListChrome();
+
+    FinanzasPeriodoStore *periodoStore() const { return m_store; }
+    const QString &periodoScope() const { return m_scope; }
+
+    // The period button of this screen (its clicks open the picker).
+    PeriodoFiltroButton *createPeriodoButton(const QString &objectName, PeriodoFiltroButton::Look look,
+                                             QWidget *parent);
+    // The button's label, colours and width again (none made: nothing).
+    void refreshPeriodoButton();
+    // By default the multi-month dialog, parented to the screen.
+    void setPeriodoPicker(PeriodoPicker picker) { m_picker = std::move(picker); }
+    // Where the picker opens: by default the period button, else the screen.
+    virtual QWidget *periodoAnchor() const;
+    // Just before a choice is kept, and after it was (the same months again
+    // do not notify the store).
+    virtual void periodoPorGuardar(const MesesSeleccion &) {}
+    virtual void periodoElegido(const MesesSeleccion &) {}
+    // Keeps a choice: by default in the store's scope; false when there is
+    // nowhere to keep it. A screen that keeps its months itself says so here
+    // and in mesesFiltro().
+    virtual bool guardarPeriodo(const MesesSeleccion &meses);
+
+    // The KPI filters of the screen, reset; and the redraw after a clearing
+    // (a screen without KPI filters has nothing to clear).
+    virtual void resetKpiFilters() {}
+    virtual void kpiFiltersCleared() {}
+
+    // The floating buttons, each placed by placeFab().
+    void setFabs(QList<QWidget *> fabs) { m_fabs = std::move(fabs); }
+    // Every floating button 16 px in from the bottom right corner, at its own size, on top.
+    void placeFab();
+    // The host's resize: the buttons placed, the period button again, then widthChanged().
+    void followWidth();
+    virtual void widthChanged() {}
+
+private:
+    QWidget *m_host;
+    QPointer<FinanzasPeriodoStore> m_store;
+    QString m_scope;
+    PeriodoPicker m_picker;
+    PeriodoFiltroButton *m_periodoButton = nullptr;
+    QList<QWidget *> m_fabs;
+};
+
+// The base of the month-list screens: a record list with the month chrome,
+// its buttons placed on show and followed on resize.
+class MonthListScreen : public RecordListScreen, public MonthListChrome
+{
+    Q_OBJECT
+protected:
+    MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr);
+
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// The base with its list data read from a controller that has loading(),
+// error(), search() and setSearch(text), as RecordListScreenOver.
+template<typename Controller>
+class MonthListScreenOver : public MonthListScreen
+{
+protected:
+    MonthListScreenOver(Controller &controller, FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr)
+        : MonthListScreen(store, std::move(scope), parent)
+        , m_listController(controller)
+    {
+    }
+
+    bool listLoading() const override { return m_listController.loading(); }
+    std::optional<QString> listError() const override { return m_listController.error(); }
+    QString listSearch() const override { return m_listController.search(); }
+    void setListSearch(const QString &text) override { m_listController.setSearch(text); }
+
+private:
+    Controller &m_listController;
+};
