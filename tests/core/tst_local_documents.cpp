@@ -91,6 +91,27 @@ QByteArray withFlippedByte(QByteArray zip, const QByteArray &name)
     return zip;
 }
 
+// Declares the entry ten bytes longer than it is, in both headers: its stream
+// ends early, and the unzip code checks no CRC for an entry read short.
+QByteArray withLongerDeclaredSize(QByteArray zip, const QByteArray &name)
+{
+    const auto grow = [&zip](qsizetype at) {
+        const quint32 size = quint32(le16(zip, at)) | (quint32(le16(zip, at + 2)) << 16);
+        const quint32 longer = size + 10;
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((longer >> (8 * i)) & 0xFF);
+    };
+    const QByteArray local("PK\x03\x04", 4);
+    for (qsizetype h = zip.indexOf(local); h >= 0; h = zip.indexOf(local, h + 4))
+        if (zip.mid(h + 30, le16(zip, h + 26)) == name)
+            grow(h + 22);
+    const QByteArray central("PK\x01\x02", 4);
+    for (qsizetype h = zip.indexOf(central); h >= 0; h = zip.indexOf(central, h + 4))
+        if (zip.mid(h + 46, le16(zip, h + 28)) == name)
+            grow(h + 24);
+    return zip;
+}
+
 // Makes the entry's first deflate block one of the reserved type.
 QByteArray withBrokenDeflate(QByteArray zip, const QByteArray &name)
 {
@@ -188,6 +209,8 @@ private slots:
     void zipDamagedXmlEntry();
     void zipEntryNames_data();
     void zipEntryNames();
+    void extractRefusesUnreadableEntry_data();
+    void extractRefusesUnreadableEntry();
     void xmlBytes_data();
     void xmlBytes();
 
@@ -432,6 +455,8 @@ void TstLocalDocuments::zipDamagedXmlEntry_data()
         makeZip({{voucher, kVoucher}, {receiptName, receipt(10)}}), voucher);
     QTest::newRow("password on the voucher alone, receipt beside")
         << makeZip({{receiptName, receipt(10)}, {voucher, kVoucher, kDeflated, "secreto"}});
+    QTest::newRow("voucher shorter than it declares, receipt beside") << withLongerDeclaredSize(
+        makeZip({{receiptName, receipt(10)}, {voucher, kVoucher}}), voucher);
     QTest::newRow("damaged receipt beside a good voucher") << withFlippedByte(
         makeZip({{voucher, kVoucher}, {receiptName, receipt(10), kStored}}), receiptName);
 }
@@ -493,6 +518,31 @@ void TstLocalDocuments::zipEntryNames()
     QVERIFY(QDir(target.path()).mkpath("salida"));
     extractZipSafely(zipPath, target.filePath("salida"));
     QCOMPARE(QDir(target.filePath("salida")).entryList(QDir::Files), QStringList{name});
+}
+
+void TstLocalDocuments::extractRefusesUnreadableEntry_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::newRow("encrypted entry") << makeZip({{"a.xml", kVoucher, kDeflated, "secreto"}});
+    QTest::newRow("entry shorter than it declares") << withLongerDeclaredSize(makeZip({{"a.xml", kVoucher}}), "a.xml");
+}
+
+// The downloaded ZIP's reader takes no entry it could not read in full.
+void TstLocalDocuments::extractRefusesUnreadableEntry()
+{
+    QFETCH(QByteArray, zip);
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    const QString zipPath = target.filePath("descarga.zip");
+    writeFile(zipPath, zip);
+    QVERIFY(QDir(target.path()).mkpath("salida"));
+    bool refused = false;
+    try {
+        extractZipSafely(zipPath, target.filePath("salida"));
+    } catch (const AppException &) {
+        refused = true;
+    }
+    QVERIFY(refused);
 }
 
 void TstLocalDocuments::xmlBytes_data()

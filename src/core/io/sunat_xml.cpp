@@ -20,8 +20,14 @@ enum class EntryRead { ok, unreadable, tooLarge };
 EntryRead readCurrentEntry(QuaZip &zip, qint64 cap, QByteArray &out)
 {
     QuaZipFileInfo64 info;
-    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(cap))
+    if (!zip.getCurrentFileInfo(&info))
+        return EntryRead::unreadable;
+    if (info.uncompressedSize > quint64(cap))
         return EntryRead::tooLarge;   // the declared size alone is too much
+    // Opened without a password an encrypted entry reads as noise, which may
+    // even inflate to something short.
+    if (info.flags & 0x1)
+        return EntryRead::unreadable;
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         return EntryRead::unreadable;   // encrypted or damaged header
@@ -39,8 +45,8 @@ EntryRead readCurrentEntry(QuaZip &zip, qint64 cap, QByteArray &out)
         out.append(part);
     }
     const bool readError = file.getZipError() != UNZ_OK;
-    file.close();   // checks the CRC
-    if (readError || file.getZipError() != UNZ_OK)
+    file.close();   // checks the CRC, but only once every declared byte was read
+    if (readError || file.getZipError() != UNZ_OK || quint64(out.size()) != info.uncompressedSize)
         return EntryRead::unreadable;
     return EntryRead::ok;
 }

@@ -91,26 +91,29 @@ void extractZipSafely(const QString &zipPath, const QString &targetDir, const Zi
             throw AppException(QStringLiteral("No se pudo crear la carpeta ") + QFileInfo(dest).path());
 
         QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::ReadOnly))
+        // Opened without a password an encrypted entry reads as noise.
+        if ((info.flags & 0x1) || !entry.open(QIODevice::ReadOnly))
             throw AppException(QStringLiteral("No se pudo leer ") + info.name + QStringLiteral(" del ZIP."));
         QFile out(dest);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw AppException(QStringLiteral("No se pudo escribir ") + dest);
         // The declared size can lie: the cap holds for what is really inflated.
         constexpr qint64 chunk = 256 * 1024;
+        quint64 written = 0;
         while (true) {
             const QByteArray part = entry.read(chunk);
             if (part.isEmpty())
                 break;
             inflated += part.size();
+            written += quint64(part.size());
             if (inflated > limits.maxTotalBytes)
                 refuse(QStringLiteral("el contenido supera el tamaño permitido"));
             if (out.write(part) != part.size())
                 throw AppException(QStringLiteral("No se pudo escribir ") + dest);
         }
         const bool readError = entry.getZipError() != UNZ_OK;
-        entry.close(); // checks the CRC
-        if (readError || entry.getZipError() != UNZ_OK)
+        entry.close(); // checks the CRC, but only once every declared byte was read
+        if (readError || entry.getZipError() != UNZ_OK || written != info.uncompressedSize)
             throw AppException(QStringLiteral("El ZIP descargado está dañado (") + info.name + QStringLiteral(")."));
         if (!out.flush())
             throw AppException(QStringLiteral("No se pudo escribir ") + dest);
