@@ -293,6 +293,33 @@ set(KORVAN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit (0 or 1:
 # registers its class with KORVAN_TEST_MAIN or KORVAN_UI_TEST_MAIN
 # (tests/support/test_main.h). STANDALONE keeps an executable of its own, for a
 # test with its own main.
+# The executable of a test folder: tests_<folder path with underscores>.
+function(korvan_test_area_name out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" area "tests_${folder}")
+  set(${out} ${area} PARENT_SCOPE)
+endfunction()
+
+function(korvan_add_test_area area)
+  if(TARGET ${area})
+    return()
+  endif()
+  add_executable(${area})
+  korvan_warnings(${area})
+  korvan_test_code_options(${area})
+  target_link_libraries(${area} PRIVATE korvan_test_support Qt6::Test)
+  set_target_properties(${area} PROPERTIES KORVAN_TEST_UI OFF)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL korvan_finish_test_area [[${area}]])")
+endfunction()
+
+# korvan_test_executable(): the tests of this folder and of every folder below
+# it build into this folder's one executable (a module's area folders share
+# their module's: one link and full unity units instead of one per area).
+macro(korvan_test_executable)
+  korvan_test_area_name(KORVAN_TEST_EXECUTABLE)
+  korvan_add_test_area(${KORVAN_TEST_EXECUTABLE})
+endmacro()
+
 function(korvan_test name)
   cmake_parse_arguments(K "UI;STANDALONE" "" "SOURCES;DEPS" ${ARGN})
   if(K_STANDALONE)
@@ -307,15 +334,11 @@ function(korvan_test name)
     korvan_executable_kind(${name} "${K_UI}" korvan_pch_test)
     add_test(NAME ${name} COMMAND ${name})
   else()
-    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-    string(REPLACE "/" "_" area "tests_${folder}")
-    if(NOT TARGET ${area})
-      add_executable(${area})
-      korvan_warnings(${area})
-      korvan_test_code_options(${area})
-      target_link_libraries(${area} PRIVATE korvan_test_support Qt6::Test)
-      set_target_properties(${area} PROPERTIES KORVAN_TEST_UI OFF)
-      cmake_language(EVAL CODE "cmake_language(DEFER CALL korvan_finish_test_area [[${area}]])")
+    if(KORVAN_TEST_EXECUTABLE)
+      set(area ${KORVAN_TEST_EXECUTABLE})
+    else()
+      korvan_test_area_name(area)
+      korvan_add_test_area(${area})
     endif()
     foreach(src ${K_SOURCES})
       get_filename_component(abs ${src} ABSOLUTE)
