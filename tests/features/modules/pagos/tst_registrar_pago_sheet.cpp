@@ -926,7 +926,7 @@ void TstRegistrarPagoSheet::borradorIncierto()
     *agrupados.falla = false;
     s.comprobarButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
-    QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Borrador guardado"), 10000);
     QCOMPARE(f.requestsTo("POST", kPagos), 1);
 }
 
