@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class ExpandableSearchToolbar;
 struct ExpandableSearchToolbarSettings;
@@ -210,13 +212,17 @@ private:
 
 // The base with its data read from a controller that has loading(), error(),
 // search() and setSearch(text); the screen still says how it reloads and
-// what its empty state says.
-template<typename Controller>
-class RecordListScreenOver : public RecordListScreen
+// what its empty state says. `Base` is RecordListScreen or a screen base
+// grown from it; the arguments after the controller are Base's.
+template<typename Controller, typename Base = RecordListScreen>
+class RecordListScreenOver : public Base
 {
+    static_assert(std::is_base_of_v<RecordListScreen, Base>);
+
 protected:
-    explicit RecordListScreenOver(Controller &controller, QWidget *parent = nullptr)
-        : RecordListScreen(parent)
+    template<typename... BaseArgs>
+    explicit RecordListScreenOver(Controller &controller, BaseArgs &&...baseArgs)
+        : Base(std::forward<BaseArgs>(baseArgs)...)
         , m_listController(controller)
     {
     }

@@ -117,12 +117,6 @@ bool MonthListChrome::guardarPeriodo(const MesesSeleccion &meses)
     return true;
 }
 
-void MonthListChrome::limpiarFiltrosKpi()
-{
-    resetKpiFilters();
-    kpiFiltersCleared();
-}
-
 void MonthListChrome::placeFab()
 {
     for (QWidget *fab : std::as_const(m_fabs)) {

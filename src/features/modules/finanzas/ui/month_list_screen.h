@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/kpi_filtros.h"
 #include "features/general/ui/record_list_screen.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 
@@ -48,7 +49,7 @@ private:
 // picker, the clearing of the KPI filters, the floating create buttons at the
 // bottom right and what follows the width. A screen that is not a record
 // list takes it beside QWidget; record lists take MonthListScreen.
-class MonthListChrome
+class MonthListChrome : public KpiFiltrosHost
 {
 public:
     // Opens a month picker at `anchor` with the months shown; `chosen` gets the choice.
@@ -60,13 +61,11 @@ public:
     // The picker at the period anchor; the choice goes to the store, between
     // periodoPorGuardar() and periodoElegido().
     void abrirPeriodo();
-    // Every KPI filter off, then the screen redrawn.
-    void limpiarFiltrosKpi();
     QPushButton *periodoButton() const { return m_periodoButton; }
 
 protected:
     MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope);
-    virtual ~MonthListChrome();
+    ~MonthListChrome() override;
 
     FinanzasPeriodoStore *periodoStore() const { return m_store; }
     const QString &periodoScope() const { return m_scope; }
@@ -88,11 +87,6 @@ protected:
     // nowhere to keep it. A screen that keeps its months itself says so here
     // and in mesesFiltro().
     virtual bool guardarPeriodo(const MesesSeleccion &meses);
-
-    // The KPI filters of the screen, reset; and the redraw after a clearing
-    // (a screen without KPI filters has nothing to clear).
-    virtual void resetKpiFilters() {}
-    virtual void kpiFiltersCleared() {}
 
     // The floating buttons, each placed by placeFab().
     void setFabs(QList<QWidget *> fabs) { m_fabs = std::move(fabs); }
@@ -123,23 +117,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
-// The base with its list data read from a controller that has loading(),
-// error(), search() and setSearch(text), as RecordListScreenOver.
+// The base with its list data read from a controller, as RecordListScreenOver.
 template<typename Controller>
-class MonthListScreenOver : public MonthListScreen
-{
-protected:
-    MonthListScreenOver(Controller &controller, FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr)
-        : MonthListScreen(store, std::move(scope), parent)
-        , m_listController(controller)
-    {
-    }
-
-    bool listLoading() const override { return m_listController.loading(); }
-    std::optional<QString> listError() const override { return m_listController.error(); }
-    QString listSearch() const override { return m_listController.search(); }
-    void setListSearch(const QString &text) override { m_listController.setSearch(text); }
-
-private:
-    Controller &m_listController;
-};
+using MonthListScreenOver = RecordListScreenOver<Controller, MonthListScreen>;

@@ -69,7 +69,7 @@ GastosHints gastosHintsPara(int tab, GastosAmbitoModulo ambito)
 
 GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &providers, ShellVariantNotifier *shellVariant,
                            const PermissionsNotifier *permisos, QWidget *parent)
-    : MonthListScreenOver(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(),
+    : MonthListScreenOver<RegisterController>(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(),
                           gastosModuleId(ambito), parent)
     , m_ambito(ambito)
     , m_servicios(providers.get<ServiciosController>())

@@ -50,7 +50,7 @@ QColor emptyIconColor(const QWidget *w)
 } // namespace
 
 ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
-    : MonthListScreenOver(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(), moduleId, parent)
+    : MonthListScreenOver<RegisterController>(providers.get<ServiciosController>(), &providers.get<FinanzasPeriodoStore>(), moduleId, parent)
     , m_providers(providers)
     , m_servicios(providers.get<ServiciosController>())
     , m_clientes(&providers.get<ClientesController>())

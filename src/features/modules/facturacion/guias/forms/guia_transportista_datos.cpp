@@ -84,45 +84,14 @@ QString pagadorTextoGrt(EstadoGrt::PagadorFlete p)
     return QStringLiteral("remitente");
 }
 
-// The four party keys, trimmed.
-void escribirPartesGrt(const EstadoGrt &e, QJsonObject &m)
+GrtFormulario::Parte parteGrt(const PartyLookup &parte)
 {
-    m.insert(QStringLiteral("remitente_ruc"), e.remitente().numero().trimmed());
-    m.insert(QStringLiteral("remitente_razon_social"), e.remitente().nombre().trimmed());
-    m.insert(QStringLiteral("destinatario_ruc"), e.destinatario().numero().trimmed());
-    m.insert(QStringLiteral("destinatario_razon_social"), e.destinatario().nombre().trimmed());
+    return {parte.numero().trimmed(), parte.nombre().trimmed()};
 }
 
-void escribirDocRelacionadoGrt(const EstadoGrt &e, QJsonObject &m)
+std::optional<QString> noVacio(const QString &texto)
 {
-    const GrtCasoFlujo flujo = e.evaluacion.flujo();
-    if (flujo != GrtCasoFlujo::grtConGrr && flujo != GrtCasoFlujo::grtSinGrr)
-        return;
-    m.remove(QStringLiteral("doc_relacionado"));
-    e.aplicarDocRelacionadoEnMap(m);
-}
-
-// The own fleet's blocks over the copy. A driver chosen there replaces
-// whatever drivers the copy carried (a list beats a single driver in the
-// body, so a trip's list would otherwise name a driver nobody chose).
-void escribirLogisticaGrt(const EstadoGrt &e, QJsonObject &m)
-{
-    const GuiaTransportistaDependencias &deps = e.dependencias();
-    const QList<Conductor> conductores = deps.conductores ? deps.conductores->items() : QList<Conductor>();
-    const QList<Vehiculo> vehiculos = deps.vehiculos ? deps.vehiculos->items() : QList<Vehiculo>();
-    const QJsonObject bloques = GrtSunatPayload::leer(e.logistica.buildPayload(conductores, vehiculos));
-    if (bloques.contains(QStringLiteral("conductor")) || bloques.contains(QStringLiteral("conductores"))) {
-        m.remove(QStringLiteral("conductor"));
-        m.remove(QStringLiteral("conductores"));
-    }
-    for (auto it = bloques.begin(); it != bloques.end(); ++it)
-        m.insert(it.key(), it.value());
-}
-
-void escribirPesoGrt(const EstadoGrt &e, QJsonObject &m)
-{
-    if (const std::optional<Decimal> peso = e.pesoTotal())
-        m.insert(QStringLiteral("peso_total"), peso->toDouble());
+    return texto.isEmpty() ? std::nullopt : std::optional<QString>(texto);
 }
 
 } // namespace
@@ -344,102 +313,75 @@ QString GuiaTransportistaEmisionSheetState::docRelNumeroEfectivo() const
     return GuiaGrtCatalogo::normNumeroDocRelacionado(docRelTipo, numero).value_or(numero);
 }
 
-void GuiaTransportistaEmisionSheetState::aplicarDocRelacionadoEnMap(QJsonObject &m) const
+std::optional<GrtFormulario::DocRelacionado> GuiaTransportistaEmisionSheetState::docRelacionado() const
 {
     if (docRelNumero.trimmed().isEmpty())
-        return;
-    const QString numero = docRelNumeroEfectivo();
-    m.insert(QStringLiteral("doc_relacionado_tipo"), docRelTipo);
-    m.insert(QStringLiteral("doc_relacionado_numero"), numero);
-    m.insert(QStringLiteral("doc_relacionado_descripcion"), GuiaGrtCatalogo::descripcionDocRelacionado(docRelTipo));
+        return std::nullopt;
+    GrtFormulario::DocRelacionado doc;
+    doc.tipo = docRelTipo;
+    doc.numero = docRelNumeroEfectivo();
+    doc.descripcion = GuiaGrtCatalogo::descripcionDocRelacionado(docRelTipo);
     QString digitos;
     for (const QChar c : docRelRucEfectivo())
         if (c.isDigit())
             digitos.append(c);
     if (digitos.size() == 11)
-        m.insert(QStringLiteral("doc_relacionado_ruc_emisor"), digitos);
-    if (docRelTipo == QLatin1String("09"))
-        m.insert(QStringLiteral("numero_guia_remision"), numero);
-    else
-        m.remove(QStringLiteral("numero_guia_remision"));
+        doc.rucEmisor = digitos;
+    return doc;
 }
 
-QJsonObject GuiaTransportistaEmisionSheetState::datosMergedBase() const
+GrtFormulario GuiaTransportistaEmisionSheetState::formulario() const
 {
-    QJsonObject m = m_datosExtraccion;
-    escribirPartesGrt(*this, m);
-    escribirDocRelacionadoGrt(*this, m);
-    m.insert(QStringLiteral("mod_traslado"), QStringLiteral("02"));
-    m.insert(QStringLiteral("fecha_traslado"), fmtIso(fechaTraslado));
-    escribirPesoGrt(*this, m);
-    m.insert(QStringLiteral("partida_ubigeo"), partidaUbigeo ? QJsonValue(*partidaUbigeo) : QJsonValue());
-    m.insert(QStringLiteral("llegada_ubigeo"), llegadaUbigeo ? QJsonValue(*llegadaUbigeo) : QJsonValue());
-    m.insert(QStringLiteral("punto_partida"), partidaDireccion.trimmed());
-    m.insert(QStringLiteral("punto_llegada"), llegadaDireccion.trimmed());
-    if (logisticaHidratada && m_activo)
-        escribirLogisticaGrt(*this, m);
-    return m;
-}
-
-QJsonObject GuiaTransportistaEmisionSheetState::datosMerged() const
-{
-    QJsonObject m = m_datosExtraccion;
-    m.insert(QStringLiteral("serie"), serie.value_or(QString()).trimmed());
-    m.insert(QStringLiteral("fecha_emision"), fmtIso(fechaEmision));
-    m.insert(QStringLiteral("enviar_automatico"), true);
-    m.insert(QStringLiteral("mod_traslado"), QStringLiteral("02"));
-    escribirPesoGrt(*this, m);
-    m.insert(QStringLiteral("und_peso_total"),
-             unidadPeso == UnidadPeso::ton ? QStringLiteral("TNE") : QStringLiteral("KGM"));
-    m.insert(QStringLiteral("partida_ubigeo"), partidaUbigeo.value_or(QString()).trimmed());
-    m.insert(QStringLiteral("llegada_ubigeo"), llegadaUbigeo.value_or(QString()).trimmed());
-    escribirPartesGrt(*this, m);
-    escribirDocRelacionadoGrt(*this, m);
-    if (!partidaDireccion.trimmed().isEmpty())
-        m.insert(QStringLiteral("punto_partida"), partidaDireccion.trimmed());
-    if (!llegadaDireccion.trimmed().isEmpty())
-        m.insert(QStringLiteral("punto_llegada"), llegadaDireccion.trimmed());
-    m.insert(QStringLiteral("fecha_traslado"), fmtIso(fechaTraslado));
-    m.insert(QStringLiteral("pagador_flete_tipo"), pagadorTextoGrt(pagadorFleteTipo));
-    escribirLogisticaGrt(*this, m);
-
-    QJsonArray items;
+    GrtFormulario f;
+    f.serie = serie.value_or(QString()).trimmed();
+    f.fechaEmision = fechaEmision;
+    f.fechaTraslado = fechaTraslado;
+    f.peso = pesoTotal();
+    f.pesoEnToneladas = unidadPeso == UnidadPeso::ton;
+    f.partidaUbigeo = partidaUbigeo;
+    f.llegadaUbigeo = llegadaUbigeo;
+    f.partidaDireccion = partidaDireccion.trimmed();
+    f.llegadaDireccion = llegadaDireccion.trimmed();
+    f.remitente = parteGrt(remitente());
+    f.destinatario = parteGrt(destinatario());
+    const GrtCasoFlujo flujo = evaluacion.flujo();
+    f.escribeDocRelacionado = flujo == GrtCasoFlujo::grtConGrr || flujo == GrtCasoFlujo::grtSinGrr;
+    f.docRelacionado = docRelacionado();
+    f.pagadorFleteTipo = pagadorTextoGrt(pagadorFleteTipo);
+    if (pagadorFleteTipo == PagadorFlete::tercero) {
+        f.pagadorTerceroRuc = noVacio(pagador().numero().trimmed());
+        f.pagadorTerceroRazon = noVacio(pagador().nombre().trimmed());
+    }
+    f.subcontratado = subcontratado;
+    const GrtFormulario::Parte sub = parteGrt(subcontratador());
+    if (subcontratado && sub.numero.size() == 11 && !sub.nombre.isEmpty())
+        f.subcontratador = sub;
+    f.indicadorTransbordo = indicadorTransbordo;
+    f.indicadorRetornoVacio = indicadorRetornoVacio;
+    f.indicadorRetornoEnvases = indicadorRetornoEnvases;
+    f.indicadores = GuiaTransportistaIndicadores::build(subcontratado, indicadorTransbordo);
+    f.observacion = observacion.trimmed();
     for (const GrrLineaItem &linea : lineas.lineas()) {
         const QString descripcion = linea.descripcion.trimmed();
         const std::optional<Decimal> cantidad = GuiaLineasBienes::cantidadDe(linea).value;
         if (descripcion.isEmpty() || !cantidad)
             continue;
-        QJsonObject item;
-        item.insert(QStringLiteral("descripcion"), descripcion);
-        item.insert(QStringLiteral("cantidad"), cantidad->toDouble());
-        item.insert(QStringLiteral("unidad"),
-                    FacturacionDetalleCatalogo::normalizarUnidad(linea.unidad, QStringLiteral("bien")));
-        items.append(item);
+        f.items.append({descripcion, *cantidad,
+                        FacturacionDetalleCatalogo::normalizarUnidad(linea.unidad, QStringLiteral("bien"))});
     }
-    if (!items.isEmpty())
-        m.insert(QStringLiteral("items"), items);
+    const QList<Conductor> conductores = m_deps.conductores ? m_deps.conductores->items() : QList<Conductor>();
+    const QList<Vehiculo> vehiculos = m_deps.vehiculos ? m_deps.vehiculos->items() : QList<Vehiculo>();
+    f.logistica = GrtSunatPayload::leer(logistica.buildPayload(conductores, vehiculos));
+    f.logisticaHidratada = logisticaHidratada && m_activo;
+    return f;
+}
 
-    const QStringList indicadores = GuiaTransportistaIndicadores::build(subcontratado, indicadorTransbordo);
-    if (!indicadores.isEmpty())
-        m.insert(QStringLiteral("indicadores"), QJsonArray::fromStringList(indicadores));
-    if (!observacion.trimmed().isEmpty())
-        m.insert(QStringLiteral("observacion"), observacion.trimmed());
-    m.insert(QStringLiteral("subcontratado"), subcontratado);
-    const QString subRuc = subcontratador().numero().trimmed();
-    const QString subRazon = subcontratador().nombre().trimmed();
-    if (subcontratado && subRuc.size() == 11 && !subRazon.isEmpty()) {
-        m.insert(QStringLiteral("indicador_subcontratado"), true);
-        m.insert(QStringLiteral("subcontratador_ruc"), subRuc);
-        m.insert(QStringLiteral("subcontratador_razon_social"), subRazon);
-    }
-    m.insert(QStringLiteral("indicador_transbordo"), indicadorTransbordo);
-    m.insert(QStringLiteral("indicador_retorno_vacio"), indicadorRetornoVacio);
-    m.insert(QStringLiteral("indicador_retorno_envases"), indicadorRetornoEnvases);
-    if (pagadorFleteTipo == PagadorFlete::tercero) {
-        if (!pagador().numero().trimmed().isEmpty())
-            m.insert(QStringLiteral("pagador_tercero_ruc"), pagador().numero().trimmed());
-        if (!pagador().nombre().trimmed().isEmpty())
-            m.insert(QStringLiteral("pagador_tercero_razon_social"), pagador().nombre().trimmed());
-    }
-    return m;
+QJsonObject GuiaTransportistaEmisionSheetState::datosMergedBase() const
+{
+    return formulario().datosParaCaso(m_datosExtraccion);
+}
+
+QJsonObject GuiaTransportistaEmisionSheetState::datosMerged() const
+{
+    return formulario().datosParaEmision(m_datosExtraccion);
 }

@@ -3,6 +3,7 @@
 #include "features/general/form_state.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/domain/grt_caso_flujo.h"
+#include "features/modules/facturacion/guias/domain/grt_formulario.h"
 #include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
 
 #include <QDate>
@@ -174,11 +175,14 @@ public:
     // (series, payer, goods, weight unit, vehicle and driver). Nothing once closed.
     void aplicarCorreccionDesdeGuia(const QJsonObject &registro);
     void hydrateLogisticaDesdeServicio();
+    // The fields as typed values; the flat maps are written from them over the trip's data.
+    GrtFormulario formulario() const;
     // For the case evaluation, the substitute panel and the logistics.
     QJsonObject datosMergedBase() const;
     // For the body.
     QJsonObject datosMerged() const;
-    void aplicarDocRelacionadoEnMap(QJsonObject &mapa) const;
+    // The related document as written, none without a number.
+    std::optional<GrtFormulario::DocRelacionado> docRelacionado() const;
     QString docRelRucEfectivo() const;
     QString docRelNumeroEfectivo() const;
     // The weight typed, through the amount reader.

@@ -385,11 +385,10 @@ void OperacionesResumenesTab::cambiarVista(int vista)
     reconstruir();
 }
 
-void OperacionesResumenesTab::limpiarFiltrosKpi()
+void OperacionesResumenesTab::resetKpiFilters()
 {
     m_filtroEstado.reset();
     m_filtroTipo.reset();
-    reconstruir();
 }
 
 void OperacionesResumenesTab::setFiltroEstado(const std::optional<QString> &estado)

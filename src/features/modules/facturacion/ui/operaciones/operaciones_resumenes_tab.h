@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/ui/kpi_filtros.h"
 #include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
 
@@ -36,7 +37,7 @@ struct OperacionesResumenesTabAperturas
 // the month's summaries, ticks to create one day's summary or to send the
 // ticked summaries one after another. It follows the controller and loads
 // nothing at start.
-class OperacionesResumenesTab : public QWidget
+class OperacionesResumenesTab : public QWidget, public KpiFiltrosHost
 {
     Q_OBJECT
 public:
@@ -71,7 +72,6 @@ public:
     void toggleBoleta(const SunatDocumento &boleta);
     void toggleResumen(const OperacionResumen &resumen);
     void cambiarVista(int vista);
-    void limpiarFiltrosKpi();
     void setFiltroEstado(const std::optional<QString> &estado);
     void setFiltroTipo(const std::optional<ResumenRcTipo> &tipo);
 
@@ -86,6 +86,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
 
 private:
     void syncVistaConDatos();

@@ -544,11 +544,10 @@ void WebhooksScreen::setFiltroEnvio(const std::optional<QString> &filtro)
     reconstruir();
 }
 
-void WebhooksScreen::limpiarFiltrosKpi()
+void WebhooksScreen::resetKpiFilters()
 {
     m_filtroEstado.reset();
     m_filtroEnvio.reset();
-    reconstruir();
 }
 
 void WebhooksScreen::accionFila(const FacturacionWebhook &webhook, const QString &accion)

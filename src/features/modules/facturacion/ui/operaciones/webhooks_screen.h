@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/ui/kpi_filtros.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_paginas_estado.h"
 #include "features/general/record_list_model.h"
 #include "features/modules/facturacion/operaciones/models/facturacion_webhook.h"
@@ -52,7 +53,7 @@ struct WebhooksAperturas
 // "Estado" and "Último envío" donuts, the table (list area 800 px or wider)
 // or the cards, and the create button. It loads itself the first time its
 // tab is in front; loads carry a generation, so only the newest answer counts.
-class WebhooksScreen : public QWidget, public OperacionesEmbeddedTabState
+class WebhooksScreen : public QWidget, public OperacionesEmbeddedTabState, public KpiFiltrosHost
 {
     Q_OBJECT
 public:
@@ -92,12 +93,13 @@ public:
     QCoro::Task<void> eliminar(FacturacionWebhook webhook);
     void setFiltroEstado(const std::optional<QString> &filtro);
     void setFiltroEnvio(const std::optional<QString> &filtro);
-    void limpiarFiltrosKpi();
     // The row menu's choice: "edit", "test", "deliveries", "delete".
     void accionFila(const FacturacionWebhook &webhook, const QString &accion);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { reconstruir(); }
 
 private:
     void reconstruir();

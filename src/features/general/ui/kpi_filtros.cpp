@@ -1,0 +1,7 @@
+#include "features/general/ui/kpi_filtros.h"
+
+void KpiFiltrosHost::limpiarFiltrosKpi()
+{
+    resetKpiFilters();
+    kpiFiltersCleared();
+}
