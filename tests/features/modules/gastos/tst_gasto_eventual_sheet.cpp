@@ -521,8 +521,13 @@ void TstGastoEventualSheet::snapshots()
         f.choose(f.sheet->especificaBox(), QStringLiteral("Hotel"));
         QTest::keyClicks(f.sheet->montoField()->edit(), "25");
         f.service.on("POST", kGastosEventuales, FakeResponse::never());
-        f.service.on("GET", kGastosEventuales, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+        // The list read before the send answers; the one after it fails.
+        f.service.on("GET", kGastosEventuales,
+                     QList<FakeResponse>{FakeResponse::json(200, "{\"items\":[]}"),
+                                         FakeResponse::json(500, "{\"detail\":\"caído\"}")});
         f.clickSave();
+        // The clock moves only once the send has reached the service.
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kGastosEventuales), 1, 10000);
         for (int i = 0; i < 4 && f.sheet->saving(); ++i) {
             QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->saving() || f.time.timers.armedCount() > 0, 10000);
             if (f.sheet->saving())

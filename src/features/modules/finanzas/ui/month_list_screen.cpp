@@ -133,21 +133,3 @@ void MonthListChrome::followWidth()
     refreshPeriodoButton();
     widthChanged();
 }
-
-MonthListScreen::MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent)
-    : RecordListScreen(parent)
-    , MonthListChrome(this, store, std::move(scope))
-{
-}
-
-void MonthListScreen::showEvent(QShowEvent *event)
-{
-    RecordListScreen::showEvent(event);
-    placeFab();
-}
-
-void MonthListScreen::resizeEvent(QResizeEvent *event)
-{
-    RecordListScreen::resizeEvent(event);
-    followWidth();
-}

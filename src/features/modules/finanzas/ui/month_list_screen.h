@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <utility>
 
 
 // A module's month button: its scope's months as the label (elided to the
@@ -48,7 +50,7 @@ private:
 // The month chrome of a screen: one scope of the months store, the period
 // picker, the clearing of the KPI filters, the floating create buttons at the
 // bottom right and what follows the width. A screen that is not a record
-// list takes it beside QWidget; record lists take MonthListScreen.
+// list takes MonthListPage; record lists take MonthListScreen.
 class MonthListChrome : public KpiFiltrosHost
 {
 public:
@@ -105,17 +107,35 @@ private:
     QList<QWidget *> m_fabs;
 };
 
-// The base of the month-list screens: a record list with the month chrome,
-// its buttons placed on show and followed on resize.
-class MonthListScreen : public RecordListScreen, public MonthListChrome
+// A widget with the month chrome, its buttons placed on show and followed on
+// resize; the arguments after the scope are the widget's.
+template<typename Widget>
+class MonthListChromeOn : public Widget, public MonthListChrome
 {
-    Q_OBJECT
 protected:
-    MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr);
+    template<typename... WidgetArgs>
+    MonthListChromeOn(FinanzasPeriodoStore *store, QString scope, WidgetArgs &&...widgetArgs)
+        : Widget(std::forward<WidgetArgs>(widgetArgs)...)
+        , MonthListChrome(this, store, std::move(scope))
+    {
+    }
 
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override
+    {
+        Widget::showEvent(event);
+        placeFab();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Widget::resizeEvent(event);
+        followWidth();
+    }
 };
+
+// A month screen that is not a record list.
+using MonthListPage = MonthListChromeOn<QWidget>;
+// The base of the month-list screens: a record list with the month chrome.
+using MonthListScreen = MonthListChromeOn<RecordListScreen>;
 
 // The base with its list data read from a controller, as RecordListScreenOver.
 template<typename Controller>

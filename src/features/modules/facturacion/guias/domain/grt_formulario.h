@@ -37,20 +37,25 @@ struct GrtFormulario
         QString unidad;
     };
 
+    // ---- emission ----
     QString serie;
     QDate fechaEmision;
     QDate fechaTraslado;
+    // ---- cargo ----
     std::optional<Decimal> peso;
     bool pesoEnToneladas = false;
+    // ---- route ----
     std::optional<QString> partidaUbigeo;
     std::optional<QString> llegadaUbigeo;
     QString partidaDireccion;
     QString llegadaDireccion;
+    // ---- parties and the related document ----
     Parte remitente;
     Parte destinatario;
     // Only the two carrier cases write the related document; with no number it is none.
     bool escribeDocRelacionado = false;
     std::optional<DocRelacionado> docRelacionado;
+    // ---- the freight payer and subcontracting ----
     // "remitente", "subcontratador" or "tercero".
     QString pagadorFleteTipo;
     // A third party's, when it pays: what was typed of it.
@@ -59,6 +64,7 @@ struct GrtFormulario
     bool subcontratado = false;
     // Written only with an 11-digit number and a name.
     std::optional<Parte> subcontratador;
+    // ---- indicators and remarks ----
     bool indicadorTransbordo = false;
     bool indicadorRetornoVacio = false;
     bool indicadorRetornoEnvases = false;

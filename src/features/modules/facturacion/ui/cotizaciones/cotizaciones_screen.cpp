@@ -409,24 +409,15 @@ void CotizacionesScreen::reconstruirBarra()
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    // A new bar takes a new field with the text typed so far.
-    auto *campo = new QLineEdit(this);
-    campo->setObjectName(m_buscar->objectName());
-    campo->setText(m_buscar->text());
-    const bool foco = m_buscar->hasFocus();
-    const QPointer<QLineEdit> viejo(m_buscar);
-    delete m_barra;
-    delete viejo.data();
-    m_buscar = campo;
-    connect(m_buscar, &QLineEdit::textChanged, this, &CotizacionesScreen::reconstruir);
-    m_barra = facturacionSearchPeriodFilterBar(this, QStringLiteral("Buscar cotización..."),
-                                               QStringLiteral("Buscar por código, cliente o estado..."),
-                                               mesApiUnicoDesdeMeses(meses), meses, [this] { abrirPeriodo(); },
-                                               [](const QString &) {}, cotsKBotonPeriodo, m_buscar);
-    m_barraLayout->addWidget(m_barra);
-    m_barra->show();
-    if (foco)
-        m_buscar->setFocus();
+    renovarFacturacionSearchPeriodFilterBar(this, m_barraLayout, m_barra, m_buscar,
+                                            {.hintCorto = QStringLiteral("Buscar cotización..."),
+                                             .hintLargo = QStringLiteral("Buscar por código, cliente o estado..."),
+                                             .mes = mesApiUnicoDesdeMeses(meses),
+                                             .meses = meses,
+                                             .onPeriodo = [this] { abrirPeriodo(); },
+                                             .onBuscar = [](const QString &) {},
+                                             .botonObjectName = cotsKBotonPeriodo},
+                                            [this](const QString &) { reconstruir(); });
 }
 
 void CotizacionesScreen::reconstruirKpi()

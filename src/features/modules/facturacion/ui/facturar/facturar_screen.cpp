@@ -83,8 +83,7 @@ ShellVariantNotifier &variantDe(ShellVariantNotifier *dado, std::unique_ptr<Shel
 
 FacturarScreen::FacturarScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, bool enEmitidos,
                                QWidget *parent)
-    : QWidget(parent)
-    , MonthListChrome(this, &providers.get<FinanzasPeriodoStore>(), moduleId)
+    : MonthListPage(&providers.get<FinanzasPeriodoStore>(), moduleId, parent)
     , m_providers(providers)
     , m_bag(captureFacturacionSheetScope(providers, variantDe(shellVariant, m_variantPropio)))
     , m_aperturas(aperturasReales(m_bag))
@@ -862,18 +861,6 @@ void FacturarScreen::abrirRegistradoExterno(const FacturacionEmitido &e)
 }
 
 // ---- Layout
-
-void FacturarScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    placeFab();
-}
-
-void FacturarScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    followWidth();
-}
 
 void FacturarScreen::widthChanged()
 {

@@ -51,7 +51,7 @@ struct FacturarAperturas
 // whose cards count and filter. Issuing waits for the company's fiscal
 // set-up; every sheet gets the billing objects the screen took once from the
 // login's providers.
-class FacturarScreen : public QWidget, public MonthListChrome
+class FacturarScreen : public MonthListPage
 {
     Q_OBJECT
 public:
@@ -109,8 +109,6 @@ public:
     void reconstruir();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     QWidget *periodoAnchor() const override;
     // Stored as applied first, so the store's notification does not apply it again.
     void periodoPorGuardar(const MesesSeleccion &meses) override;

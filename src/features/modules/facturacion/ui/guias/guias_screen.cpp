@@ -76,8 +76,7 @@ QSet<QString> guiasMesesSet(const MesesSeleccion &meses)
 } // namespace
 
 GuiasScreen::GuiasScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
-    : QWidget(parent)
-    , MonthListChrome(this, &providers.get<FinanzasPeriodoStore>(), moduleId)
+    : MonthListPage(&providers.get<FinanzasPeriodoStore>(), moduleId, parent)
     , m_providers(providers)
     , m_bag(captureFacturacionSheetScope(providers, guiasVariantDe(shellVariant, m_variantPropio)))
     , m_aperturas(guiasAperturasReales(m_bag))
@@ -311,21 +310,16 @@ void GuiasScreen::reconstruirBarra(const MesesSeleccion &meses)
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    // A new bar takes a new field with the text typed so far.
-    auto *campo = new QLineEdit(this);
-    campo->setObjectName(m_buscar->objectName());
-    campo->setText(m_buscar->text());
-    const QPointer<QLineEdit> viejo(m_buscar);
-    delete m_barra;
-    delete viejo.data();
-    m_buscar = campo;
-    connect(m_buscar, &QLineEdit::textChanged, this, &GuiasScreen::onSearchLocalChanged);
     const GuiasHints hints = guiasHints(m_vista);
-    m_barra = facturacionSearchPeriodFilterBar(this, hints.corto, hints.largo, mesApiUnicoDesdeMeses(meses), meses,
-                                               [this] { abrirPeriodo(); }, [](const QString &) {}, kBotonPeriodoGuias,
-                                               m_buscar);
-    m_barraLayout->addWidget(m_barra);
-    m_barra->show();
+    renovarFacturacionSearchPeriodFilterBar(this, m_barraLayout, m_barra, m_buscar,
+                                            {.hintCorto = hints.corto,
+                                             .hintLargo = hints.largo,
+                                             .mes = mesApiUnicoDesdeMeses(meses),
+                                             .meses = meses,
+                                             .onPeriodo = [this] { abrirPeriodo(); },
+                                             .onBuscar = [](const QString &) {},
+                                             .botonObjectName = kBotonPeriodoGuias},
+                                            [this](const QString &) { onSearchLocalChanged(); });
 }
 
 void GuiasScreen::reconstruirKpi()
@@ -640,18 +634,6 @@ void GuiasScreen::mostrarDetalle(const QJsonObject &guia)
 }
 
 // ---- Layout
-
-void GuiasScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    placeFab();
-}
-
-void GuiasScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    followWidth();
-}
 
 void GuiasScreen::widthChanged()
 {

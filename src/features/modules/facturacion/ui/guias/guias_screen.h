@@ -44,7 +44,7 @@ struct GuiasAperturas
 // carrier's guide and the carrier's guides registered outside the app, one
 // view at a time, under one search field with the module's months and a KPI
 // strip whose cards count all three views, switch the view and filter.
-class GuiasScreen : public QWidget, public MonthListChrome
+class GuiasScreen : public MonthListPage
 {
     Q_OBJECT
 public:
@@ -89,8 +89,6 @@ public:
     void reconstruir();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     QWidget *periodoAnchor() const override;
     // Stored as applied first, so the store's notification does not apply it again.
     void periodoPorGuardar(const MesesSeleccion &meses) override;

@@ -490,6 +490,7 @@ void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layou
     auto *campo = new QLineEdit(context);
     campo->setObjectName(buscar->objectName());
     campo->setText(buscar->text());
+    const bool foco = buscar->hasFocus();
     const QPointer<QLineEdit> viejo(buscar);
     delete barra;
     delete viejo.data();
@@ -500,6 +501,8 @@ void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layou
     layout->addWidget(barra);
     // Shown now rather than on the layout's queued show: the next frame has it.
     barra->show();
+    if (foco)
+        buscar->setFocus();
 }
 
 FacturacionListadoErrorPagina::FacturacionListadoErrorPagina(QWidget *parent)

@@ -230,7 +230,7 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
 
 // Puts a new search-and-period bar in place of `barra` (none at first) at the
 // end of `layout`. It takes a new field in place of `buscar`, with the text
-// typed so far and its changes going to `onTexto`; the old bar and field go.
+// typed so far, the focus it had and its changes going to `onTexto`; the old bar and field go.
 void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layout, QWidget *&barra, QLineEdit *&buscar,
                                              FacturacionSearchPeriodFilterBar::Campos campos,
                                              std::function<void(const QString &)> onTexto);
