@@ -49,7 +49,7 @@ inline void addSnapshotRows()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
     for (bool dark : {false, true})
-        for (int width : {390, 1280})
+        for (int width : {390, 700, 1280})
             QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
 }
 

@@ -1191,7 +1191,7 @@ void TstGastosScreen::snapshots()
             settle();
             saveSnapshot(&f.window, QStringLiteral("gastos_recurrente_error") + suffix);
         }
-        for (const int width : {760, 1200}) {
+        for (const int width : {390, 700, 1280}) {
             Fixture f;
             GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
             Q_UNUSED(tab);

@@ -583,6 +583,11 @@ void TstCotizacionesScreen::fotos()
         e.window.resize(420, 860);
         QTRY_VERIFY(s.showingCards());
         foto(&e.window, QStringLiteral("cotizaciones_tarjetas_") + tema);
+        for (const int ancho : {390, 700, 1280}) {
+            e.window.resize(ancho, 860);
+            QTest::qWait(50);
+            foto(&e.window, QStringLiteral("cotizaciones_%1_").arg(ancho) + tema);
+        }
         e.window.resize(1300, 860);
         s.buscador()->setText(QStringLiteral("zzz"));
         foto(&e.window, QStringLiteral("cotizaciones_sin_resultados_") + tema);

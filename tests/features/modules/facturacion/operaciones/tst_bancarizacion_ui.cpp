@@ -230,7 +230,7 @@ void TstBancarizacionUi::snapshots()
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (const int width : {390, 1280}) {
+        for (const int width : {390, 700, 1280}) {
             Fixture f;
             BancarizacionScreen &s = f.pantalla(width);
             f.cargar();

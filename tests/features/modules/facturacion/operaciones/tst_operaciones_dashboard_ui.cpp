@@ -249,7 +249,7 @@ void TstOperacionesDashboardUi::snapshots()
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (const int width : {390, 1280}) {
+        for (const int width : {390, 700, 1280}) {
             Fixture f;
             DashboardScreen screen(f.controller, f.periodos);
             Fixture::mostrar(&screen, width, 1100);

@@ -302,7 +302,7 @@ void TstOperacionesReenviosUi::snapshots()
     for (bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (int ancho : {1300, 700}) {
+        for (int ancho : {1280, 700, 390}) {
             TabFixture f;
             f.cola = {filaJson(1, QStringLiteral("01"), QStringLiteral("F001-00000123"), QStringLiteral("reenviar")),
                       filaJson(2, QStringLiteral("03"), QStringLiteral("B001-00000456"), QStringLiteral("reenviar"),

@@ -694,7 +694,7 @@ void TstOperacionesResumenesUi::snapshots()
     for (bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (int ancho : {1300, 700}) {
+        for (int ancho : {1280, 700, 390}) {
             TabFixture f;
             f.resumenes = {resumenJson(1, QStringLiteral("2025-03-10"), QStringLiteral("aceptado")),
                            resumenJson(2, QStringLiteral("2025-03-11"), QStringLiteral("pendiente")),

@@ -372,12 +372,12 @@ void TstWebhooksUi::snapshots()
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (const int width : {390, 1280}) {
+        for (const int width : {390, 700, 1280}) {
             Fixture f;
             WebhooksScreen &s = f.pantalla(width);
             f.cargar();
             QTest::qWait(50);
-            saveSnapshot(&s, QStringLiteral("webhooks_%1_%2").arg(width == 390 ? QStringLiteral("cards") : QStringLiteral("table"), tema));
+            saveSnapshot(&s, QStringLiteral("webhooks_%1_%2").arg(width).arg(tema));
         }
         Fixture f;
         FacturacionWebhook existente;

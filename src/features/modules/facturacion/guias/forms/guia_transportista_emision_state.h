@@ -181,8 +181,6 @@ public:
     QJsonObject datosMergedBase() const;
     // For the body.
     QJsonObject datosMerged() const;
-    // The related document as written, none without a number.
-    std::optional<GrtFormulario::DocRelacionado> docRelacionado() const;
     QString docRelRucEfectivo() const;
     QString docRelNumeroEfectivo() const;
     // The weight typed, through the amount reader.
@@ -252,6 +250,8 @@ signals:
 
 private:
     enum class PasoEnvio { hecho, faltaPdf, detenido };
+    // The related document as written, none without a number.
+    std::optional<GrtFormulario::DocRelacionado> docRelacionado() const;
     // The PDF step, kept by the guides controller: it goes on if the form closes.
     QCoro::Task<void> adjuntarPdf(qint64 viaje);
     void guardarPendiente();
