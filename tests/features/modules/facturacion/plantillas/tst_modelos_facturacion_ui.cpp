@@ -716,6 +716,30 @@ void TstModelosFacturacionUi::dialogoDeClonListaTodos()
 
 void TstModelosFacturacionUi::snapshots()
 {
+    {
+        // A long failure text on the error page, as a dead service gives it.
+        Plantillas f;
+        f.service.on("GET", kFacturacionModelos,
+                     FakeResponse::json(500, "{\"detail\":\"No pudimos leer los modelos de facturación de tu empresa: "
+                                             "el servicio de facturación no respondió a tiempo. Vuelve a intentarlo en unos "
+                                             "minutos o revisa tu conexión.\"}"));
+        auto *screen = new ModelosFacturacionScreen(f.deps(), &f.ventana);
+        f.contenido->layout()->addWidget(screen);
+        f.ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.ventana));
+        runTask(screen->iniciarCarga());
+        QCOMPARE(screen->body()->currentWidget()->findChild<QLabel *>(QStringLiteral("ModelosErrorTexto")),
+                 screen->errorModelosTexto());
+        // The wrapped text gets the height of all its lines, at any width.
+        for (const int ancho : {390, 700, 1280}) {
+            f.ventana.resize(ancho, 760);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QLabel *texto = screen->errorModelosTexto();
+            QVERIFY2(texto->height() >= texto->heightForWidth(texto->width()),
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(ancho).arg(texto->height()).arg(texto->heightForWidth(texto->width()))));
+        }
+        saveSnapshotsInThemes(&f.ventana, QStringLiteral("modelos_error"));
+    }
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString tema = dark ? QStringLiteral("oscuro") : QStringLiteral("claro");

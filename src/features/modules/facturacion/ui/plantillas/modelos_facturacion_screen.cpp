@@ -133,8 +133,12 @@ QWidget *paginaEstado(const QList<QWidget *> &items)
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(12);
     column->addStretch(1);
-    for (QWidget *w : items)
-        column->addWidget(w, 0, Qt::AlignHCenter);
+    for (QWidget *w : items) {
+        // A wrapping text takes the whole width: a box placed by alignment gets
+        // the height of one line for a text that wraps into several.
+        const auto *texto = qobject_cast<QLabel *>(w);
+        column->addWidget(w, 0, texto && texto->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
+    }
     column->addStretch(1);
     return page;
 }
