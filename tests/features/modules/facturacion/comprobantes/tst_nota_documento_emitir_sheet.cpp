@@ -552,29 +552,25 @@ void TstNotaDocumentoEmitirSheet::seriesDeSucursales()
 
 void TstNotaDocumentoEmitirSheet::capturas()
 {
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const char *motivo : {"01", "05", "07"}) {
-            ManualTime time;
-            time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
-            NotaFixture f;
-            auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(10), Decimal::fromInteger(59)));
-            QTRY_VERIFY(NotaFixture::listo(*sheet));
-            sheet->elegirMotivo(QString::fromLatin1(motivo));
-            const QByteArray codigo(motivo);
-            QCOMPARE(sheet->cantidadField(0) != nullptr, codigo == "07");
-            QCOMPARE(sheet->montoLineaField(0) != nullptr, codigo == "05");
-            if (codigo == "07") {
-                sheet->cantidadField(0)->edit()->selectAll();
-                QTest::keyClicks(sheet->cantidadField(0)->edit(), QStringLiteral("3"));
-            }
-            // The boxes the rebuilt body replaced go first, as they would on screen.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::sendPostedEvents();
-            saveSnapshot(sheet.get(), QStringLiteral("nota_credito_%1_%2").arg(QLatin1String(motivo), dark ? "oscuro" : "claro"));
+    for (const char *motivo : {"01", "05", "07"}) {
+        ManualTime time;
+        time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
+        NotaFixture f;
+        auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(10), Decimal::fromInteger(59)));
+        QTRY_VERIFY(NotaFixture::listo(*sheet));
+        sheet->elegirMotivo(QString::fromLatin1(motivo));
+        const QByteArray codigo(motivo);
+        QCOMPARE(sheet->cantidadField(0) != nullptr, codigo == "07");
+        QCOMPARE(sheet->montoLineaField(0) != nullptr, codigo == "05");
+        if (codigo == "07") {
+            sheet->cantidadField(0)->edit()->selectAll();
+            QTest::keyClicks(sheet->cantidadField(0)->edit(), QStringLiteral("3"));
         }
+        // The boxes the rebuilt body replaced go first, as they would on screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        saveSnapshotsInThemes(sheet.get(), QStringLiteral("nota_credito_%1").arg(QLatin1String(motivo)));
     }
-    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstNotaDocumentoEmitirSheet)
