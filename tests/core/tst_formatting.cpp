@@ -113,6 +113,9 @@ private slots:
     void montoInput();
     void montoInputRefusalKeepsOldValue();
 
+    void appNumber_data();
+    void appNumber();
+
     void decimalFromString_data();
     void decimalFromString();
     void decimalText();
@@ -451,6 +454,39 @@ void TstFormatting::montoInputRefusalKeepsOldValue()
     const TextEditValue result = MontoMilesInputFormatter().formatEditUpdate(old, {QStringLiteral("1.2.3"), 5});
     QCOMPARE(result, old);
     QVERIFY(!MontoMilesInputFormatter::format({QStringLiteral("1.2.3"), 5}));
+}
+
+void TstFormatting::appNumber_data()
+{
+    QTest::addColumn<RegionRow>("region");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<QString>>("shown");
+    const RegionRow spain = loaded("EUR", CurrencyDisplayMode::symbol, "Europe/Madrid", "es-ES");
+    QTest::newRow("percentage typed with a comma") << unreachable() << "1,5" << std::optional<QString>("1.5");
+    QTest::newRow("percentage with a point") << notLoaded() << "1.5" << std::optional<QString>("1.5");
+    QTest::newRow("weight typed with a comma") << loaded("PEN") << "12,5" << std::optional<QString>("12.5");
+    QTest::newRow("trailing zeros and blanks go") << unreachable() << " 12.50 " << std::optional<QString>("12.5");
+    QTest::newRow("whole number bare") << unreachable() << "10" << std::optional<QString>("10");
+    QTest::newRow("whole with zero decimals") << unreachable() << "4,00" << std::optional<QString>("4");
+    QTest::newRow("four decimals kept") << unreachable() << "0.0125" << std::optional<QString>("0.0125");
+    QTest::newRow("zero") << unreachable() << "0" << std::optional<QString>("0");
+    QTest::newRow("a comma is the decimal point") << unreachable() << "1,250" << std::optional<QString>("1.25");
+    QTest::newRow("the amounts' mark of the region") << spain << "12.5" << std::optional<QString>("12,5");
+    QTest::newRow("no grouping") << spain << "30500" << std::optional<QString>("30500");
+    QTest::newRow("both marks stay as typed") << unreachable() << "1.250,5" << std::optional<QString>();
+    QTest::newRow("letters stay as typed") << unreachable() << "doce" << std::optional<QString>();
+    QTest::newRow("blank stays") << unreachable() << "  " << std::optional<QString>();
+}
+
+void TstFormatting::appNumber()
+{
+    QFETCH(RegionRow, region);
+    QFETCH(QString, typed);
+    QFETCH(std::optional<QString>, shown);
+    const ScopedRegion scope(region);
+    QCOMPARE(formatTypedNumber(typed), shown);
+    if (shown)
+        QCOMPARE(formatAppNumber(*parseCantidad(typed)), *shown);
 }
 
 void TstFormatting::decimalFromString_data()

@@ -242,6 +242,24 @@ QString formatCurrencyAccountCuentaLabel(const QString &currencyCode)
     return code;
 }
 
+QString formatAppNumber(Decimal value)
+{
+    QString text = value.toString(4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.replace(QLatin1Char('.'), displayLocale(currentRegionFormat()).decimalPoint());
+}
+
+std::optional<QString> formatTypedNumber(QStringView typed)
+{
+    const std::optional<Decimal> value = parseCantidad(typed);
+    if (!value)
+        return std::nullopt;
+    return formatAppNumber(*value);
+}
+
 QString formatAppDate(const QDateTime &instant)
 {
     if (!instant.isValid())

@@ -32,6 +32,16 @@ QString formatSolesOrDollarsPrefix(const QString &currencyCode);
 // "soles", "dólares", or the code trimmed and upper-cased.
 QString formatCurrencyAccountCuentaLabel(const QString &currencyCode);
 
+// A percentage or a weight as screens show it, with the decimal mark of the
+// amounts (formatAppCurrency's: "." unless the region settings name a locale
+// with another): no grouping, no trailing zeros, up to four decimals
+// ("1.5", "12.5", "0.0125", "10").
+QString formatAppNumber(Decimal value);
+// A typed percentage or weight ("1,5", " 12.50 ") shown as formatAppNumber
+// shows it once the typing ends; none when parseCantidad cannot read it, so
+// the text stays as typed for the user to fix.
+std::optional<QString> formatTypedNumber(QStringView typed);
+
 // The day of an instant in the locale's short numeric form. UTC instants
 // (and other fixed-zone ones) are shown in the user's time zone; local
 // date-times, such as a picked date, keep their own day. Invalid gives "—".

@@ -1002,6 +1002,10 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     pct->selectAll();
     QTest::keyClicks(pct, QStringLiteral("1,5"));
     QCOMPARE(sheet->form().porcentajeDetraccion().toString(), QStringLiteral("1.50"));
+    // Once the typing ends it shows with the amounts' decimal mark.
+    emit pct->editingFinished();
+    QCOMPARE(pct->text(), QStringLiteral("1.5"));
+    QCOMPARE(sheet->form().porcentajeDetraccion().toString(), QStringLiteral("1.50"));
     QVERIFY(sheet->detraccionTotalView(2)->text().contains(QStringLiteral("18.00"))); // 17.7 rounds up
     QTest::mouseClick(sheet->avanzadoCard()->toggle(), Qt::LeftButton);
     QVERIFY(!sheet->avanzadoPanel()->tipoOperacionBox()->isEnabled());
@@ -1009,6 +1013,7 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     QVERIFY(!sheet->avanzadoPanel()->detraccionBoletaSwitch()->isVisibleTo(sheet->avanzadoPanel()));
     QTRY_VERIFY(desplegada(sheet->detraccionCard()) && desplegada(sheet->avanzadoCard()));
     foto(sheet.get(), QStringLiteral("emitir_paso2_factura"));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_detraccion_porcentaje"));
 
     // A boleta: four cards, its detraction under the advanced panel.
     QTest::mouseClick(sheet->tipoButton(FactDocumentType::boleta), Qt::LeftButton);

@@ -317,6 +317,9 @@ void TstGuiaRemitenteSecciones::rutaConEstablecimientos()
     }
     QCOMPARE(e.llegadaDireccion, es04 ? QStringLiteral("Jr. Ica 2") : QStringLiteral("Av. Sede 1"));
     QTest::keyClicks(form->trasladoSection()->pesoField(), QStringLiteral("12,5"));
+    emit form->trasladoSection()->pesoField()->editingFinished();
+    QCOMPARE(form->trasladoSection()->pesoField()->text(), QStringLiteral("12.5"));
+    QCOMPARE(e.peso, QStringLiteral("12.5"));
     avanzar(*sheet);
     QCOMPARE(sheet->step(), 1);
 

@@ -234,6 +234,11 @@ void TstGuiaTransportistaPasos::chipsFollowTheFields()
     QTest::keyClicks(peso, QStringLiteral("1x2,5"));
     QCOMPARE(peso->text(), QStringLiteral("12,5"));
     QCOMPARE(sheet->estado().peso, QStringLiteral("12,5"));
+    // Once the typing ends it shows as every weight does, and the form holds that text.
+    emit peso->editingFinished();
+    QCOMPARE(peso->text(), QStringLiteral("12.5"));
+    QCOMPARE(sheet->estado().peso, QStringLiteral("12.5"));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("grt_peso_escrito"));
     const QStringList despues = v->chips()->etiquetas();
     QVERIFY2(!despues.contains(QStringLiteral("Peso total")), qPrintable(despues.join(',')));
     QVERIFY(despues.contains(QStringLiteral("Conductor")));

@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/ui/guias/guia_form_piezas.h"
 
+#include "core/formatting/app_format.h"
+
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -139,6 +141,17 @@ QString soloPeso(const QString &texto)
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(','))
             out += c;
     return out;
+}
+
+void mostrarPesoAlTerminar(QLineEdit *peso)
+{
+    QObject::connect(peso, &QLineEdit::editingFinished, peso, [peso] {
+        const std::optional<QString> mostrado = formatTypedNumber(peso->text());
+        if (!mostrado || *mostrado == peso->text())
+            return;
+        peso->setText(*mostrado);
+        emit peso->textEdited(*mostrado);
+    });
 }
 
 } // namespace guia_piezas

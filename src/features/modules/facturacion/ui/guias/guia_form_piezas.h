@@ -31,5 +31,9 @@ QCheckBox *filaSwitch(QVBoxLayout *column, const QString &titulo, const QString 
 void marcar(QCheckBox *sw, bool valor, bool enabled);
 // Only digits, "." and ",", in the order typed.
 QString soloPeso(const QString &texto);
+// Once the typing ends, a weight that reads shows as every weight on screen
+// ("12,5" becomes "12.5") and reaches the form as if typed so; a text that
+// does not read stays for the user to fix.
+void mostrarPesoAlTerminar(QLineEdit *peso);
 
 } // namespace guia_piezas

@@ -303,6 +303,7 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
     pesoRow->setSpacing(8);
     m_peso->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     pesoRow->addWidget(guia_piezas::campoTexto(m_peso, QStringLiteral("Peso total")), 2);
+    guia_piezas::mostrarPesoAlTerminar(m_peso);
     m_unidad->addItem(QStringLiteral("KG"), QStringLiteral("KGM"));
     m_unidad->addItem(QStringLiteral("TON"), QStringLiteral("TNE"));
     pesoRow->addWidget(guia_piezas::campoLista(m_unidad, QStringLiteral("Unidad")), 1);

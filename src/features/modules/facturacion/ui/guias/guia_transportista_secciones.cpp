@@ -306,6 +306,7 @@ GuiaTransportistaTrasladoSection::GuiaTransportistaTrasladoSection(GuiaTransport
     row->setSpacing(12);
     m_peso->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(guia_piezas::campoTexto(m_peso, QStringLiteral("Peso total")), 3);
+    guia_piezas::mostrarPesoAlTerminar(m_peso);
     m_unidad->addItem(QStringLiteral("KGM"));
     m_unidad->addItem(QStringLiteral("TNE"));
     row->addWidget(guia_piezas::campoLista(m_unidad, QStringLiteral("Unidad")), 2);

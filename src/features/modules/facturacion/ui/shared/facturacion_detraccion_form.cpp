@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 
+#include "core/formatting/app_format.h"
+
 #include "core/time/timers.h"
 #include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/ui/shared/guia_ruta_punto_field.h"
@@ -129,7 +131,13 @@ FacturacionDetraccionForm::FacturacionDetraccionForm(UbigeosApi &api, QLineEdit 
     // (letters, "1.250,5") says so under the field instead of being dropped.
     m_porcentajeField->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(m_porcentajeField);
-    connect(m_porcentaje, &QLineEdit::editingFinished, this, [this] { m_porcentajeField->check(); });
+    // Once the typing ends, a percentage that reads shows with the amounts'
+    // decimal mark ("1,5" becomes "1.5"); a refused text stays to be fixed.
+    connect(m_porcentaje, &QLineEdit::editingFinished, this, [this] {
+        const NumberFieldReading leido = m_porcentajeField->check();
+        if (leido.ok() && leido.value && m_porcentaje->text() != formatAppNumber(*leido.value))
+            m_porcentaje->setText(formatAppNumber(*leido.value));
+    });
     if (m_porcentajeOwner) {
         m_porcentaje->setText(m_porcentajeOwner->text());
         connect(m_porcentajeOwner, &QLineEdit::textChanged, this, [this](const QString &t) {
