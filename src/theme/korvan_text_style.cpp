@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 KorvanTextStyle KorvanTextStyle::withSize(double value) const
@@ -76,13 +78,30 @@ void KorvanTextStyle::applyTo(QWidget *widget) const
 {
     if (!widget)
         return;
-    widget->setFont(font(widget));
+    const QFont f = font(widget);
+    QPalette p = widget->palette();
     if (color.isValid()) {
-        QPalette p = widget->palette();
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             p.setColor(role, color);
-        widget->setPalette(p);
     }
+    const bool samePalette = !color.isValid() || p == widget->palette();
+    if (widget->font() == f && samePalette)
+        return;
+    // The style sheet keeps the font and palette a widget had when it was
+    // polished and puts them back on every repolish (a change of theme, a new
+    // variant): what is set here would fall back to an older look. Set between
+    // an unpolish and a polish, this look is the one kept.
+    const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+    if (polished) {
+        widget->style()->unpolish(widget);
+        // The style sheet's own record of the widget's font (Qt's property).
+        widget->setProperty("_q_styleSheetWidgetFont", QVariant());
+    }
+    widget->setFont(f);
+    if (color.isValid())
+        widget->setPalette(p);
+    if (polished)
+        widget->style()->polish(widget);
 }
 
 KorvanTextTheme materialTypeScale2021(const QColor &color)
