@@ -59,6 +59,29 @@ double contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor sameTextRole(const QColor &color, const KorvanColorScheme &from, const KorvanColorScheme &to)
+{
+    if (!color.isValid())
+        return color;
+    // Roles that keep their value in both schemes (tertiary, error, their
+    // "on" colours, secondary) need no entry: such a colour stays as it is.
+    static constexpr QColor KorvanColorScheme::*roles[] = {
+        &KorvanColorScheme::onSurface,           &KorvanColorScheme::onSurfaceVariant,
+        &KorvanColorScheme::primary,             &KorvanColorScheme::onPrimary,
+        &KorvanColorScheme::onPrimaryContainer,  &KorvanColorScheme::onSecondaryContainer,
+        &KorvanColorScheme::onTertiaryContainer, &KorvanColorScheme::onErrorContainer,
+    };
+    for (const auto role : roles) {
+        const QColor &was = from.*role;
+        if (was.rgb() == color.rgb()) {
+            QColor now = to.*role;
+            now.setAlpha(color.alpha());
+            return now;
+        }
+    }
+    return color;
+}
+
 } // namespace korvan_color
 
 namespace {

@@ -91,4 +91,10 @@ QString cssColor(const QColor &color);
 // WCAG contrast ratio of two opaque colours (1 … 21).
 double contrastRatio(const QColor &a, const QColor &b);
 
+// A text colour taken from `from` as the same role in `to`, with its own
+// alpha: the first text role of `from` with its RGB (on-surface roles first,
+// then primary and the container "on" roles). A colour that is no text role
+// of `from` is a fixed colour and stays.
+QColor sameTextRole(const QColor &color, const KorvanColorScheme &from, const KorvanColorScheme &to);
+
 } // namespace korvan_color

@@ -1,9 +1,15 @@
 #include "theme/korvan_text_style.h"
 
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 KorvanTextStyle KorvanTextStyle::withSize(double value) const
@@ -72,17 +78,97 @@ QFont KorvanTextStyle::font(const QWidget *context) const
     return f;
 }
 
+namespace {
+
+// The last style set on a widget. Views that set a style once, from the theme
+// in effect, would keep the old theme's colour after a change of theme: on
+// that change the colour becomes the same role of the new scheme.
+class AppliedTextStyle final : public QObject
+{
+public:
+    explicit AppliedTextStyle(QWidget *widget)
+        : QObject(widget)
+        , m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    static AppliedTextStyle *of(QWidget *widget)
+    {
+        const QVariant v = widget->property(propertyName);
+        if (v.isValid())
+            return static_cast<AppliedTextStyle *>(v.value<QObject *>());
+        auto *memory = new AppliedTextStyle(widget);
+        widget->setProperty(propertyName, QVariant::fromValue<QObject *>(memory));
+        return memory;
+    }
+
+    void remember(const KorvanTextStyle &style)
+    {
+        m_style = style;
+        m_dark = KorvanTheme::isDark(m_widget);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+            if (!m_style.color.isValid() || KorvanTheme::isDark(m_widget) == m_dark)
+                break;
+            {
+                const bool dark = !m_dark;
+                const KorvanColorScheme from = dark ? korvanLightColorScheme() : korvanDarkColorScheme();
+                const KorvanColorScheme to = dark ? korvanDarkColorScheme() : korvanLightColorScheme();
+                m_style.withColor(korvan_color::sameTextRole(m_style.color, from, to)).applyTo(m_widget);
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr char propertyName[] = "_korvanAppliedTextStyle";
+    QWidget *m_widget;
+    KorvanTextStyle m_style;
+    bool m_dark = false;
+};
+
+} // namespace
+
 void KorvanTextStyle::applyTo(QWidget *widget) const
 {
     if (!widget)
         return;
-    widget->setFont(font(widget));
+    AppliedTextStyle::of(widget)->remember(*this);
+    const QFont f = font(widget);
+    QPalette p = widget->palette();
     if (color.isValid()) {
-        QPalette p = widget->palette();
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             p.setColor(role, color);
-        widget->setPalette(p);
     }
+    const bool samePalette = !color.isValid() || p == widget->palette();
+    if (widget->font() == f && samePalette)
+        return;
+    // The style sheet keeps the font and palette a widget had when it was
+    // polished and puts them back on every repolish (a change of theme, a new
+    // variant): what is set here would fall back to an older look. Set between
+    // an unpolish and a polish, this look is the one kept.
+    const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+    if (polished) {
+        widget->style()->unpolish(widget);
+        // The style sheet's own record of the widget's font (Qt's property).
+        widget->setProperty("_q_styleSheetWidgetFont", QVariant());
+    }
+    widget->setFont(f);
+    if (color.isValid())
+        widget->setPalette(p);
+    if (polished)
+        widget->style()->polish(widget);
 }
 
 KorvanTextTheme materialTypeScale2021(const QColor &color)

@@ -207,6 +207,8 @@ void TstOperacionesDashboardUi::destinosYTitular()
         QVERIFY(tab.rechazosPanel()->isVisible());
         auto *ir = tab.findChild<QPushButton *>(QStringLiteral("DashboardIrReenvios"));
         QVERIFY(ir);
+        if (rechazadosLleva == 2)
+            test_support::saveSnapshotsInThemes(&tab, QStringLiteral("operaciones_dashboard_reenvios"), {390, 700, 1280}, 800);
         ir->click();
         QCOMPARE(ModuleNavigationBus::takePendingOperacionesTab(), std::optional<int>(1));
     }

@@ -14,6 +14,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_sheet_buttons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -157,6 +158,13 @@ void FacturacionEmitFilledButton::refresh()
     updateGeometry();
 }
 
+void FacturacionEmitFilledButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        applyStyle();
+}
+
 QSize FacturacionEmitFilledButton::sizeHint() const
 {
     const QSize natural = layout()->totalSizeHint();
@@ -196,6 +204,10 @@ void FacturacionEmitFilledButton::applyStyle()
                           .arg(korvan_color::cssColor(theme.scheme.tertiaryContainer), korvan_color::cssColor(fg),
                                korvan_color::cssColor(korvan_color::withAlpha(theme.scheme.tertiaryContainer, 0.6))));
     }
+    // The label and note are children: disabled, they take the style's
+    // disabled foreground as the button's own text would.
+    if (!isEnabled())
+        fg = korvan_color::withAlpha(theme.scheme.onSurface, 0.38);
     theme.text.labelLarge.withWeight(700).withColor(fg).applyTo(m_main);
     theme.text.labelSmall.withWeight(600).withColor(fg).applyTo(m_note);
     m_spinner->setColor(fg);

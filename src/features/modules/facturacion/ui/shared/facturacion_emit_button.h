@@ -56,6 +56,9 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<void> leerModo(EmpresaRepository &empresa);
     void onPressed();
