@@ -10,6 +10,7 @@
 #include "widgets/sheet_layout_parts.h"
 
 #include <QComboBox>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,53 @@ QWidget *filaDe(const QList<std::pair<QWidget *, int>> &campos)
         r->addWidget(campo, estirar);
     return w;
 }
+
+// The unit, quantity and price side by side, three equal parts; where the
+// three do not fit, the quantity and the price go under the unit.
+class FilaUnidadMontos : public QWidget
+{
+public:
+    FilaUnidadMontos(QWidget *unidad, QWidget *cantidad, QWidget *precio)
+        : m_unidad(unidad), m_cantidad(cantidad), m_precio(precio)
+    {
+        m_fila = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_fila->setContentsMargins(0, 0, 0, 0);
+        m_fila->setSpacing(kEspacio);
+        auto *montos = new QHBoxLayout;
+        montos->setSpacing(kEspacio);
+        montos->addWidget(cantidad, 1);
+        montos->addWidget(precio, 1);
+        m_fila->addWidget(unidad, 1);
+        m_fila->addLayout(montos, 2);
+    }
+
+    bool apilada() const { return m_fila->direction() == QBoxLayout::TopToBottom; }
+
+    // What the stacked form needs: the row never holds the card wider.
+    QSize minimumSizeHint() const override
+    {
+        const int montos = m_cantidad->minimumSizeHint().width() + kEspacio + m_precio->minimumSizeHint().width();
+        return {std::max(m_unidad->minimumSizeHint().width(), montos), QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int enFila = m_unidad->minimumSizeHint().width() + m_cantidad->minimumSizeHint().width() +
+                           m_precio->minimumSizeHint().width() + 2 * kEspacio;
+        const QBoxLayout::Direction direccion = width() < enFila ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direccion != m_fila->direction())
+            m_fila->setDirection(direccion);
+    }
+
+private:
+    static constexpr int kEspacio = 10;
+    QWidget *m_unidad;
+    QWidget *m_cantidad;
+    QWidget *m_precio;
+    QBoxLayout *m_fila = nullptr;
+};
 
 QList<std::pair<QString, QVariant>> itemsDeModos(const QStringList &etiquetas)
 {
@@ -160,7 +210,7 @@ void FacturacionLineasEditor::agregar()
     v->precio = campoMonto(m_opciones.precioEtiqueta, m_opciones.reglaPrecio);
     if (m_opciones.unidadEnFila) {
         v->cantidad->edit()->setAlignment(Qt::AlignCenter);
-        card->addWidget(filaDe({{v->unidad, 1}, {v->cantidad, 1}, {v->precio, 1}}));
+        card->addWidget(new FilaUnidadMontos(v->unidad, v->cantidad, v->precio));
     } else {
         card->addWidget(filaDe({{v->cantidad, 2}, {v->precio, 3}}));
     }
