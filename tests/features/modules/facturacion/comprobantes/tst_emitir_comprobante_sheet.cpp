@@ -1067,6 +1067,12 @@ void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto()
         const QRect r(w->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)), w->size());
         QVERIFY2(enHoja.contains(r), qPrintable(QStringLiteral("%1 fuera de la hoja").arg(w->metaObject()->className())));
     }
+    // Laid out at full height under the description, not squeezed.
+    QPlainTextEdit *descripcion = sheet->descripcionEdit(0);
+    for (QWidget *w : {unidad, cantidad, precio}) {
+        QVERIFY(w->height() >= w->sizeHint().height());
+        QVERIFY(w->mapTo(sheet.get(), QPoint(0, 0)).y() >= descripcion->mapTo(sheet.get(), QPoint(0, descripcion->height())).y());
+    }
     const int yUnidad = unidad->mapTo(sheet.get(), QPoint(0, 0)).y();
     const int yCantidad = cantidad->mapTo(sheet.get(), QPoint(0, 0)).y();
     QCOMPARE(yCantidad > yUnidad + unidad->height() / 2, apilada);
