@@ -219,6 +219,8 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
     paso->layout()->addWidget(header);
     paso->layout()->addWidget(fixedGap(12));
     m_errorCatalogos = emitir_vistas::textoChico(QString(), paso, true);
+    // 24 px under the text, gone with it.
+    m_errorCatalogos->setContentsMargins(0, 0, 0, 24);
     paso->layout()->addWidget(m_errorCatalogos);
 
     // "Emisión"
