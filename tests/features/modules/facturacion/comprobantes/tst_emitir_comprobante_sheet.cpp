@@ -1,6 +1,7 @@
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
+#include "register_ui_test_support.h"
 #include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "temp_preferences.h"
@@ -28,6 +29,7 @@
 #include "widgets/anchored_option_list.h"
 #include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_number_fields.h"
+#include "widgets/module_sheet_buttons.h"
 #include "widgets/sheet_step_footer.h"
 
 #include <QCheckBox>
@@ -42,10 +44,13 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,6 +217,10 @@ private slots:
     void clienteManualYCambioDeTipo();
     void descripcionesFallidasConservanSeries();
     void descripcionesRecientesYSugerencias();
+    void descripcionesFallidasSiguienteAvisa_data();
+    void descripcionesFallidasSiguienteAvisa();
+    void lineaCabeEnAnchoAngosto_data();
+    void lineaCabeEnAnchoAngosto();
     void tarjetasPorTipo();
     void entradasRechazadas_data();
     void entradasRechazadas();
@@ -944,6 +953,132 @@ void TstEmitirComprobanteSheet::descripcionesFallidasConservanSeries()
     foto(sheet.get(), QStringLiteral("emitir_paso0_error_descripciones"));
 }
 
+void TstEmitirComprobanteSheet::descripcionesFallidasSiguienteAvisa_data()
+{
+    QTest::addColumn<bool>("cuelga");
+    QTest::addColumn<QString>("aviso");
+    QTest::addRow("conexión cortada")
+        << false
+        << QStringLiteral("No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá de nuevo.");
+    QTest::addRow("sin respuesta") << true
+                                  << QStringLiteral("La operación de facturación se demoró demasiado (timeout).");
+}
+
+// A failed suggestions read leaves the lines usable, and "Siguiente" tells
+// what the step lacks instead of standing closed.
+void TstEmitirComprobanteSheet::descripcionesFallidasSiguienteAvisa()
+{
+    QFETCH(bool, cuelga);
+    QFETCH(QString, aviso);
+    WizardFixture f(cuelga);
+    if (!cuelga)
+        f.service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::drop());
+    // The combo names the client by its trade name, the card by the name the voucher carries.
+    f.service.on("GET", kClientes,
+                 FakeResponse::json(200, listOf(QList<QByteArray>{
+                                             R"({"id_cliente":1,"ruc_cliente":"20100000001","razon_social":"Zeta Transportes SAC","nombre_comercial":"Zeta Cargo","es_activo":true})",
+                                             cliente(2, "45678912", "Ana Pérez")})));
+    PageHostWindow ventana;
+    ventana.window.show();
+    auto sheet = f.abrir();
+    QPushButton *siguiente = sheet->bottomNav()->footer()->primaryButton();
+    QTRY_VERIFY(!f.service.requestsTo("GET", kFacturacionDescripcionesHistoricas).isEmpty());
+    if (cuelga)
+        f.vencerPlazos();
+    QTRY_VERIFY(!sheet->form().cargando());
+    QVERIFY(!sheet->loadingBar()->isVisible());
+    QVERIFY(sheet->errorCatalogosView()->isVisible());
+    QCOMPARE(sheet->errorCatalogosView()->text(), aviso);
+    QVERIFY(siguiente->isEnabled());
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_fallo_paso0"));
+
+    // The step's check answers a press on an incomplete step.
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    QCOMPARE(sheet->pasos()->currentIndex(), 0);
+    QCOMPARE(sheet->ultimoAviso(), QStringLiteral("Indicá la razón social del cliente."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Indicá la razón social del cliente."));
+
+    elegirCliente(*sheet, 1);
+    QCOMPARE(sheet->clientesBox()->currentText(), QStringLiteral("Zeta Cargo · 20100000001"));
+    QCOMPARE(sheet->clienteResumen()->findChild<QLabel *>()->text(), QStringLiteral("Zeta Transportes SAC"));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_fallo_paso0_cliente"));
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    QCOMPARE(sheet->pasos()->currentIndex(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    // No placeholder stands over the description: the field takes typing.
+    QVERIFY(!sheet->loadingBar()->isVisible());
+    QVERIFY(sheet->recientesChips().isEmpty());
+    QPlainTextEdit *descripcion = sheet->descripcionEdit(0);
+    QVERIFY(descripcion->isVisible() && descripcion->isEnabled() && !descripcion->isReadOnly());
+    QWidget *encima = sheet->childAt(descripcion->mapTo(sheet.get(), descripcion->rect().center()));
+    QVERIFY2(encima == descripcion || descripcion->isAncestorOf(encima),
+             qPrintable(encima ? encima->metaObject()->className() : QStringLiteral("nada")));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_fallo_paso1"));
+
+    QVERIFY(siguiente->isEnabled());
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    QCOMPARE(sheet->pasos()->currentIndex(), 1);
+    const QString falta = QStringLiteral("Añadí al menos una línea con descripción y precio (c/ IGV).");
+    QCOMPARE(sheet->ultimoAviso(), falta);
+    QTRY_COMPARE(lastToast(), falta);
+
+    // Without suggestions the typed line is enough to go on.
+    sheet->descripcionEdit(0)->setFocus();
+    QTest::keyClicks(sheet->descripcionEdit(0), QStringLiteral("Flete"));
+    QVERIFY(!sheet->sugerenciasList(0)->isOpen());
+    QTest::mouseClick(siguiente, Qt::LeftButton);
+    QCOMPARE(sheet->pasos()->currentIndex(), 2);
+    QVERIFY(sheet->ultimoAviso().isEmpty());
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_fallo_paso2"));
+}
+
+void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<bool>("apilada");
+    QTest::addRow("390") << 390 << true;
+    QTest::addRow("700") << 700 << false;
+    QTest::addRow("1280") << 1280 << false;
+}
+
+// The line card fits the sheet: where the unit, quantity and price do not
+// fit side by side, quantity and price go under the unit.
+void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto()
+{
+    QFETCH(int, ancho);
+    QFETCH(bool, apilada);
+    WizardFixture f;
+    auto sheet = f.abrir();
+    QTRY_VERIFY(!sheet->form().cargando());
+    elegirCliente(*sheet, 1);
+    sheet->nextStep();
+    QCOMPARE(sheet->pasos()->currentIndex(), 1);
+    sheet->resize(ancho, 900);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!sheet->scrollArea()->horizontalScrollBar()->isVisible());
+    QWidget *unidad = sheet->unidadSelector(0);
+    QWidget *cantidad = sheet->cantidadField(0);
+    QWidget *precio = sheet->precioField(0);
+    const QRect enHoja(QPoint(0, 0), sheet->scrollArea()->viewport()->size());
+    for (QWidget *w : {unidad, cantidad, precio}) {
+        const QRect r(w->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(enHoja.contains(r), qPrintable(QStringLiteral("%1 fuera de la hoja").arg(w->metaObject()->className())));
+    }
+    // Laid out at full height under the description, not squeezed.
+    QPlainTextEdit *descripcion = sheet->descripcionEdit(0);
+    for (QWidget *w : {unidad, cantidad, precio}) {
+        QVERIFY(w->height() >= w->sizeHint().height());
+        QVERIFY(w->mapTo(sheet.get(), QPoint(0, 0)).y() >= descripcion->mapTo(sheet.get(), QPoint(0, descripcion->height())).y());
+    }
+    const int yUnidad = unidad->mapTo(sheet.get(), QPoint(0, 0)).y();
+    const int yCantidad = cantidad->mapTo(sheet.get(), QPoint(0, 0)).y();
+    QCOMPARE(yCantidad > yUnidad + unidad->height() / 2, apilada);
+    QCOMPARE(precio->mapTo(sheet.get(), QPoint(0, 0)).y(), yCantidad);
+}
+
 void TstEmitirComprobanteSheet::descripcionesRecientesYSugerencias()
 {
     WizardFixture f;
@@ -1214,3 +1349,4 @@ KORVAN_UI_TEST_MAIN(TstEmitirComprobanteSheet)
 } // namespace tst_emitir_comprobante_sheet
 
 #include "tst_emitir_comprobante_sheet.moc"
+

@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_catalogos.h"
 
+#include "core/api/mensaje_error_amigable.h"
 #include "core/errors/app_exception.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/base/api/facturacion_api.h"
@@ -47,7 +48,8 @@ QCoro::Task<EmitirComprobanteCatalogos> cargarCatalogosEmision(EmpresaRepository
     } catch (const CancelledException &) {
         throw;
     } catch (...) {
-        out.errorDescripciones = textoFalloFacturacion(std::current_exception());
+        // Shown on the first step: the user's sentence, never the failure's own text.
+        out.errorDescripciones = mensajeErrorAmigable(std::current_exception());
     }
     out.cuentaBn = co_await cuentaDetracciones(empresa);
     co_return out;

@@ -98,6 +98,22 @@ QPushButton *botonTexto(const QString &t, QWidget *parent)
     return b;
 }
 
+// The steps show one at a time: the body takes the size of the step shown,
+// so a wide step never makes a narrow one scroll sideways.
+class PasosDelAsistente : public QStackedWidget
+{
+public:
+    PasosDelAsistente(QWidget *parent) : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QStackedWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+    }
+};
+
 constexpr std::chrono::milliseconds kCierreTrasResultado{2200};
 
 QString dinero(Decimal d, const QString &moneda)
@@ -171,7 +187,7 @@ EmitirComprobanteSheet::EmitirComprobanteSheet(const FacturacionSheetScopeBag &b
 
     auto *body = columna(nullptr, 0);
     body->layout()->setContentsMargins(16, 0, 16, 0);
-    m_pasos = new QStackedWidget(body);
+    m_pasos = new PasosDelAsistente(body);
     body->layout()->addWidget(fixedGap(8));
     body->layout()->addWidget(m_pasos);
     body->layout()->addWidget(fixedGap(16));
@@ -203,6 +219,8 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
     paso->layout()->addWidget(header);
     paso->layout()->addWidget(fixedGap(12));
     m_errorCatalogos = emitir_vistas::textoChico(QString(), paso, true);
+    // 24 px under the text, gone with it.
+    m_errorCatalogos->setContentsMargins(0, 0, 0, 24);
     paso->layout()->addWidget(m_errorCatalogos);
 
     // "Emisión"

@@ -14,7 +14,15 @@
 
 void FacturacionCatalogoCombo::setCodeOnly(bool codeOnly)
 {
+    if (codeOnly == m_codeOnly)
+        return;
     m_codeOnly = codeOnly;
+    // A box that shows only the code needs room for a code, not for the
+    // longest name in its list.
+    setSizeAdjustPolicy(codeOnly ? QComboBox::AdjustToMinimumContentsLengthWithIcon
+                                 : QComboBox::AdjustToContentsOnFirstShow);
+    setMinimumContentsLength(codeOnly ? kCodigoCaracteres : 0);
+    updateGeometry();
     update();
 }
 

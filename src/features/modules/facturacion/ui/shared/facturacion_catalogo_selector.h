@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The longest code of the catalogues shown this way.
+    static constexpr int kCodigoCaracteres = 4;
     bool m_codeOnly = false;
 };
 
