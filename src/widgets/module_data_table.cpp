@@ -116,16 +116,14 @@ public:
     }
 
 protected:
-    // The widest cell of `column`: its text on one line in its own font, or
-    // what its delegate asks for when the cell sets no box of its own.
+    // The widest cell of `column` as drawn: what the column's own delegate
+    // asks for, else the text on one line in the cell's font within its insets.
     int cellsWidth(int column) const
     {
         QAbstractItemModel *model = m_table->model();
         if (!model)
             return 0;
         QAbstractItemDelegate *delegate = m_table->itemDelegateForColumn(column);
-        if (!delegate)
-            delegate = m_table->itemDelegate();
         QStyleOptionViewItem option;
         option.initFrom(m_table);
         option.widget = m_table;
@@ -136,13 +134,15 @@ protected:
         const int rows = std::min(model->rowCount(), 2000);
         for (int row = 0; row < rows; ++row) {
             const QModelIndex index = model->index(row, column);
-            if (!model->data(index, Qt::SizeHintRole).isValid()) {
+            if (delegate) {
                 widest = std::max(widest, delegate->sizeHint(option, index).width());
                 continue;
             }
-            const QVariant font = model->data(index, Qt::FontRole);
-            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : m_table->font());
-            widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(index.data().toString()))) + 2 * kCellInset + 1);
+            const QFontMetricsF metrics(index.data(Qt::FontRole).value<QFont>().resolve(m_table->font()));
+            int width = int(std::ceil(metrics.horizontalAdvance(index.data().toString()))) + 2 * kCellInset + 1;
+            if (!index.data(Qt::DecorationRole).isNull())
+                width += m_table->iconSize().width() + 6;
+            widest = std::max(widest, width);
         }
         return widest;
     }

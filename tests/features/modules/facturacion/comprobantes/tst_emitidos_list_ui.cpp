@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "facturacion_test_support.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
+#include "features/modules/facturacion/base/domain/facturacion_sunat_vocabulario.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
@@ -97,6 +98,8 @@ private slots:
     void emptyAndErrorStates();
     void readingCutAtTheCeilingSaysSo();
     void cellTexts();
+    void keyColumnsWhole_data();
+    void keyColumnsWhole();
     void snapshots();
 };
 
@@ -291,19 +294,58 @@ void TstEmitidosListUi::cellTexts()
     QVERIFY(m->cellText(1, EmitidosListModel::Total).contains(QStringLiteral("118.00")));
 }
 
+void TstEmitidosListUi::keyColumnsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("clientCut");
+    QTest::newRow("1280 with the side bar open") << 1280 - 320 << true;
+    QTest::newRow("room for every column") << 2400 << false;
+}
+
+// The number, the total and the state show whole; the client is what narrows.
+void TstEmitidosListUi::keyColumnsWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, clientCut);
+    ListFixture f;
+    QJsonObject grande = emitidoFila(123456, "anulacion en proceso");
+    grande.insert("totales", QJsonObject{{"subtotal", 1059322.03}, {"igv", 190677.97}, {"total", 1250000}});
+    f.service.on("GET", kFacturacionEmitidos,
+                 FakeResponse::json(200, emitidosPagina({grande, emitidoFila(2, "ACEPTADO")}, 1, 1, 2)));
+    runTask(f.controller->cargar());
+    f.crear(width);
+    QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
+    QTableView *table = f.section->table();
+    QAbstractItemModel *model = table->model();
+    const auto whole = [&](int column, int extra) {
+        const QModelIndex index = model->index(0, column);
+        const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(table->font());
+        const QString text = column == EmitidosListModel::Estado ? etiquetaEstadoSunat(QStringLiteral("anulacion en proceso"))
+                                                                 : index.data().toString();
+        return QFontMetrics(font).horizontalAdvance(text) + 16 + extra <= table->columnWidth(column);
+    };
+    QCOMPARE(model->index(0, EmitidosListModel::Numero).data().toString(), QStringLiteral("F001-00123456"));
+    QVERIFY(whole(EmitidosListModel::Numero, 0));
+    QVERIFY(whole(EmitidosListModel::Total, 0));
+    // The state's icon and gap come before its label.
+    QVERIFY(whole(EmitidosListModel::Estado, 26));
+    QCOMPARE(table->columnWidth(EmitidosListModel::Cliente) < 220, clientCut);
+}
+
 void TstEmitidosListUi::snapshots()
 {
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
         QSKIP("snapshots only when KORVAN_SNAPSHOT_DIR is set");
     for (bool dark : {false, true}) {
         useTheme(dark);
-        for (int width : {760, 1280}) {
+        for (int width : {760, 1280 - 320, 1280}) {
             ListFixture f;
             QJsonObject det = emitidoFila(12, "PENDIENTE", "Crédito");
             det.insert("detraccion", QJsonObject{{"porcentaje", 12}, {"monto", 14.16}});
             f.service.on("GET", kFacturacionEmitidos,
                          FakeResponse::json(200, emitidosPagina({emitidoFila(14, "ACEPTADO"), emitidoFila(13, "RECHAZADO"),
-                                                                 det, emitidoFila(11, "ANULADO")},
+                                                                 det, emitidoFila(11, "ANULADO"),
+                                                                 emitidoFila(10, "anulacion en proceso")},
                                                                 1, 3, 60)));
             runTask(f.controller->cargar());
             f.crear(width);
