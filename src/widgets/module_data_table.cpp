@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -138,20 +139,29 @@ protected:
                 widest = std::max(widest, delegate->sizeHint(option, index).width());
                 continue;
             }
-            const QFontMetricsF metrics(index.data(Qt::FontRole).value<QFont>().resolve(m_table->font()));
-            int width = int(std::ceil(metrics.horizontalAdvance(index.data().toString()))) + 2 * kCellInset + 1;
-            if (!index.data(Qt::DecorationRole).isNull())
-                width += m_table->iconSize().width() + 6;
+            const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(m_table->font());
+            const int width =
+                int(std::ceil(QFontMetricsF(font).horizontalAdvance(index.data().toString()))) + textChrome(index) + 1;
             widest = std::max(widest, width);
         }
         return widest;
+    }
+
+    // What a cell keeps around its text: the style sheet's padding, the
+    // style's own text margin on each side, and the icon when it has one.
+    int textChrome(const QModelIndex &index) const
+    {
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : m_table->iconSize().width() + 2 * margin;
+        return 2 * kCellInset + 2 * margin + icon;
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_table->viewport() && event->type() == QEvent::Resize)
             apply();
-        else if (watched == m_table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        else if (watched == m_table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                                        event->type() == QEvent::Polish || event->type() == QEvent::Show))
             later();
         return QObject::eventFilter(watched, event);
     }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QTest>
@@ -437,20 +438,23 @@ void TestModuleViews::columnFitFollowsRowsAndWidth()
     window.top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.top));
 
-    const auto needs = [&](int row, int column) {
+    // The text shows uncut in its cell, in the cell's font over the table's.
+    const auto whole = [&](int row, int column) {
         const QModelIndex index = model.index(row, column);
-        // As drawn: the cell's font over the table's, and the cell's 8 px insets.
-        const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(table->font());
-        return QFontMetrics(font).horizontalAdvance(index.data().toString()) + 16;
+        // Inside the style sheet's 8 px padding and the style's text margin on each side.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>().resolve(table->font()));
+        const QString text = index.data().toString();
+        return metrics.elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16 - 2 * margin) == text;
     };
-    QVERIFY(table->columnWidth(1) >= needs(0, 1));
-    QVERIFY(table->columnWidth(3) >= needs(0, 3));
+    QVERIFY(whole(0, 1));
+    QVERIFY(whole(0, 3));
     QVERIFY(table->columnWidth(2) < 900);
     QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2) + table->columnWidth(3),
              table->viewport()->width());
 
     fila(QStringLiteral("F001-000000012345"));
-    QTRY_VERIFY(table->columnWidth(1) >= needs(1, 1));
+    QTRY_VERIFY(whole(1, 1));
     QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2) + table->columnWidth(3),
              table->viewport()->width());
 

@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QUrlQuery>
@@ -317,18 +318,23 @@ void TstEmitidosListUi::keyColumnsWhole()
     QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
     QTableView *table = f.section->table();
     QAbstractItemModel *model = table->model();
-    const auto whole = [&](int column, int extra) {
+    // A text cell's text shows uncut.
+    const auto whole = [&](int column) {
         const QModelIndex index = model->index(0, column);
-        const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(table->font());
-        const QString text = column == EmitidosListModel::Estado ? etiquetaEstadoSunat(QStringLiteral("anulacion en proceso"))
-                                                                 : index.data().toString();
-        return QFontMetrics(font).horizontalAdvance(text) + 16 + extra <= table->columnWidth(column);
+        // Inside the style sheet's 8 px padding and the style's text margin on each side.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>().resolve(table->font()));
+        const QString text = index.data().toString();
+        return metrics.elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16 - 2 * margin) == text;
     };
     QCOMPARE(model->index(0, EmitidosListModel::Numero).data().toString(), QStringLiteral("F001-00123456"));
-    QVERIFY(whole(EmitidosListModel::Numero, 0));
-    QVERIFY(whole(EmitidosListModel::Total, 0));
-    // The state's icon and gap come before its label.
-    QVERIFY(whole(EmitidosListModel::Estado, 26));
+    QVERIFY(whole(EmitidosListModel::Numero));
+    QVERIFY(whole(EmitidosListModel::Total));
+    // The state cell draws its 20 px icon, a 6 px gap and the label 8 px in from each side.
+    const QString estado = etiquetaEstadoSunat(QStringLiteral("anulacion en proceso"));
+    QCOMPARE(estado, QStringLiteral("Anulación en curso"));
+    QVERIFY(8 + 20 + 6 + QFontMetrics(table->font()).horizontalAdvance(estado) + 8 <=
+            table->columnWidth(EmitidosListModel::Estado));
     QCOMPARE(table->columnWidth(EmitidosListModel::Cliente) < 220, clientCut);
 }
 

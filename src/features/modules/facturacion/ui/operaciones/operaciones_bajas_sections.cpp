@@ -98,7 +98,7 @@ void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)
     for (int c = 0; c < anchos.size(); ++c)
         ajustados.append(m_table->columnWidth(c));
     KorvanTableViews::fitModuleTableColumns(
-        m_table, {.widths = ajustados, .whole = t.enteras, .yielding = t.cedentes, .minTotal = minWidth});
+        m_table, {.widths = ajustados, .whole = t.enteras, .yielding = t.cedentes, .minTotal = t.minWidth});
     setListView(tablePage, t.model);
 
     m_cards = new QListView;
