@@ -4,6 +4,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -12,11 +13,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -68,7 +71,151 @@ private:
     ModuleDataTableBorder m_border;
 };
 
+// Keeps a table's columns to its fit: again at once when its view changes
+// width, and once per event loop turn after its rows or fonts change.
+class ColumnFitter final : public QObject
+{
+public:
+    ColumnFitter(QTableView *table, ModuleTableColumnFit fit)
+        : QObject(table)
+        , m_table(table)
+        , m_fit(std::move(fit))
+    {
+        table->viewport()->installEventFilter(this);
+        table->installEventFilter(this);
+        if (QAbstractItemModel *model = table->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::later);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::later);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::later);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnFitter::later);
+            connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFitter::later);
+        }
+        // A column shown or hidden changes what there is to share.
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int before, int now) {
+            if (before == 0 || now == 0)
+                later();
+        });
+        apply();
+    }
+
+    void apply()
+    {
+        m_pending = false;
+        const int count = int(m_fit.widths.size());
+        QList<int> content(count, 0);
+        QList<bool> hidden(count, false);
+        for (int c = 0; c < count; ++c) {
+            hidden[c] = m_table->isColumnHidden(c);
+            if (!hidden[c] && (m_fit.whole.contains(c) || m_fit.snug.contains(c)))
+                content[c] = std::max(m_table->horizontalHeader()->sectionSizeHint(c), cellsWidth(c));
+        }
+        const QList<int> widths = m_fit.widthsFor(content, hidden, m_table->viewport()->width());
+        for (int c = 0; c < count; ++c) {
+            if (!hidden[c] && m_table->columnWidth(c) != widths.at(c))
+                m_table->setColumnWidth(c, widths.at(c));
+        }
+    }
+
+protected:
+    // The widest cell of `column` as drawn: what the column's own delegate
+    // asks for, else the text on one line in the cell's font within its insets.
+    int cellsWidth(int column) const
+    {
+        QAbstractItemModel *model = m_table->model();
+        if (!model)
+            return 0;
+        QAbstractItemDelegate *delegate = m_table->itemDelegateForColumn(column);
+        QStyleOptionViewItem option;
+        option.initFrom(m_table);
+        option.widget = m_table;
+        option.font = m_table->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        int widest = 0;
+        // Enough rows for any page the lists show.
+        const int rows = std::min(model->rowCount(), 2000);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, column);
+            if (delegate) {
+                widest = std::max(widest, delegate->sizeHint(option, index).width());
+                continue;
+            }
+            const QFont font = index.data(Qt::FontRole).value<QFont>().resolve(m_table->font());
+            const int width =
+                int(std::ceil(QFontMetricsF(font).horizontalAdvance(index.data().toString()))) + textChrome(index) + 1;
+            widest = std::max(widest, width);
+        }
+        return widest;
+    }
+
+    // What a cell keeps around its text: the style sheet's padding, the
+    // style's own text margin on each side, and the icon when it has one.
+    int textChrome(const QModelIndex &index) const
+    {
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int icon = index.data(Qt::DecorationRole).isNull() ? 0 : m_table->iconSize().width() + 2 * margin;
+        return 2 * kCellInset + 2 * margin + icon;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+            apply();
+        else if (watched == m_table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                                        event->type() == QEvent::Polish || event->type() == QEvent::Show))
+            later();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void later()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] { if (m_pending) apply(); }, Qt::QueuedConnection);
+    }
+
+    QTableView *m_table;
+    ModuleTableColumnFit m_fit;
+    bool m_pending = false;
+};
+
 } // namespace
+
+// ---- ModuleTableColumnFit
+
+QList<int> ModuleTableColumnFit::widthsFor(const QList<int> &content, const QList<bool> &hidden, int available) const
+{
+    QList<int> out = widths;
+    const auto shown = [&](int c) { return c >= 0 && c < out.size() && !(c < hidden.size() && hidden.at(c)); };
+    const auto text = [&](int c) { return c < content.size() ? content.at(c) : 0; };
+    int total = 0;
+    for (int c = 0; c < out.size(); ++c) {
+        if (!shown(c))
+            continue;
+        if (whole.contains(c))
+            out[c] = std::max(out.at(c), text(c));
+        total += out.at(c);
+    }
+    int excess = total - std::max(available, minTotal);
+    // The widest column of `columns` above its floor gives a pixel at a time, so they end level.
+    const auto giveWay = [&](const QList<int> &columns, const auto &floorOf) {
+        while (excess > 0) {
+            int widest = -1;
+            for (int c : columns) {
+                if (shown(c) && out.at(c) > floorOf(c) && (widest < 0 || out.at(c) > out.at(widest)))
+                    widest = c;
+            }
+            if (widest < 0)
+                return;
+            --out[widest];
+            --excess;
+        }
+    };
+    giveWay(yielding, [&](int c) { return std::min(widths.at(c), yieldingFloor); });
+    giveWay(snug, [&](int c) { return text(c) > 0 ? std::min(out.at(c), text(c)) : out.at(c); });
+    return out;
+}
 
 // ---- ModuleWideDataTableShell
 
@@ -234,6 +381,11 @@ void KorvanTableViews::applyModuleDataTableBorder(QTableView *table, const Modul
     // Qt's grid draws both inner directions or none.
     table->setShowGrid(border.horizontalInside || border.verticalInside);
     new TableContour(border, table);
+}
+
+void KorvanTableViews::fitModuleTableColumns(QTableView *table, const ModuleTableColumnFit &fit)
+{
+    new ColumnFitter(table, fit);
 }
 
 ModuleInlineStatusCell *KorvanTableViews::moduleInlineStatusCell(QWidget *parent, const QColor &color,

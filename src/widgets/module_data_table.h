@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QString>
@@ -100,6 +101,27 @@ private:
 
 class QAbstractItemModel;
 
+// How a wide table shares its width: the key columns (`whole`: the
+// identifying number, the total, the state) are never narrower than their
+// heading and cells. When the table is wider than its view the wide text
+// columns (`yielding`) give way first, down to `yieldingFloor`; then the
+// `snug` ones narrow to their heading and cells. What still does not fit
+// scrolls sideways; a table with a minimum width (`minTotal`) gives way only
+// beyond it. Columns in none of the lists keep their width.
+struct ModuleTableColumnFit
+{
+    QList<int> widths;
+    QList<int> whole;
+    QList<int> yielding;
+    QList<int> snug;
+    int yieldingFloor = 120;
+    int minTotal = 0;
+
+    // The widths at `available` px, given each column's text width
+    // (`content`, 0 where unknown) and the hidden ones (skipped).
+    QList<int> widthsFor(const QList<int> &content, const QList<bool> &hidden, int available) const;
+};
+
 class KorvanTableViews
 {
 public:
@@ -117,6 +139,9 @@ public:
     // horizontal scroll bar always shown and the contour border.
     static QTableView *moduleRecordTable(const QString &objectName, QAbstractItemModel *model, int cardColumn,
                                          const QList<int> &columnWidths, int rowHeight, int iconSize);
+    // Keeps `table`'s columns to `fit` as its rows, its view's width and its
+    // fonts change; the columns not named in `fit.widths` are left alone.
+    static void fitModuleTableColumns(QTableView *table, const ModuleTableColumnFit &fit);
     static ModuleInlineStatusCell *moduleInlineStatusCell(QWidget *parent, const QColor &color, const QString &icon,
                                                           const QString &label, const QColor &labelColor = {},
                                                           const QString &tooltip = {});

@@ -20,9 +20,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ModuleTableColumnFit)
 
 namespace tst_module_views {
 
@@ -85,6 +88,9 @@ private slots:
     void leadingAvatar();
     void statusCell_data();
     void statusCell();
+    void columnFit_data();
+    void columnFit();
+    void columnFitFollowsRowsAndWidth();
     void sucursalTokens_data();
     void sucursalTokens();
     void gallery_data();
@@ -361,6 +367,100 @@ void TestModuleViews::statusCell_data()
     QTest::newRow("status colour") << QColor() << QString() << 600 << "Pagado";
     QTest::newRow("own label colour and tooltip") << QColor(0x33, 0x33, 0x33) << "Pagado el 3/05" << 400
                                                   << "Pagado el 3/05";
+}
+
+void TestModuleViews::columnFit_data()
+{
+    QTest::addColumn<ModuleTableColumnFit>("fit");
+    QTest::addColumn<QList<int>>("content");
+    QTest::addColumn<QList<bool>>("hidden");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QList<int>>("expected");
+    // Chevron, number (key), client (wide text), state (key).
+    const ModuleTableColumnFit fit{.widths = {54, 100, 220, 100}, .whole = {1, 3}, .yielding = {2}};
+    const QList<int> content{0, 140, 0, 90};
+    QTest::newRow("room for all: the number grows to its text") << fit << content << QList<bool>{} << 1000
+                                                                << QList<int>{54, 140, 220, 100};
+    QTest::newRow("too wide: the client gives way") << fit << content << QList<bool>{} << 460
+                                                    << QList<int>{54, 140, 166, 100};
+    QTest::newRow("the client stops at its floor, the rest scrolls, keys whole")
+        << fit << content << QList<bool>{} << 300 << QList<int>{54, 140, 120, 100};
+    QTest::newRow("a hidden client gives nothing") << fit << content << QList<bool>{false, false, true, false} << 300
+                                                   << QList<int>{54, 140, 220, 100};
+    // After the client, the snug total and state narrow level to their text, never below it.
+    const ModuleTableColumnFit snug{
+        .widths = {54, 110, 220, 130, 140}, .whole = {1, 3, 4}, .yielding = {2}, .snug = {3, 4}};
+    QTest::newRow("then the snug columns narrow to their text")
+        << snug << QList<int>{0, 120, 0, 100, 118} << QList<bool>{} << 500 << QList<int>{54, 120, 120, 100, 118};
+    QTest::newRow("snug ones level down together")
+        << snug << QList<int>{0, 120, 0, 100, 100} << QList<bool>{} << 524 << QList<int>{54, 120, 120, 115, 115};
+    // A table with a minimum width (the voids list) gives way only beyond it.
+    const ModuleTableColumnFit minimo{.widths = {54, 150, 200}, .whole = {1}, .yielding = {2}, .minTotal = 404};
+    QTest::newRow("minimum width: the state takes the detail's pixels")
+        << minimo << QList<int>{0, 170, 0} << QList<bool>{} << 300 << QList<int>{54, 170, 180};
+    QTest::newRow("minimum width: wider views take nothing away")
+        << minimo << QList<int>{0, 170, 0} << QList<bool>{} << 2000 << QList<int>{54, 170, 200};
+}
+
+void TestModuleViews::columnFit()
+{
+    QFETCH(ModuleTableColumnFit, fit);
+    QFETCH(QList<int>, content);
+    QFETCH(QList<bool>, hidden);
+    QFETCH(int, available);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(fit.widthsFor(content, hidden, available), expected);
+}
+
+// A billing-like table at the content width of a 1280 px window with the
+// 320 px side bar open: the number and the state show whole, the client is
+// what gets cut; a longer number arriving later widens its column.
+void TestModuleViews::columnFitFollowsRowsAndWidth()
+{
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels({QString(), QStringLiteral("Número"), QStringLiteral("Cliente"),
+                                     QStringLiteral("Estado")});
+    QFont bold;
+    bold.setWeight(QFont::DemiBold);
+    const auto fila = [&](const QString &numero) {
+        auto *n = new QStandardItem(numero);
+        n->setFont(bold);
+        model.appendRow({new QStandardItem, n,
+                         new QStandardItem(QStringLiteral("Transportes y Servicios Logísticos del Sur S.A.C.")),
+                         new QStandardItem(QStringLiteral("Anulación en curso"))});
+    };
+    fila(QStringLiteral("F001-00000001"));
+    QTableView *table = KorvanTableViews::moduleRecordTable(QStringLiteral("t"), &model, -1, {}, 56, 22);
+    KorvanTableViews::fitModuleTableColumns(
+        table, {.widths = {54, 100, 900, 100}, .whole = {1, 3}, .yielding = {2}, .yieldingFloor = 120});
+    Window window(1280 - 320);
+    window.layout->addWidget(table);
+    window.top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.top));
+
+    // The text shows uncut in its cell, in the cell's font over the table's.
+    const auto whole = [&](int row, int column) {
+        const QModelIndex index = model.index(row, column);
+        // Inside the style sheet's 8 px padding and the style's text margin on each side.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>().resolve(table->font()));
+        const QString text = index.data().toString();
+        return metrics.elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16 - 2 * margin) == text;
+    };
+    QVERIFY(whole(0, 1));
+    QVERIFY(whole(0, 3));
+    QVERIFY(table->columnWidth(2) < 900);
+    QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2) + table->columnWidth(3),
+             table->viewport()->width());
+
+    fila(QStringLiteral("F001-000000012345"));
+    QTRY_VERIFY(whole(1, 1));
+    QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2) + table->columnWidth(3),
+             table->viewport()->width());
+
+    // With room again the client takes its width back.
+    window.top.resize(1600, 800);
+    QTRY_COMPARE(table->columnWidth(2), 900);
 }
 
 void TestModuleViews::statusCell()

@@ -173,6 +173,20 @@ bool RecordListScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void RecordListScreen::setFloatingButtonRoom(int room)
+{
+    QMargins margins = m_listArea->layout()->contentsMargins();
+    if (margins.bottom() == room)
+        return;
+    margins.setBottom(room);
+    m_listArea->layout()->setContentsMargins(margins);
+}
+
+int RecordListScreen::floatingButtonRoom() const
+{
+    return m_listArea->layout()->contentsMargins().bottom();
+}
+
 bool RecordListScreen::showingSecondView() const
 {
     if (m_secondBelowWidth > 0)

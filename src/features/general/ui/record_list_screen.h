@@ -71,6 +71,11 @@ public:
     QWidget *secondView() const { return m_secondView; }
     bool showingSecondView() const;
 
+    // The list area's bottom margin, so that the floating buttons over the
+    // screen's bottom right never cover a row; 0 without buttons.
+    void setFloatingButtonRoom(int room);
+    int floatingButtonRoom() const;
+
 protected:
     explicit RecordListScreen(QWidget *parent = nullptr);
 

@@ -7,9 +7,11 @@
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <functional>
 
 PeriodoFiltroButton::PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent)
     : QPushButton(parent)
@@ -66,7 +68,11 @@ MonthListChrome::MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QSt
 {
 }
 
-MonthListChrome::~MonthListChrome() = default;
+MonthListChrome::~MonthListChrome()
+{
+    // The host's children outlive this part of it.
+    delete m_fabWatch;
+}
 
 MesesSeleccion MonthListChrome::mesesFiltro() const
 {
@@ -117,13 +123,66 @@ bool MonthListChrome::guardarPeriodo(const MesesSeleccion &meses)
     return true;
 }
 
+namespace {
+
+// Places the floating buttons again when one of them is shown or hidden.
+class FabWatch final : public QObject
+{
+public:
+    FabWatch(QObject *parent, std::function<void()> place)
+        : QObject(parent)
+        , m_place(std::move(place))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_place;
+};
+
+} // namespace
+
+void MonthListChrome::setFabs(QList<QWidget *> fabs)
+{
+    m_fabs = std::move(fabs);
+    delete m_fabWatch;
+    m_fabWatch = new FabWatch(m_host, [this] { placeFab(); });
+    for (QWidget *fab : std::as_const(m_fabs))
+        fab->installEventFilter(m_fabWatch);
+    placeFab();
+}
+
 void MonthListChrome::placeFab()
 {
+    int room = 0;
     for (QWidget *fab : std::as_const(m_fabs)) {
         const QSize size = fab->sizeHint();
         fab->setGeometry(m_host->width() - size.width() - 16, m_host->height() - size.height() - 16, size.width(),
                          size.height());
         fab->raise();
+        // Before the screen is first shown its buttons are hidden without being told to.
+        if (!(fab->isHidden() && fab->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            room = std::max(room, size.height() + 16);
+    }
+    // Each outermost list of the screen; a list inside another's list area has its room from that one.
+    QList<RecordListScreen *> lists = m_host->findChildren<RecordListScreen *>();
+    if (auto *own = qobject_cast<RecordListScreen *>(m_host))
+        lists.prepend(own);
+    for (RecordListScreen *list : std::as_const(lists)) {
+        bool inner = false;
+        for (QWidget *up = list->parentWidget(); up && !inner; up = up == m_host ? nullptr : up->parentWidget()) {
+            auto *outer = qobject_cast<RecordListScreen *>(up);
+            inner = outer && outer->listArea()->isAncestorOf(list);
+        }
+        if (!inner)
+            list->setFloatingButtonRoom(room);
     }
 }
 

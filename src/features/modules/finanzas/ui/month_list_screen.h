@@ -90,9 +90,11 @@ protected:
     // and in mesesFiltro().
     virtual bool guardarPeriodo(const MesesSeleccion &meses);
 
-    // The floating buttons, each placed by placeFab().
-    void setFabs(QList<QWidget *> fabs) { m_fabs = std::move(fabs); }
-    // Every floating button 16 px in from the bottom right corner, at its own size, on top.
+    // The floating buttons, each placed by placeFab(), again when one is shown or hidden.
+    void setFabs(QList<QWidget *> fabs);
+    // Every floating button 16 px in from the bottom right corner, at its own
+    // size, on top; the screen's lists keep their rows above the shown ones
+    // (RecordListScreen::setFloatingButtonRoom).
     void placeFab();
     // The host's resize: the buttons placed, the period button again, then widthChanged().
     void followWidth();
@@ -105,6 +107,7 @@ private:
     PeriodoPicker m_picker;
     PeriodoFiltroButton *m_periodoButton = nullptr;
     QList<QWidget *> m_fabs;
+    QObject *m_fabWatch = nullptr;
 };
 
 // A widget with the month chrome, its buttons placed on show and followed on

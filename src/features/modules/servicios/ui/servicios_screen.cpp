@@ -188,7 +188,8 @@ void ServiciosScreen::buildStates()
     m_tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(m_tablePage);
     // Room under the frame for the create button.
-    tableLayout->setContentsMargins(16, 8, 16, 80);
+    // The floating buttons' room below comes from the list area.
+    tableLayout->setContentsMargins(16, 8, 16, 8);
     m_tableShell = KorvanTableViews::moduleWideDataTableShell(m_tablePage, m_table);
     tableLayout->addWidget(m_tableShell);
     setListView(m_tablePage, m_model);

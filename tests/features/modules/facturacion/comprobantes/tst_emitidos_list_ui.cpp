@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "facturacion_test_support.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
+#include "features/modules/facturacion/base/domain/facturacion_sunat_vocabulario.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QUrlQuery>
@@ -97,6 +99,8 @@ private slots:
     void emptyAndErrorStates();
     void readingCutAtTheCeilingSaysSo();
     void cellTexts();
+    void keyColumnsWhole_data();
+    void keyColumnsWhole();
     void snapshots();
 };
 
@@ -291,19 +295,63 @@ void TstEmitidosListUi::cellTexts()
     QVERIFY(m->cellText(1, EmitidosListModel::Total).contains(QStringLiteral("118.00")));
 }
 
+void TstEmitidosListUi::keyColumnsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("clientCut");
+    QTest::newRow("1280 with the side bar open") << 1280 - 320 << true;
+    QTest::newRow("room for every column") << 2400 << false;
+}
+
+// The number, the total and the state show whole; the client is what narrows.
+void TstEmitidosListUi::keyColumnsWhole()
+{
+    QFETCH(int, width);
+    QFETCH(bool, clientCut);
+    ListFixture f;
+    QJsonObject grande = emitidoFila(123456, "anulacion en proceso");
+    grande.insert("totales", QJsonObject{{"subtotal", 1059322.03}, {"igv", 190677.97}, {"total", 1250000}});
+    f.service.on("GET", kFacturacionEmitidos,
+                 FakeResponse::json(200, emitidosPagina({grande, emitidoFila(2, "ACEPTADO")}, 1, 1, 2)));
+    runTask(f.controller->cargar());
+    f.crear(width);
+    QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
+    QTableView *table = f.section->table();
+    QAbstractItemModel *model = table->model();
+    // A text cell's text shows uncut.
+    const auto whole = [&](int column) {
+        const QModelIndex index = model->index(0, column);
+        // Inside the style sheet's 8 px padding and the style's text margin on each side.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>().resolve(table->font()));
+        const QString text = index.data().toString();
+        return metrics.elidedText(text, Qt::ElideRight, table->columnWidth(column) - 16 - 2 * margin) == text;
+    };
+    QCOMPARE(model->index(0, EmitidosListModel::Numero).data().toString(), QStringLiteral("F001-00123456"));
+    QVERIFY(whole(EmitidosListModel::Numero));
+    QVERIFY(whole(EmitidosListModel::Total));
+    // The state cell draws its 20 px icon, a 6 px gap and the label 8 px in from each side.
+    const QString estado = etiquetaEstadoSunat(QStringLiteral("anulacion en proceso"));
+    QCOMPARE(estado, QStringLiteral("Anulación en curso"));
+    QVERIFY(8 + 20 + 6 + QFontMetrics(table->font()).horizontalAdvance(estado) + 8 <=
+            table->columnWidth(EmitidosListModel::Estado));
+    QCOMPARE(table->columnWidth(EmitidosListModel::Cliente) < 220, clientCut);
+}
+
 void TstEmitidosListUi::snapshots()
 {
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
         QSKIP("snapshots only when KORVAN_SNAPSHOT_DIR is set");
     for (bool dark : {false, true}) {
         useTheme(dark);
-        for (int width : {760, 1280}) {
+        for (int width : {760, 1280 - 320, 1280}) {
             ListFixture f;
             QJsonObject det = emitidoFila(12, "PENDIENTE", "Crédito");
             det.insert("detraccion", QJsonObject{{"porcentaje", 12}, {"monto", 14.16}});
             f.service.on("GET", kFacturacionEmitidos,
                          FakeResponse::json(200, emitidosPagina({emitidoFila(14, "ACEPTADO"), emitidoFila(13, "RECHAZADO"),
-                                                                 det, emitidoFila(11, "ANULADO")},
+                                                                 det, emitidoFila(11, "ANULADO"),
+                                                                 emitidoFila(10, "anulacion en proceso")},
                                                                 1, 3, 60)));
             runTask(f.controller->cargar());
             f.crear(width);

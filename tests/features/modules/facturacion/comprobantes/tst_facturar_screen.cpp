@@ -712,7 +712,7 @@ void TstFacturarScreen::snapshots()
 {
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     for (const bool dark : {false, true}) {
-        for (const int ancho : {390, 700, 1280}) {
+        for (const int ancho : {390, 700, 960, 1280}) {
             useTheme(dark);
             Entorno env;
             FacturarScreen &s = env.abrir(false, ancho);

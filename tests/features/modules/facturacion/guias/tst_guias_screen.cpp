@@ -26,6 +26,7 @@
 #include "ui_test_main.h"
 #include "widgets/module_screen_parts.h"
 
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -200,6 +201,8 @@ private slots:
     void vistaPorEmitir();
     void rechazadaAbreCorreccion();
     void nuevaGuiaRecarga();
+    void botonFlotanteNoTapaFilas_data();
+    void botonFlotanteNoTapaFilas();
     void listaLlenaDiceCorte();
     void enElContenidoDelModulo();
     void snapshots();
@@ -365,6 +368,34 @@ void TstGuiasScreen::nuevaGuiaRecarga()
     QVERIFY(!s.botonNuevaGuia()->isVisible());
 }
 
+void TstGuiasScreen::botonFlotanteNoTapaFilas_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("cards") << 390;
+    QTest::newRow("1280 with the side bar open") << 1280 - 320;
+}
+
+// The list's rows end above "Nueva guía": its bottom margin is the button's
+// height and its 16 px inset; a view without the button keeps none.
+void TstGuiasScreen::botonFlotanteNoTapaFilas()
+{
+    QFETCH(int, ancho);
+    Entorno env;
+    GuiasScreen &s = env.abrir(ancho);
+    env.esperarInicio();
+    QTRY_COMPARE(s.seccionEmitidas()->listState(), RecordListScreen::ListState::list);
+    QWidget *boton = s.botonNuevaGuia();
+    QTRY_VERIFY(boton->isVisible());
+    QCOMPARE(s.seccionEmitidas()->floatingButtonRoom(), boton->height() + 16);
+    QWidget *vista = s.seccionEmitidas()->showingSecondView() ? s.seccionEmitidas()->secondView()
+                                                               : static_cast<QWidget *>(s.seccionEmitidas()->table());
+    QVERIFY(vista->isVisible());
+    const int finFilas = vista->mapTo(&s, QPoint(0, vista->height())).y();
+    QVERIFY2(finFilas <= boton->geometry().top(), qPrintable(QStringLiteral("%1 > %2").arg(finFilas).arg(boton->y())));
+    s.cambiarVista(GuiasVista::registradas);
+    QTRY_COMPARE(s.seccionRegistradas()->floatingButtonRoom(), 0);
+}
+
 void TstGuiasScreen::listaLlenaDiceCorte()
 {
     Entorno env;
@@ -401,7 +432,7 @@ void TstGuiasScreen::snapshots()
 {
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     for (const bool dark : {false, true}) {
-        for (const int ancho : {390, 700, 1280}) {
+        for (const int ancho : {390, 700, 960, 1280}) {
             useTheme(dark);
             Entorno env;
             GuiasScreen &s = env.abrir(ancho);

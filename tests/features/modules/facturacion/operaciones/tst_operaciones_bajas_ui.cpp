@@ -572,7 +572,7 @@ void TstOperacionesBajasUi::snapshots()
         const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
         Fixture f;
         f.cargar();
-        for (const int width : {390, 700, 1280}) {
+        for (const int width : {390, 700, 960, 1280}) {
             const QString ancho = QString::number(width);
             auto com = f.comunicaciones(width);
             saveSnapshot(com.get(), QStringLiteral("operaciones_bajas_comunicaciones_%1_%2").arg(ancho, tema));

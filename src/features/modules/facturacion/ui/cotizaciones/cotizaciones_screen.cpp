@@ -323,7 +323,8 @@ void CotizacionesScreen::build(ShellVariantNotifier &shellVariant)
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
     // Room below for the floating button.
-    tableLayout->setContentsMargins(16, 8, 16, 80);
+    // The floating buttons' room below comes from the list area.
+    tableLayout->setContentsMargins(16, 8, 16, 8);
     tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
     setListView(tablePage, m_model);
 

@@ -110,9 +110,15 @@ void EmitidosListSection::build()
 
     m_model = new EmitidosListModel(this, this);
 
-    const QList<int> anchos{54, 110, 140, 220, 110, 150, 160, 120, 110, 80, 120, 130, 130, 150, 64, 64};
-    m_table = facturacionListadoTabla(m_model, QStringLiteral("emitidosTable"), EmitidosListModel::Card, anchos,
-                                      EmitidosListModel::Estado, EmitidosListModel::EstadoRole);
+    using M = EmitidosListModel;
+    const ModuleTableColumnFit columnas{
+        .widths = {54, 110, 140, 220, 110, 150, 160, 120, 110, 80, 120, 130, 130, 150, 64, 64},
+        .whole = {M::Numero, M::Total, M::Estado},
+        .yielding = {M::Cliente},
+        .snug = {M::Tipo, M::Fecha, M::Expediente, M::Condicion, M::Subtotal, M::Igv, M::DetPorcentaje, M::DetMonto,
+                 M::Detraccion, M::Total, M::Estado}};
+    m_table = facturacionListadoTabla(m_model, QStringLiteral("emitidosTable"), M::Card, columnas, M::Estado,
+                                      M::EstadoRole);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setItemDelegateForColumn(EmitidosListModel::Pdf,

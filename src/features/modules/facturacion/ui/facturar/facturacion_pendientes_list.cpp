@@ -195,15 +195,19 @@ FacturacionPendientesList::FacturacionPendientesList(FacturacionPendientesPrueba
     setStatePages(pages);
 
     m_model = new FacturacionPendientesListModel(this, m_pruebas, this);
-    const QList<int> anchos{54, 110, 110, 220, 130, 120, 110, 120, 130, 140, 170};
-    m_table = facturacionListadoTabla(m_model, QStringLiteral("pendientesTable"), FacturacionPendientesListModel::Card,
-                                      anchos, FacturacionPendientesListModel::Estado,
-                                      FacturacionPendientesListModel::EstadoRole);
+    using M = FacturacionPendientesListModel;
+    const ModuleTableColumnFit columnas{
+        .widths = {54, 110, 110, 220, 130, 120, 110, 120, 130, 140, 170},
+        .whole = {M::Codigo, M::Total, M::Estado},
+        .yielding = {M::Cliente},
+        .snug = {M::Codigo, M::Fecha, M::Ruc, M::Subtotal, M::Igv, M::DetMonto, M::Total, M::Estado, M::Registro}};
+    m_table = facturacionListadoTabla(m_model, QStringLiteral("pendientesTable"), M::Card, columnas, M::Estado,
+                                      M::EstadoRole);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != FacturacionPendientesListModel::Registro)
             tocarFila(index.row());
     });
-    setListView(facturacionListadoTablaPagina(m_table, 80), m_model);
+    setListView(facturacionListadoTablaPagina(m_table), m_model);
 
     m_cards = new QListView;
     m_cards->setObjectName(QStringLiteral("pendientesCards"));
@@ -215,8 +219,8 @@ FacturacionPendientesList::FacturacionPendientesList(FacturacionPendientesPrueba
     m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cards->setSelectionMode(QAbstractItemView::NoSelection);
     m_cards->setSpacing(0);
-    // 80 px of room under the last card.
-    m_cards->setStyleSheet(QStringLiteral("QListView#pendientesCards { background: transparent; padding-bottom: 80px; }"));
+    // With the floating button's room below the list, 80 px under the last card.
+    m_cards->setStyleSheet(QStringLiteral("QListView#pendientesCards { background: transparent; padding-bottom: 8px; }"));
     m_cards->viewport()->installEventFilter(this);
     setSecondView(m_cards);
     setSecondViewBelowWidth(tableFromWidth);

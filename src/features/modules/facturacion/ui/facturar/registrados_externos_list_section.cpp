@@ -228,12 +228,19 @@ void RegistradosExternosListSection::build()
     setErrorRows(ErrorRows::kept);
 
     m_model = new RegistradosExternosListModel(this, this);
-    m_table = KorvanTableViews::moduleRecordTable(
-        QStringLiteral("registradosTable"), m_model, RegistradosExternosListModel::Card,
-        {54, 110, 150, 220, 110, 140, 160, 120, 110, 80, 120, 130, 64, 64, 140}, 64, 22);
+    using M = RegistradosExternosListModel;
+    const QList<int> anchos{54, 110, 150, 220, 110, 140, 160, 120, 110, 80, 120, 130, 64, 64, 140};
+    m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("registradosTable"), m_model,
+                                                  RegistradosExternosListModel::Card, anchos, 64, 22);
     m_table->setWordWrap(true);
     m_table->horizontalHeader()->setFixedHeight(48);
     m_table->horizontalHeader()->setHighlightSections(false);
+    KorvanTableViews::fitModuleTableColumns(
+        m_table, {.widths = anchos,
+                  .whole = {M::Numero, M::Total, M::Estado},
+                  .yielding = {M::Cliente},
+                  .snug = {M::Tipo, M::Fecha, M::Expediente, M::Condicion, M::Subtotal, M::Igv, M::DetPorcentaje,
+                           M::DetMonto, M::Total, M::Estado}});
     connect(m_table, &QTableView::clicked, this, &RegistradosExternosListSection::abrirFila);
     setListView(facturacionListadoTablaPagina(m_table), m_model);
 

@@ -193,9 +193,16 @@ GuiasEmitidasListSection::GuiasEmitidasListSection(Deps deps, QWidget *parent)
     setStatePages(pages);
 
     m_model = new GuiasEmitidasListModel(this, this);
-    const QList<int> anchos{54, 120, 140, 104, 104, 120, 180, 150, 110, 200, 160, 140, 160, 110, 150, 64, 64};
-    m_table = facturacionListadoTabla(m_model, QStringLiteral("guiasEmitidasTable"), GuiasEmitidasListModel::Card,
-                                      anchos, GuiasEmitidasListModel::Estado, GuiasEmitidasListModel::EstadoRole);
+    using M = GuiasEmitidasListModel;
+    // The number's 120 px box plus the cell's insets; the columns with a
+    // width of their own keep it (the number fits its box), the others
+    // narrow to their text.
+    const ModuleTableColumnFit columnas{
+        .widths = {54, 136, 140, 104, 104, 120, 180, 150, 110, 200, 160, 140, 160, 110, 150, 64, 64},
+        .whole = {M::Numero, M::Estado},
+        .snug = {M::Tipo, M::Emision, M::Traslado, M::Ruc, M::Motivo, M::Modalidad, M::Peso, M::Estado}};
+    m_table = facturacionListadoTabla(m_model, QStringLiteral("guiasEmitidasTable"), M::Card, columnas, M::Estado,
+                                      M::EstadoRole);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_table, &QTableView::clicked, this, &GuiasEmitidasListSection::abrirFila);
     setListView(facturacionListadoTablaPagina(m_table), m_model);

@@ -180,12 +180,18 @@ GuiasRegistradasExternasListSection::GuiasRegistradasExternasListSection(Servici
     setStatePages(pages);
 
     m_model = new GuiasRegistradasListModel(this, this);
+    using M = GuiasRegistradasListModel;
+    const QList<int> anchos{54, 140, 130, 140, 220, 110, 120, 130, 150, 64};
     m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("guiasRegistradasTable"), m_model,
-                                                  GuiasRegistradasListModel::Card,
-                                                  {54, 140, 130, 140, 220, 110, 120, 130, 150, 64}, 60, 22);
+                                                  GuiasRegistradasListModel::Card, anchos, 60, 22);
     m_table->setWordWrap(true);
     m_table->horizontalHeader()->setFixedHeight(48);
     m_table->horizontalHeader()->setHighlightSections(false);
+    KorvanTableViews::fitModuleTableColumns(
+        m_table, {.widths = anchos,
+                  .whole = {M::Guia, M::Estado},
+                  .yielding = {M::Cliente},
+                  .snug = {M::Tipo, M::Guia, M::Expediente, M::Fecha, M::Ruc, M::Grr, M::Estado}});
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid() || index.row() >= m_model->rowCount())
             return;

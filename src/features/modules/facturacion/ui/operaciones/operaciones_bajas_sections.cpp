@@ -94,6 +94,11 @@ void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)
     tableLayout->setContentsMargins(16, 4, 16, 96);
     const int minWidth = t.minWidth > 0 ? t.minWidth : std::accumulate(anchos.begin(), anchos.end(), 0);
     tableLayout->addWidget(operacionesDataTableShell(tablePage, m_table, minWidth));
+    QList<int> ajustados;
+    for (int c = 0; c < anchos.size(); ++c)
+        ajustados.append(m_table->columnWidth(c));
+    KorvanTableViews::fitModuleTableColumns(
+        m_table, {.widths = ajustados, .whole = t.enteras, .yielding = t.cedentes, .minTotal = t.minWidth});
     setListView(tablePage, t.model);
 
     m_cards = new QListView;
@@ -145,7 +150,9 @@ OperacionesBajasListSection::OperacionesBajasListSection(Acciones acciones, QWid
                .cajas = OperacionesBajasListModel::cajas(),
                .minWidth = operacionesDataTableMinWidth(),
                .estadoColumn = OperacionesBajasListModel::Estado,
-               .estadoRole = OperacionesBajasListModel::EstadoRole},
+               .estadoRole = OperacionesBajasListModel::EstadoRole,
+               .enteras = {OperacionesBajasListModel::Identificador, OperacionesBajasListModel::Estado},
+               .cedentes = {OperacionesBajasListModel::Observacion}},
               // This view shows no error of its own: the tab does.
               new QWidget);
     table()->setObjectName(QStringLiteral("operacionesBajasTabla"));
@@ -208,7 +215,10 @@ OperacionesBajasComprobantesSection::OperacionesBajasComprobantesSection(Accione
                .estadoRole = OperacionesBajasComprobantesModel::EstadoRole,
                .rowHeight = 60,
                // A card with a reason is taller.
-               .uniformCards = false},
+               .uniformCards = false,
+               .enteras = {OperacionesBajasComprobantesModel::Numero, OperacionesBajasComprobantesModel::Total,
+                           OperacionesBajasComprobantesModel::Estado},
+               .cedentes = {OperacionesBajasComprobantesModel::Cliente}},
               m_errorPage);
     table()->setObjectName(QStringLiteral("operacionesBajasComprobantesTabla"));
     cardsView()->setObjectName(QStringLiteral("operacionesBajasComprobantesCards"));

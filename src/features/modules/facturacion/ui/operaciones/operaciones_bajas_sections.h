@@ -47,6 +47,9 @@ protected:
         int estadoRole = 0;
         int rowHeight = 56;
         bool uniformCards = true;
+        // The key columns kept whole and the wide text ones that give way first.
+        QList<int> enteras;
+        QList<int> cedentes;
     };
     // `errorPage` is the page in place of the rows when a load fails with none.
     void construir(const Tabla &tabla, QWidget *errorPage);

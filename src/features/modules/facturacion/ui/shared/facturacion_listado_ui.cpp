@@ -574,7 +574,7 @@ QLabel *facturacionListadoAvisoLimite(const QString &nombre, QWidget *parent)
 }
 
 QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
-                                    const QList<int> &anchos, int columnaEstado, int rolEstado)
+                                    const ModuleTableColumnFit &columnas, int columnaEstado, int rolEstado)
 {
     auto *table = new QTableView;
     table->setObjectName(nombre);
@@ -596,11 +596,12 @@ QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &no
     table->horizontalHeader()->setHighlightSections(false);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int c = 0; c < anchos.size(); ++c)
-        table->setColumnWidth(c, anchos.at(c));
+    for (int c = 0; c < columnas.widths.size(); ++c)
+        table->setColumnWidth(c, columnas.widths.at(c));
     table->setItemDelegateForColumn(columnaEstado, new FacturacionSunatEstadoTablaDelegate(table, rolEstado, table));
     followKorvanTheme(table, [table] {
         KorvanTableViews::applyModuleDataTableBorder(table, KorvanTableViews::moduleDataTableBorderContorno(table));
     });
+    KorvanTableViews::fitModuleTableColumns(table, columnas);
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "features/general/periodo_filtro_utils.h"
 #include "theme/korvan_text_style.h"
+#include "widgets/module_data_table.h"
 
 #include <QColor>
 #include <QPointer>
@@ -102,8 +103,10 @@ QLabel *facturacionListadoAvisoLimite(const QString &nombre, QWidget *parent = n
 // time, no editing or grid, fixed 56 px rows under a 48 px header, scrolling
 // by pixels, the column the cards read hidden, `anchos` from the first column,
 // the SUNAT state column drawn as its chip and the border following the theme.
+// The columns share the view's width as `columnas` says: number, total and
+// state whole, the wide text columns giving way first.
 QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
-                                    const QList<int> &anchos, int columnaEstado, int rolEstado);
+                                    const ModuleTableColumnFit &columnas, int columnaEstado, int rolEstado);
 
 // The all-clear (or plain information) banner at the head of an empty tab.
 class ModuloAlDiaBanner : public QWidget

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -382,7 +383,9 @@ void FacturacionSunatEstadoTablaDelegate::paint(QPainter *painter, const QStyleO
 QSize FacturacionSunatEstadoTablaDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString label = etiquetaEstadoSunat(index.data(m_rol).toString());
-    return {16 + 20 + 6 + option.fontMetrics.horizontalAdvance(label), std::max(28, option.fontMetrics.height() + 8)};
+    // Rounded up, so that a cell at its preferred width never elides its label.
+    const int text = int(std::ceil(QFontMetricsF(option.font).horizontalAdvance(label))) + 1;
+    return {16 + 20 + 6 + text, std::max(28, option.fontMetrics.height() + 8)};
 }
 
 bool FacturacionSunatEstadoTablaDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
