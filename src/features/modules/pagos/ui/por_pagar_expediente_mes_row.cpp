@@ -91,7 +91,7 @@ PorPagarNarrowExpedienteMesRow::PorPagarNarrowExpedienteMesRow(PagosController *
     , m_vistaIcono(new ToolbarVistaModoIcon(true, std::nullopt, false, m_vista))
     , m_sufijo(new QToolButton(m_campo))
     , m_tapa(new QWidget(this))
-    , m_mes(new QPushButton(this))
+    , m_mes(new PeriodoBoton(this))
     , m_anillo(new CircularProgressIndicator(20, 2, m_mes))
     , m_anim(new QVariantAnimation(this))
     , m_modelo(new QStandardItemModel(this))
@@ -188,11 +188,12 @@ void PorPagarNarrowExpedienteMesRow::refrescar()
                                                    "abre la lista con la flecha."));
     const MesesSeleccion meses = m_controller ? m_controller->mesesFiltro() : MesesSeleccion();
     const bool todos = !meses || meses->isEmpty();
-    m_mes->setText(periodoFiltroLabel(meses));
+    m_mes->setMeses(meses);
     m_mes->setEnabled(!cargando);
     showBusyRingOverIcon(m_mes, m_anillo, cargando, MaterialIcons::icon(QStringLiteral("calendar_month_rounded"), t.scheme.primary),
                          20, t.scheme.primary);
     const int padH = m_angosto ? 8 : 16;
+    m_mes->setRelleno(padH);
     // The whole look in one rule: a partial sheet on an outlined button loses its border.
     m_mes->setStyleSheet(QStringLiteral("QPushButton#pagosMesPickerAnchor { border-radius: 12px; padding: 0 %1px;"
                                         " border: 1px solid %2; color: %3; }")
