@@ -62,6 +62,8 @@ public:
 
     bool expandido() const { return m_expandido; }
     QLineEdit *campo() const { return m_campo; }
+    // The field's text as drawn: at rest a label longer than its room ends in an ellipsis.
+    QString campoTextoVisible() const;
     PeriodoBoton *botonMes() const { return m_mes; }
     QToolButton *botonVista() const { return m_vista; }
     QToolButton *botonSufijo() const { return m_sufijo; }
