@@ -451,6 +451,40 @@ void FinancialKpiDonutFilterCard::resizeEvent(QResizeEvent *event)
 
 // ---- FinancialKpiRow
 
+namespace {
+
+// The window's colour fading in over an edge of the row: the cards run on
+// behind it, so a card cut there reads as more to scroll, not as a fault.
+class KpiRowEdgeFade final : public QWidget
+{
+public:
+    KpiRowEdgeFade(bool atEnd, QWidget *parent)
+        : QWidget(parent)
+        , m_atEnd(atEnd)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor solid = palette().color(QPalette::Window);
+        QColor clear = solid;
+        clear.setAlpha(0);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, m_atEnd ? clear : solid);
+        g.setColorAt(1, m_atEnd ? solid : clear);
+        p.fillRect(rect(), g);
+    }
+
+private:
+    bool m_atEnd;
+};
+
+} // namespace
+
 FinancialKpiRow::FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent)
     : QScrollArea(parent)
 {
@@ -479,6 +513,26 @@ FinancialKpiRow::FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent)
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     QScroller::scroller(viewport())->setScrollerProperties(properties);
+    m_startFade = new KpiRowEdgeFade(false, this);
+    m_endFade = new KpiRowEdgeFade(true, this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &FinancialKpiRow::placeFades);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &FinancialKpiRow::placeFades);
+    placeFades();
+}
+
+void FinancialKpiRow::placeFades()
+{
+    const QRect view = viewport()->geometry();
+    const QScrollBar *bar = horizontalScrollBar();
+    // Over the cards only, not the free gap below them.
+    const int height = std::max(0, view.height() - kRowBottomGap);
+    const int width = std::min(fadeWidth, view.width() / 4);
+    m_startFade->setGeometry(view.left(), view.top(), width, height);
+    m_endFade->setGeometry(view.right() + 1 - width, view.top(), width, height);
+    m_startFade->setVisible(bar->value() > 0);
+    m_endFade->setVisible(bar->value() < bar->maximum());
+    m_startFade->raise();
+    m_endFade->raise();
 }
 
 int FinancialKpiRow::minimumStripWidth(const QWidget *context, int offeredWidth)
@@ -506,6 +560,7 @@ void FinancialKpiRow::resizeEvent(QResizeEvent *event)
     m_strip->setMinimumWidth(
         std::max(minimumStripWidth(this, viewport()->width()), m_strip->layout()->minimumSize().width()));
     QScrollArea::resizeEvent(event);
+    placeFades();
 }
 
 void FinancialKpiRow::wheelEvent(QWheelEvent *event)

@@ -156,12 +156,21 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The fades over the edges behind which more cards lie (shown only then).
+    QWidget *startFade() const { return m_startFade; }
+    QWidget *endFade() const { return m_endFade; }
+    static constexpr int fadeWidth = 32;
+
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeFades();
+
     QWidget *m_strip;
+    QWidget *m_startFade = nullptr;
+    QWidget *m_endFade = nullptr;
 };
 
 // The round button that clears the KPI filters.

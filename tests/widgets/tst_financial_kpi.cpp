@@ -500,6 +500,11 @@ void TestFinancialKpi::rowWheel()
     QCOMPARE(bar->value(), expected);
     // Where the row cannot move, the wheel is left to the screen's scroller.
     QCOMPARE(wheel.isAccepted(), bar->maximum() > 0);
+    // A fade marks each edge with cards behind it, and only such an edge.
+    QCOMPARE(row->startFade()->isVisibleTo(row), expected > 0);
+    QCOMPARE(row->endFade()->isVisibleTo(row), expected < bar->maximum());
+    if (row->endFade()->isVisibleTo(row))
+        QCOMPARE(row->endFade()->geometry().right(), row->viewport()->geometry().right());
     if (cards == 2) {
         // A short row sits in the middle of the strip.
         const int left = list.first()->geometry().left();

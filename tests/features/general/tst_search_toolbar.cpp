@@ -1,5 +1,6 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/module_data_list_search_bar.h"
+#include "features/general/ui/periodo_boton.h"
 #include "theme/korvan_theme.h"
 
 #include "snapshot.h"
@@ -83,6 +84,8 @@ private slots:
     void searchBarSwitch();
     void searchBarClearButton();
     void searchBarNarrowToolbar();
+    void periodoTextoEnEspacio_data();
+    void periodoTextoEnEspacio();
     void gallery_data();
     void gallery();
 };
@@ -376,6 +379,41 @@ void TestSearchToolbar::searchBarNarrowToolbar()
     QCOMPARE(calls, QStringList({QStringLiteral("changed:r"), QStringLiteral("changed:ru"), QStringLiteral("changed:"),
                                  QStringLiteral("commit")}));
     QCOMPARE(bar->inlineField()->text(), QString());
+}
+
+void TestSearchToolbar::periodoTextoEnEspacio_data()
+{
+    QTest::addColumn<MesesSeleccion>("meses");
+    // The room, as the width of this text plus a few pixels (negative: fewer).
+    QTest::addColumn<QString>("medida");
+    QTest::addColumn<int>("mas");
+    QTest::addColumn<QString>("esperado");
+    const MesesSeleccion febrero = QStringList{"2026-02"};
+    QTest::newRow("el mes entra") << febrero << "Febrero 2026" << 0 << "Febrero 2026";
+    QTest::newRow("un píxel menos: el mes corto") << febrero << "Febrero 2026" << -1 << "Feb 2026";
+    QTest::newRow("septiembre corto") << MesesSeleccion(QStringList{"2025-09"}) << "Sep 2025" << 2 << "Sep 2025";
+    QTest::newRow("todos los meses entra") << MesesSeleccion() << "Todos los meses" << 0 << "Todos los meses";
+    QTest::newRow("todos los meses cortado") << MesesSeleccion() << "Todos los" << 0 << "";
+    QTest::newRow("varios meses") << MesesSeleccion(QStringList{"2026-01", "2026-02", "2026-03"}) << "3 meses" << 0
+                                  << "3 meses";
+}
+
+// Only a long label is cut with an ellipsis; a month turns to its short form first.
+void TestSearchToolbar::periodoTextoEnEspacio()
+{
+    QFETCH(MesesSeleccion, meses);
+    QFETCH(QString, medida);
+    QFETCH(int, mas);
+    QFETCH(QString, esperado);
+    const QFontMetrics fm(QApplication::font());
+    const int espacio = fm.horizontalAdvance(medida) + mas;
+    const QString texto = PeriodoBoton::textoEnEspacio(meses, fm, espacio);
+    QVERIFY(fm.horizontalAdvance(texto) <= espacio);
+    if (esperado.isEmpty()) {
+        QVERIFY2(texto.endsWith(QChar(0x2026)) && texto.startsWith(QStringLiteral("Todos")), qPrintable(texto));
+    } else {
+        QCOMPARE(texto, esperado);
+    }
 }
 
 void TestSearchToolbar::gallery_data()

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using korvan_color::cssColor;
 using korvan_color::withAlpha;
 
@@ -289,6 +291,9 @@ void ExpandableSearchToolbar::relayout()
     if (m_settings.actions.isEmpty() || hideActions)
         m_gap->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_rowLayout->invalidate();
+    // The row's least width changes with the layout: the layouts above must ask again.
+    m_frame->updateGeometry();
+    updateGeometry();
     styleField();
     if (!m_settings.framed) {
         // The decoration's text margins, with room for the close button only while it shows.
@@ -307,6 +312,18 @@ void ExpandableSearchToolbar::relayout()
             m_field->setFocus(Qt::OtherFocusReason);
     }
     m_layerShown = layer;
+}
+
+QSize ExpandableSearchToolbar::minimumSizeHint() const
+{
+    const QSize laid = QWidget::minimumSizeHint();
+    if (m_compact)
+        return laid;
+    // A window held at the wide row's width could never narrow into the narrow row.
+    const QMargins outer = m_settings.padding;
+    const QMargins row = m_rowLayout->contentsMargins();
+    const int narrow = outer.left() + outer.right() + row.left() + row.right() + kCompactCellMinWidth + kCompactGap;
+    return {std::min(laid.width(), narrow), laid.height()};
 }
 
 void ExpandableSearchToolbar::placeLayer()

@@ -73,6 +73,10 @@ public:
     // A screen whose list changes under the same toolbar (tabs) says what is searched.
     void setHints(const QString &hintText, const std::optional<QString> &expandedHintText);
 
+    // The wide row stands only on windows at least the breakpoint wide, so
+    // its sum is no floor for the window: the narrow row's least width is.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -235,6 +235,41 @@ private slots:
         QVERIFY(!fila->campo()->hasFocus());
     }
 
+    void campoEnReposo_data()
+    {
+        QTest::addColumn<int>("fila");
+        QTest::addColumn<bool>("entera");
+        // The row as a 600 and a 760 px window give it; then far narrower.
+        QTest::newRow("600") << 486 << true;
+        QTest::newRow("760") << 646 << true;
+        QTest::newRow("muy angosta") << 240 << false;
+    }
+
+    // At rest the field shows "Todos los expedientes" whole where it has the
+    // room, and otherwise cut with an ellipsis; its text stays whole.
+    void campoEnReposo()
+    {
+        QFETCH(int, fila);
+        QFETCH(bool, entera);
+        useTheme(false);
+        Fixture f;
+        QWidget ventana;
+        ventana.resize(fila + 16, 200);
+        PorPagarNarrowExpedienteMesRow::Enlaces enlaces;
+        enlaces.filtro = [] { return std::optional<QString>(); };
+        enlaces.setFiltro = [](const std::optional<QString> &) {};
+        auto *row = new PorPagarNarrowExpedienteMesRow(f.controller.get(), enlaces, 52, 10, true, &ventana);
+        row->setGeometry(8, 8, fila, 52);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        const QString todos = QStringLiteral("Todos los expedientes");
+        QTRY_COMPARE_WITH_TIMEOUT(row->campo()->text(), todos, 5000);
+        if (entera)
+            QCOMPARE(row->campoTextoVisible(), todos);
+        else
+            QVERIFY2(row->campoTextoVisible().endsWith(QChar(0x2026)), qPrintable(row->campoTextoVisible()));
+    }
+
     void entradasYAltura()
     {
         GastoPendiente sin;

@@ -589,6 +589,8 @@ void TstPagosScreen::snapshots()
     const QList<Caso> casos{
         {QStringLiteral("wide"), 1280, listOf(kUnaCuenta), 200, tresGastos()},
         {QStringLiteral("narrow"), 600, listOf(kUnaCuenta), 200, tresGastos()},
+        {QStringLiteral("390"), 390, listOf(kUnaCuenta), 200, tresGastos()},
+        {QStringLiteral("700"), 700, listOf(kUnaCuenta), 200, tresGastos()},
         {QStringLiteral("error"), 1280, listOf(kUnaCuenta), 500, "{\"detail\":\"Error interno\"}"},
         {QStringLiteral("empty"), 1280, listOf(kUnaCuenta), 200, listOf(QByteArray())},
         {QStringLiteral("sin_cuentas"), 600, listOf(QByteArray()), 200, tresGastos()},

@@ -14,7 +14,7 @@
 #include <functional>
 
 PeriodoFiltroButton::PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent)
-    : QPushButton(parent)
+    : PeriodoBoton(parent)
     , m_store(store)
     , m_scope(std::move(scope))
     , m_look(std::move(look))
@@ -33,29 +33,24 @@ void PeriodoFiltroButton::refresh()
     const bool todos = !selected || selected->isEmpty();
     const bool compact = !KorvanTheme::windowWidthAtLeast(this, m_look.compactBelowWidth);
     const KorvanThemeData t = KorvanTheme::of(this);
-    const QString label = periodoFiltroLabel(selected);
-    setProperty("fullLabel", label);
-    setToolTip(label);
     const QColor iconColor = m_look.tone == IconTone::primary ? t.scheme.primary : t.scheme.onSurfaceVariant;
     setIcon(MaterialIcons::icon(m_look.icon, iconColor));
     setIconSize(QSize(20, 20));
     const int height = compact ? 52 : 48;
+    const int relleno = compact ? 8 : 16;
     setStyleSheet(QStringLiteral("QPushButton#%1 { text-align: left; border-radius: 12px; padding: 0 %2px;"
                                  " min-height: %3px; max-height: %3px; border: 1px solid %4; color: %5; }")
                       .arg(objectName())
-                      .arg(compact ? 8 : 16)
+                      .arg(relleno)
                       .arg(height - 2)
                       .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
                       .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
-    if (compact && m_row) {
-        // Two shares of the row against the search cell's one.
-        const int row = m_row->contentsRect().width() - 10 - 24;
-        setFixedWidth(std::max(96, row * 2 / 3));
-    } else {
-        setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
-    }
-    const int room = std::max(0, width() - (compact ? 16 : 32) - 28);
-    setText(fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
+    setRelleno(relleno);
+    if (compact && m_row)
+        setCompartida(m_row);
+    else
+        setAnchoFijo(KorvanTheme::periodFilterBarButtonWidth(this));
+    setMeses(selected);
 }
 
 MonthListChrome::MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope)

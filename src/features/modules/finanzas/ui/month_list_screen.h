@@ -2,6 +2,7 @@
 
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/ui/kpi_filtros.h"
+#include "features/general/ui/periodo_boton.h"
 #include "features/general/ui/record_list_screen.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 
@@ -15,11 +16,12 @@
 #include <utility>
 
 
-// A module's month button: its scope's months as the label (elided to the
-// button, the whole text in "fullLabel" and the tip), outlined, as wide as
-// the bar's period buttons, or two shares of the search row on narrow windows.
-// A widget of its own, so screens that are not record lists take it too.
-class PeriodoFiltroButton : public QPushButton
+// A module's month button: its scope's months as the label (fitted to the
+// button as PeriodoBoton fits it, the whole text in "fullLabel" and the tip),
+// outlined, as wide as the bar's period buttons, or two shares of the search
+// row on narrow windows. A widget of its own, so screens that are not record
+// lists take it too.
+class PeriodoFiltroButton : public PeriodoBoton
 {
     Q_OBJECT
 public:

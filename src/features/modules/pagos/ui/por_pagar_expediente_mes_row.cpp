@@ -19,9 +19,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +42,59 @@ void trasElFrame(QObject *owner, std::function<void()> f)
 {
     QTimer::singleShot(0, owner, std::move(f));
 }
+
+// The dossier field: at rest (the row not widened), a label longer than its
+// room is drawn cut with an ellipsis; its text stays whole, and the widened
+// field shows what is typed as typed.
+class CampoExpediente final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    void setEnReposo(bool reposo)
+    {
+        if (reposo == m_reposo)
+            return;
+        m_reposo = reposo;
+        update();
+    }
+
+    // The text as the field draws it.
+    QString textoVisible() const
+    {
+        if (!m_reposo)
+            return text();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, areaTexto().width()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QString visible = textoVisible();
+        if (visible == text()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        p.drawText(areaTexto(), Qt::AlignLeft | Qt::AlignVCenter, visible);
+    }
+
+private:
+    // Where QLineEdit lays its text: inside the sheet's box, the text margins and its 2 px a side.
+    QRect areaTexto() const
+    {
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const QRect box = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+        return box.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+    }
+
+    bool m_reposo = true;
+};
 
 } // namespace
 
@@ -86,12 +142,12 @@ PorPagarNarrowExpedienteMesRow::PorPagarNarrowExpedienteMesRow(PagosController *
     , m_altura(altura)
     , m_separacion(separacion)
     , m_angosto(angosto)
-    , m_campo(new QLineEdit(this))
+    , m_campo(new CampoExpediente(this))
     , m_vista(new QToolButton(m_campo))
     , m_vistaIcono(new ToolbarVistaModoIcon(true, std::nullopt, false, m_vista))
     , m_sufijo(new QToolButton(m_campo))
     , m_tapa(new QWidget(this))
-    , m_mes(new QPushButton(this))
+    , m_mes(new PeriodoBoton(this))
     , m_anillo(new CircularProgressIndicator(20, 2, m_mes))
     , m_anim(new QVariantAnimation(this))
     , m_modelo(new QStandardItemModel(this))
@@ -167,6 +223,11 @@ PorPagarNarrowExpedienteMesRow::~PorPagarNarrowExpedienteMesRow()
     delete m_menu.data();
 }
 
+QString PorPagarNarrowExpedienteMesRow::campoTextoVisible() const
+{
+    return static_cast<const CampoExpediente *>(m_campo)->textoVisible();
+}
+
 QSize PorPagarNarrowExpedienteMesRow::sizeHint() const
 {
     return {2 * KorvanTheme::periodFilterBarButtonWidth(this) + m_separacion, m_altura};
@@ -188,11 +249,12 @@ void PorPagarNarrowExpedienteMesRow::refrescar()
                                                    "abre la lista con la flecha."));
     const MesesSeleccion meses = m_controller ? m_controller->mesesFiltro() : MesesSeleccion();
     const bool todos = !meses || meses->isEmpty();
-    m_mes->setText(periodoFiltroLabel(meses));
+    m_mes->setMeses(meses);
     m_mes->setEnabled(!cargando);
     showBusyRingOverIcon(m_mes, m_anillo, cargando, MaterialIcons::icon(QStringLiteral("calendar_month_rounded"), t.scheme.primary),
                          20, t.scheme.primary);
     const int padH = m_angosto ? 8 : 16;
+    m_mes->setRelleno(padH);
     // The whole look in one rule: a partial sheet on an outlined button loses its border.
     m_mes->setStyleSheet(QStringLiteral("QPushButton#pagosMesPickerAnchor { border-radius: 12px; padding: 0 %1px;"
                                         " border: 1px solid %2; color: %3; }")
@@ -240,6 +302,9 @@ void PorPagarNarrowExpedienteMesRow::actualizarSufijo()
     const bool cargando = m_controller && m_controller->cargando();
     const QColor color = KorvanTheme::of(this).scheme.onSurfaceVariant;
     m_sufijo->setVisible(m_expandido);
+    // The suffix's room only while it shows.
+    m_campo->setTextMargins(kPrefijo - 4, 0, m_expandido ? kSufijo : 0, 0);
+    static_cast<CampoExpediente *>(m_campo)->setEnReposo(!m_expandido);
     if (!m_expandido)
         return;
     if (filtro) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/periodo_boton.h"
 #include "features/finance/models/gasto_pendiente.h"
 #include "widgets/anchored_option_list.h"
 
@@ -61,7 +62,9 @@ public:
 
     bool expandido() const { return m_expandido; }
     QLineEdit *campo() const { return m_campo; }
-    QPushButton *botonMes() const { return m_mes; }
+    // The field's text as drawn: at rest a label longer than its room ends in an ellipsis.
+    QString campoTextoVisible() const;
+    PeriodoBoton *botonMes() const { return m_mes; }
     QToolButton *botonVista() const { return m_vista; }
     QToolButton *botonSufijo() const { return m_sufijo; }
     AnchoredOptionList *menu() const { return m_menu; }
@@ -105,7 +108,7 @@ private:
     ToolbarVistaModoIcon *m_vistaIcono;
     QToolButton *m_sufijo;
     QWidget *m_tapa;
-    QPushButton *m_mes;
+    PeriodoBoton *m_mes;
     CircularProgressIndicator *m_anillo;
     QVariantAnimation *m_anim;
     QStandardItemModel *m_modelo;

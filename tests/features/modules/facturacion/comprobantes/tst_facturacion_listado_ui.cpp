@@ -330,6 +330,10 @@ void TstFacturacionListadoUi::barraBusquedaPeriodo_data()
     QTest::addColumn<std::optional<QString>>("mes");
     QTest::addColumn<QString>("etiqueta");
     QTest::newRow("719: estrecha, todos los meses") << 719 << MesesSeleccion() << std::optional<QString>() << "Todos los meses";
+    QTest::newRow("390: estrecha, un mes") << 390 << MesesSeleccion() << std::optional<QString>("2026-02") << "Febrero 2026";
+    QTest::newRow("600: estrecha, el mes más largo") << 600 << MesesSeleccion() << std::optional<QString>("2026-09")
+                                                     << "Septiembre 2026";
+    QTest::newRow("700: estrecha, un mes") << 700 << MesesSeleccion() << std::optional<QString>("2026-02") << "Febrero 2026";
     QTest::newRow("720: ancha, un mes") << 720 << MesesSeleccion() << std::optional<QString>("2026-03") << "Marzo 2026";
     QTest::newRow("1200: el conjunto gana al mes") << 1200 << MesesSeleccion(QStringList{"2026-01", "2026-02"})
                                                    << std::optional<QString>("2026-03") << "2 meses";
@@ -363,9 +367,14 @@ void TstFacturacionListadoUi::barraBusquedaPeriodo()
     const bool estrecha = ancho < 720;
     QTRY_COMPARE(bar->toolbar()->isCompactLayout(), estrecha);
     QCOMPARE(bar->estrecha(), estrecha);
+    // The month is shown whole at every width, never cut.
+    QTRY_COMPARE(boton->text(), etiqueta);
     if (estrecha) {
         QCOMPARE(boton->height(), 52);
-        QCOMPARE(boton->maximumWidth(), QWIDGETSIZE_MAX);
+        // Two shares of the row against the search cell's one.
+        const int fila = bar->toolbar()->contentsRect().width() - 24 - 10;
+        QTRY_VERIFY2(qAbs(boton->width() - fila * 2 / 3) <= 1,
+                     qPrintable(QStringLiteral("%1 of %2").arg(boton->width()).arg(fila)));
     } else {
         QCOMPARE(boton->height(), 48);
         QCOMPARE(boton->width(), KorvanTheme::periodFilterBarButtonWidth(&window));

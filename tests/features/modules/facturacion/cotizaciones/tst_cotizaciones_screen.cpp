@@ -208,6 +208,7 @@ private slots:
     void busquedaMesesYFiltros();
     void ancho_data();
     void ancho();
+    void anchoMinimo();
     void sinAltaFiscal();
     void abrirSegunEstado();
     void pdfYCompartir();
@@ -349,6 +350,21 @@ void TstCotizacionesScreen::ancho()
     CotizacionesScreen &s = e.abrir(ancho);
     QTRY_COMPARE(s.width(), ancho);
     QTRY_COMPARE(s.showingCards(), tarjetas);
+}
+
+// Narrowed from a wide window to a phone's width in one step, the screen
+// takes that width: the wide search row is no floor for the window.
+void TstCotizacionesScreen::anchoMinimo()
+{
+    Entorno e;
+    CotizacionesScreen &s = e.abrir(1300);
+    QTRY_VERIFY(!s.showingCards());
+    e.window.resize(390, 860);
+    QTRY_VERIFY(s.showingCards());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY2(s.minimumSizeHint().width() <= 390, qPrintable(QString::number(s.minimumSizeHint().width())));
+    QTRY_COMPARE(e.window.width(), 390);
+    QTRY_COMPARE(s.width(), 390);
 }
 
 void TstCotizacionesScreen::sinAltaFiscal()

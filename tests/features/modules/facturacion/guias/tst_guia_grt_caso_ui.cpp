@@ -69,6 +69,8 @@ private slots:
     void sectionsFollowTheData();
     void gridColumnsAt479And480();
     void bannerAndChips();
+    void chipsWrapInside_data();
+    void chipsWrapInside();
     void snapshots();
 };
 
@@ -234,6 +236,46 @@ void TstGuiaGrtCasoUi::bannerAndChips()
     GuiaGrtPendientesChipList vacia({}, true);
     QCOMPARE(vacia.tituloLabel()->text(), QStringLiteral("Datos principales listos. Revisa y emite la guía."));
     QVERIFY(vacia.etiquetas().isEmpty());
+}
+
+void TstGuiaGrtCasoUi::chipsWrapInside_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("390") << 390;
+    QTest::newRow("600") << 600;
+    QTest::newRow("700") << 700;
+}
+
+// However narrow the column, the pending chips wrap onto new lines inside it
+// and the list is as tall as its lines.
+void TstGuiaGrtCasoUi::chipsWrapInside()
+{
+    QFETCH(int, ancho);
+    QWidget host;
+    auto *col = new QVBoxLayout(&host);
+    col->setContentsMargins(16, 16, 16, 16);
+    auto *chips = new GuiaGrtPendientesChipList({QStringLiteral("ruta_partida"), QStringLiteral("ruta_llegada"),
+                                                 QStringLiteral("conductor"), QStringLiteral("vehiculo")},
+                                                true);
+    col->addWidget(chips);
+    auto *debajo = new QLabel(QStringLiteral("Ruta"));
+    col->addWidget(debajo);
+    col->addStretch();
+    host.resize(ancho, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect dentro = host.contentsRect().marginsRemoved(col->contentsMargins());
+    QVERIFY2(dentro.contains(chips->geometry()), qPrintable(QStringLiteral("%1 wide in %2").arg(chips->width()).arg(dentro.width())));
+    int fondo = 0;
+    for (QLabel *chip : chips->findChildren<QLabel *>()) {
+        const QRect r(chip->mapTo(&host, QPoint(0, 0)), chip->size());
+        QVERIFY2(dentro.contains(r), qPrintable(chip->text() + QStringLiteral(" at %1..%2 of %3")
+                                                                    .arg(r.left()).arg(r.right()).arg(dentro.right())));
+        fondo = std::max(fondo, r.bottom());
+    }
+    // Nothing below is covered by the last line.
+    QVERIFY(debajo->geometry().top() > fondo);
 }
 
 void TstGuiaGrtCasoUi::snapshots()

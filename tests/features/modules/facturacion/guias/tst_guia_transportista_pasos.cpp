@@ -419,8 +419,10 @@ void TstGuiaTransportistaPasos::failedCatalogueOffersRetry()
 void TstGuiaTransportistaPasos::stepsFitTheirWidth_data()
 {
     QTest::addColumn<int>("ancho");
+    QTest::newRow("390") << 390;
     QTest::newRow("480") << 480;
     QTest::newRow("560") << 560;
+    QTest::newRow("700") << 700;
     QTest::newRow("800") << 800;
 }
 

@@ -388,7 +388,8 @@ FacturacionSearchPeriodFilterBar::FacturacionSearchPeriodFilterBar(Campos campos
     const MesesSeleccion meses = seleccion(m_campos.mes, m_campos.meses);
     m_todos = !meses || meses->isEmpty();
     m_etiqueta = periodoFiltroLabel(meses);
-    m_boton = new QPushButton(m_etiqueta);
+    m_boton = new PeriodoBoton;
+    m_boton->setMeses(meses);
     m_boton->setObjectName(m_campos.botonObjectName);
     setKorvanStyleVariant(m_boton, KorvanStyleVariant::outlinedButton);
     m_boton->setProperty("facturacionPeriodo", true);
@@ -452,18 +453,15 @@ void FacturacionSearchPeriodFilterBar::acomodar()
                                .arg(narrow ? 8 : 16)
                                .arg(korvan_color::cssColor(withAlpha(t.scheme.outline, 0.5)))
                                .arg(korvan_color::cssColor(color)));
-    if (narrow) {
-        m_boton->setMinimumWidth(0);
-        m_boton->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_boton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_boton->setFixedHeight(52);
-    } else {
-        m_boton->setFixedSize(KorvanTheme::periodFilterBarButtonWidth(this), 48);
-    }
-    // The label is cut with an ellipsis to what the button leaves for it.
-    const int libre = std::max(40, m_boton->width() - (narrow ? 16 : 32) - 28);
-    m_boton->setText(m_boton->fontMetrics().elidedText(m_etiqueta, Qt::ElideRight, libre));
+    m_boton->setRelleno(narrow ? 8 : 16);
+    m_boton->setFixedHeight(narrow ? 52 : 48);
+    // Narrow: two shares of the toolbar's row, as every month button of a search row.
+    if (narrow)
+        m_boton->setCompartida(m_toolbar);
+    else
+        m_boton->setAnchoFijo(KorvanTheme::periodFilterBarButtonWidth(this));
     m_toolbar->relayout();
+    updateGeometry();
 }
 
 QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintCorto, const QString &hintLargo,

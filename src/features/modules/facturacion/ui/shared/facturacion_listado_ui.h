@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/periodo_boton.h"
 #include "theme/korvan_text_style.h"
 #include "widgets/module_data_table.h"
 
@@ -187,9 +188,9 @@ private:
 };
 
 // The search-and-period bar over billing lists. Below a window width of 720
-// the period button spans the row (52 high) as the action of the expandable
-// search; from 720 it stands 48 high and periodFilterBarButtonWidth wide
-// beside the field, 8 apart.
+// the period button takes the row's two shares (52 high) as the action of the
+// expandable search; from 720 it stands 48 high and periodFilterBarButtonWidth
+// wide beside the field, 8 apart. Its label is fitted as PeriodoBoton fits it.
 class FacturacionSearchPeriodFilterBar : public QWidget
 {
     Q_OBJECT
@@ -210,7 +211,7 @@ public:
     // The months in force: the set, else the one month, else none (all months).
     static MesesSeleccion seleccion(const std::optional<QString> &mes, const MesesSeleccion &meses);
 
-    QPushButton *botonPeriodo() const { return m_boton; }
+    PeriodoBoton *botonPeriodo() const { return m_boton; }
     ExpandableSearchToolbar *toolbar() const { return m_toolbar; }
     bool estrecha() const;
     QString etiquetaPeriodo() const { return m_etiqueta; }
@@ -222,7 +223,7 @@ private:
     Campos m_campos;
     QString m_etiqueta;
     bool m_todos;
-    QPushButton *m_boton;
+    PeriodoBoton *m_boton;
     ExpandableSearchToolbar *m_toolbar;
 };
 
