@@ -1042,8 +1042,8 @@ void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto_data()
     QTest::addRow("1280") << 1280 << false;
 }
 
-// The line card fits the sheet: where the unit, quantity and price do not
-// fit side by side, quantity and price go under the unit.
+// The client step and the line card fit the sheet: where the unit, quantity
+// and price do not fit side by side, quantity and price go under the unit.
 void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto()
 {
     QFETCH(int, ancho);
@@ -1052,12 +1052,18 @@ void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto()
     auto sheet = f.abrir();
     QTRY_VERIFY(!sheet->form().cargando());
     elegirCliente(*sheet, 1);
+    const auto asentar = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    // The client step fits too: two short codes share a row.
+    sheet->resize(ancho, 900);
+    asentar();
+    QVERIFY(!sheet->scrollArea()->horizontalScrollBar()->isVisible());
     sheet->nextStep();
     QCOMPARE(sheet->pasos()->currentIndex(), 1);
-    sheet->resize(ancho, 900);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    asentar();
     QVERIFY(!sheet->scrollArea()->horizontalScrollBar()->isVisible());
     QWidget *unidad = sheet->unidadSelector(0);
     QWidget *cantidad = sheet->cantidadField(0);

@@ -241,6 +241,9 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
 
     m_serie = new QComboBox;
     QWidget *serieField = moduleMasterSheetDropdownDecoration(m_serie, QStringLiteral("Serie"), QString());
+    // The series and the currency are short codes: sized for one, two of
+    // them share a row at 390 px.
+    m_serie->setMinimumContentsLength(4);
     connect(m_serie, &QComboBox::activated, this, [this](int i) {
         m_form.setSerie(m_serie->itemData(i).toString());
         refrescar();
@@ -262,6 +265,7 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
                                                             {QStringLiteral("USD"), QStringLiteral("USD")}},
               m_form.moneda());
     QWidget *monedaField = moduleMasterSheetDropdownDecoration(m_moneda, QStringLiteral("Moneda"), QString());
+    m_moneda->setMinimumContentsLength(4);
     connect(m_moneda, &QComboBox::activated, this, [this](int i) {
         m_form.setMoneda(m_moneda->itemData(i).toString());
         refrescar();
