@@ -79,9 +79,10 @@ public:
     ColumnFitter(QTableView *table, ModuleTableColumnFit fit)
         : QObject(table)
         , m_table(table)
+        , m_viewport(table->viewport())
         , m_fit(std::move(fit))
     {
-        table->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         table->installEventFilter(this);
         if (QAbstractItemModel *model = table->model()) {
             connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::later);
@@ -156,9 +157,11 @@ protected:
         return 2 * kCellInset + 2 * margin + icon;
     }
 
+    // Never calls into the table to tell what was watched: the viewport's
+    // events still come while the table is being destroyed.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             apply();
         else if (watched == m_table && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
                                         event->type() == QEvent::Polish || event->type() == QEvent::Show))
@@ -176,6 +179,7 @@ private:
     }
 
     QTableView *m_table;
+    QWidget *m_viewport;
     ModuleTableColumnFit m_fit;
     bool m_pending = false;
 };
