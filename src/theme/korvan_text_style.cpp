@@ -2,6 +2,7 @@
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -112,21 +113,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-        case QEvent::StyleChange:
-            if (!m_style.color.isValid() || KorvanTheme::isDark(m_widget) == m_dark)
-                break;
-            {
-                const bool dark = !m_dark;
-                const KorvanColorScheme from = dark ? korvanLightColorScheme() : korvanDarkColorScheme();
-                const KorvanColorScheme to = dark ? korvanDarkColorScheme() : korvanLightColorScheme();
-                m_style.withColor(korvan_color::sameTextRole(m_style.color, from, to)).applyTo(m_widget);
-            }
-            break;
-        default:
-            break;
+        if (m_style.color.isValid() && korvanThemeTurned(m_widget, event, m_dark)) {
+            const KorvanColorScheme from = m_dark ? korvanLightColorScheme() : korvanDarkColorScheme();
+            const KorvanColorScheme to = m_dark ? korvanDarkColorScheme() : korvanLightColorScheme();
+            m_style.withColor(korvan_color::sameTextRole(m_style.color, from, to)).applyTo(m_widget);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -26,21 +26,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // A new theme reaches a widget as a palette change (running event
-        // loop), a style change (the new style sheet) or a move to another window.
-        switch (event->type()) {
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-        case QEvent::StyleChange:
-        case QEvent::ParentChange:
-            if (!m_running && KorvanTheme::isDark(m_widget) != m_dark) {
-                m_dark = !m_dark;
-                run();
-            }
-            break;
-        default:
-            break;
-        }
+        if (!m_running && korvanThemeTurned(m_widget, event, m_dark))
+            run();
         return QObject::eventFilter(watched, event);
     }
 
@@ -59,6 +46,24 @@ private:
 };
 
 } // namespace
+
+bool korvanThemeTurned(QWidget *widget, const QEvent *event, bool &dark)
+{
+    // A new theme reaches a widget as a palette change (running event loop),
+    // a style change (the new style sheet) or a move to another window.
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ParentChange:
+        if (KorvanTheme::isDark(widget) == dark)
+            return false;
+        dark = !dark;
+        return true;
+    default:
+        return false;
+    }
+}
 
 void followKorvanTheme(QWidget *widget, std::function<void()> apply)
 {

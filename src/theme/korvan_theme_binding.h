@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QEvent;
 class QLabel;
 class QString;
 class QWidget;
@@ -12,6 +13,11 @@ struct KorvanTextStyle;
 // colours or fonts from the theme (text styles, status colours, icons in a
 // fixed colour) rather than from the palette the application sets.
 void followKorvanTheme(QWidget *widget, std::function<void()> apply);
+
+// Whether `event` at `widget` is a theme reaching it (a palette or style
+// change, a move to another window) that turned it from `dark`; `dark` then
+// says the new theme.
+bool korvanThemeTurned(QWidget *widget, const QEvent *event, bool &dark);
 
 // A centred, wrapping label whose text style follows the theme: the state
 // texts of list screens (empty, error).
