@@ -43,6 +43,25 @@ QString textoDe(const QJsonValue &v)
 
 } // namespace
 
+QString EmisionComprobante::avisoEmitido(const FactDocumentType &tipo) const
+{
+    const QString n = numero.value_or(QString());
+    const QString etiqueta = tipo.etiqueta();
+    if (rechazadoPorSunat())
+        return n.isEmpty() ? etiqueta + QStringLiteral(" rechazada por SUNAT")
+                           : etiqueta + QStringLiteral(" ") + n + QStringLiteral(" rechazada por SUNAT");
+    return n.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.") : etiqueta + QStringLiteral(" emitida: ") + n;
+}
+
+QString EmisionComprobante::textoResultado() const
+{
+    if (rechazadoPorSunat())
+        return QStringLiteral("SUNAT rechazó el comprobante. Revisá el detalle en Emitidos.");
+    if (aceptadoPorSunat())
+        return QStringLiteral("SUNAT aceptó el comprobante.");
+    return QStringLiteral("Comprobante registrado. Revisá el estado en Emitidos.");
+}
+
 namespace emitir_comprobante {
 
 namespace {

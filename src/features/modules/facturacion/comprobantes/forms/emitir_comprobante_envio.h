@@ -47,6 +47,9 @@ struct EmisionComprobante
     // Issued, and SUNAT's state says it rejected or accepted the voucher.
     bool rechazadoPorSunat() const { return emitido() && claveEstadoSunat(estado) == QLatin1String("rechazado"); }
     bool aceptadoPorSunat() const { return emitido() && claveEstadoSunat(estado) == QLatin1String("aceptado"); }
+    // Issued: the toast (an error when SUNAT rejected it) and the result's line.
+    QString avisoEmitido(const FactDocumentType &tipo) const;
+    QString textoResultado() const;
 };
 
 namespace emitir_comprobante {

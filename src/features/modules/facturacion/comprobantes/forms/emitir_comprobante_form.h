@@ -8,6 +8,7 @@
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_avanzado_controller.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_envio.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/base/models/fact_document_type.h"
 
@@ -94,6 +95,11 @@ public:
     bool cargando() const { return m_busy.loading(); }
     bool emitiendo() const { return m_busy.saving(); }
     void setEmitiendo(bool on) { m_busy.setSaving(on); }
+    // The last issue's end as the issue routine decided it: while nobody
+    // knows it, nothing is sent again and only its check is offered.
+    void registrarEmision(const EmisionComprobante &emision) { m_ultimaEmision = emision; }
+    bool envioBloqueado() const { return m_ultimaEmision && m_ultimaEmision->sinConfirmar(); }
+    ComprobacionEmision comprobacion() const { return m_ultimaEmision ? m_ultimaEmision->comprobarDeNuevo : ComprobacionEmision(); }
     const FormBusy &busy() const { return m_busy; }
     // Controls are closed while the catalogues load or a voucher is sent.
     bool bloqueado() const { return m_busy.busy(); }
@@ -289,6 +295,7 @@ private:
     QString m_lugarDestinoDet;
     EmitirComprobanteAvanzadoController m_avanzado;
     FormBusy m_busy{FormStage::loading};
+    std::optional<EmisionComprobante> m_ultimaEmision;
     std::optional<QString> m_errorCatalogos;
     QStringList m_descripcionesHistoricas;
     EmitirComprobantePaso m_paso = EmitirComprobantePaso::clienteYEmision;

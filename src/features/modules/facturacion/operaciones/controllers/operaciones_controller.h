@@ -213,6 +213,12 @@ public:
         Fin fin() const;
         // No state: what the user reads.
         QString aviso;
+        // What the user reads at the end: SUNAT's description of a rejection
+        // (else `rechazado`), `aceptado`, the pending note, or `aviso`; told
+        // as an error when rejected or without a state.
+        QString textoFinal(const QString &aceptado, const QString &rechazado,
+                           const std::optional<QString> &descripcionSunat) const;
+        bool esError() const { return fin() == Fin::sinConfirmar || fin() == Fin::rechazada; }
     };
     // What a sheet says while a send's outcome is unknown.
     static QString textoEnvioIncierto();

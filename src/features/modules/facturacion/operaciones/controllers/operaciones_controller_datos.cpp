@@ -1211,6 +1211,22 @@ OperacionesController::EnvioComunicacion::Fin OperacionesController::EnvioComuni
     return Fin::pendiente;
 }
 
+QString OperacionesController::EnvioComunicacion::textoFinal(const QString &aceptado, const QString &rechazado,
+                                                             const std::optional<QString> &descripcionSunat) const
+{
+    switch (fin()) {
+    case Fin::sinConfirmar:
+        return aviso;
+    case Fin::aceptada:
+        return aceptado;
+    case Fin::rechazada:
+        return descripcionSunat && !descripcionSunat->trimmed().isEmpty() ? descripcionSunat->trimmed() : rechazado;
+    case Fin::pendiente:
+        break;
+    }
+    return QStringLiteral("Enviado a SUNAT. Usá «Consultar estado» si sigue pendiente.");
+}
+
 QString OperacionesController::textoEnvioIncierto()
 {
     return QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes de enviar de nuevo.");

@@ -771,7 +771,7 @@ void EmitirComprobanteSheet::emitir()
         return;
     }
     // Until the outcome is known nothing is sent again.
-    if (m_form.emitiendo() || m_envioIncierto)
+    if (m_form.emitiendo() || m_form.envioBloqueado())
         return;
     OrderedJsonObject body = m_form.buildPayloadV1();
     const QList<PreflightHallazgo> hallazgos = EmitirComprobantePreflight::analyze(
@@ -808,11 +808,11 @@ QCoro::Task<void> EmitirComprobanteSheet::enviar(OrderedJsonObject body)
 
 void EmitirComprobanteSheet::comprobarDeNuevo()
 {
-    if (!m_comprobacion || m_form.emitiendo())
+    const ComprobacionEmision comprobar = m_form.comprobacion();
+    if (!comprobar || m_form.emitiendo())
         return;
     EmitidosController &controller = m_bag.emitidosController;
     const FactDocumentType tipo = m_form.tipo();
-    const ComprobacionEmision comprobar = m_comprobacion;
     const QPointer<EmitirComprobanteSheet> self(this);
     std::function<QCoro::Task<EmisionComprobante>()> work = [self, &controller, tipo, comprobar] {
         return emitir_comprobante::comprobarDeNuevo(self, controller, tipo, comprobar, [self](const QString &texto) {
@@ -840,8 +840,7 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     if (!alive || !outcome.done())
         co_return;
     const EmisionComprobante emision = *outcome.value;
-    m_envioIncierto = emision.sinConfirmar();
-    m_comprobacion = emision.comprobarDeNuevo;
+    m_form.registrarEmision(emision);
     if (!emision.emitido()) {
         mostrarErrorEmision(emision.mensaje);
         refrescar();
@@ -853,12 +852,9 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     m_estadoEmitido = emision.estado.isEmpty() ? QStringLiteral("Enviado") : emision.estado;
     mostrarResultado(emision);
     if (emision.rechazadoPorSunat())
-        MirethFeedback::error(numero.isEmpty()
-                                  ? etiqueta + QStringLiteral(" rechazada por SUNAT")
-                                  : etiqueta + QStringLiteral(" ") + numero + QStringLiteral(" rechazada por SUNAT"));
+        MirethFeedback::error(emision.avisoEmitido(tipo));
     else
-        MirethFeedback::success(numero.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.")
-                                                         : etiqueta + QStringLiteral(" emitida: ") + numero);
+        MirethFeedback::success(emision.avisoEmitido(tipo));
     co_await appTimers().sleepWhileAlive(this, kCierreTrasResultado);
     if (!alive)
         co_return;
@@ -906,11 +902,7 @@ void EmitirComprobanteSheet::mostrarResultado(const EmisionComprobante &emision)
     if (!estado.isEmpty())
         filaLayout->addWidget(new FacturacionSunatEstadoActual(estado, false, false, true, fila));
     contenido->layout()->addWidget(fila);
-    const QString mensaje = rechazado ? QStringLiteral("SUNAT rechazó el comprobante. Revisá el detalle en Emitidos.")
-                            : emision.aceptadoPorSunat()
-                                ? QStringLiteral("SUNAT aceptó el comprobante.")
-                                : QStringLiteral("Comprobante registrado. Revisá el estado en Emitidos.");
-    auto *texto = emitir_vistas::textoChico(mensaje, contenido);
+    auto *texto = emitir_vistas::textoChico(emision.textoResultado(), contenido);
     texto->setObjectName(QStringLiteral("resultadoMensaje"));
     contenido->layout()->addWidget(texto);
     auto *cerrando = emitir_vistas::textoChico(QStringLiteral("Cerrando…"), contenido);
@@ -988,7 +980,7 @@ void EmitirComprobanteSheet::refrescarCabecera()
         in.current = m_form.pasoIndex();
         in.busy = m_form.cargando();
         m_nav->setInputs(in);
-        m_emitButton->setEnabled(!m_form.cargando() && !m_envioIncierto);
+        m_emitButton->setEnabled(!m_form.cargando() && !m_form.envioBloqueado());
         m_emitButton->setBusy(m_form.emitiendo());
         m_nav->setVisible(!m_form.emitiendo() && !m_numeroEmitido);
     }
@@ -1228,7 +1220,7 @@ void EmitirComprobanteSheet::refrescarOpciones()
     m_observacion->setEnabled(!m_form.emitiendo());
     m_errorEmision->setText(m_errorEmisionTexto);
     m_errorEmision->setVisible(!m_errorEmisionTexto.isEmpty());
-    m_comprobar->setVisible(bool(m_comprobacion) && !m_form.emitiendo());
+    m_comprobar->setVisible(bool(m_form.comprobacion()) && !m_form.emitiendo());
 }
 
 // ---- Views for the owner and tests

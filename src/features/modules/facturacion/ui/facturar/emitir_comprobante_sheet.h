@@ -68,7 +68,7 @@ public:
     QString estadoEmitido() const { return m_estadoEmitido; }
     // The send's outcome is unknown: emitting stays closed and only
     // "Comprobar de nuevo" (comprobarDeNuevo) looks again.
-    bool envioIncierto() const { return m_envioIncierto; }
+    bool envioIncierto() const { return m_form.envioBloqueado(); }
     void comprobarDeNuevo();
     QPushButton *comprobarButton() const { return m_comprobar; }
     QWidget *resultadoView() const { return m_resultado; }
@@ -171,8 +171,6 @@ private:
     std::optional<QString> m_numeroEmitido;
     QString m_estadoEmitido;
     QString m_errorEmisionTexto;
-    bool m_envioIncierto = false;
-    ComprobacionEmision m_comprobacion;
     QPushButton *m_comprobar = nullptr;
     QWidget *m_resultado = nullptr;
     QWidget *m_tipos = nullptr;

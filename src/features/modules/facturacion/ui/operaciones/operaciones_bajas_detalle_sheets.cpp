@@ -354,25 +354,13 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     const OperationOutcome<OperacionesController::EnvioComunicacion> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
-    using Fin = OperacionesController::EnvioComunicacion::Fin;
     const OperacionesController::EnvioComunicacion &e = *fin.value;
     m_incierto = e.sinConfirmar();
-    switch (e.fin()) {
-    case Fin::sinConfirmar:
-        MirethFeedback::error(e.aviso);
-        break;
-    case Fin::aceptada:
-        MirethFeedback::success(textoAceptado());
-        break;
-    case Fin::rechazada: {
-        const std::optional<QString> d = descripcionSunat();
-        MirethFeedback::error(!textoEnBlanco(d) ? d->trimmed() : textoRechazado());
-        break;
-    }
-    case Fin::pendiente:
-        MirethFeedback::success(QStringLiteral("Enviado a SUNAT. Usá «Consultar estado» si sigue pendiente."));
-        break;
-    }
+    const QString texto = e.textoFinal(textoAceptado(), textoRechazado(), descripcionSunat());
+    if (e.esError())
+        MirethFeedback::error(texto);
+    else
+        MirethFeedback::success(texto);
     reconstruir();
 }
 
