@@ -101,9 +101,13 @@ Decimal calcularSaldoCierreCuentaLedger(const QList<Cobro> &cobros, const QList<
 {
     QList<LedgerMovimiento> movs;
     movs.reserve(cobros.size() + pagos.size() + transferencias.size());
-    for (const Cobro &c : cobros)
-        movs.append({c.fechaCobro, c.fechaCreacion, c.idCobro, c.monto.roundedToCents(), true,
+    for (const Cobro &c : cobros) {
+        // Neither before nor after the cut-off: a balance without it would be wrong.
+        if (!c.fechaCobro)
+            throw DecodeException(QStringLiteral("El cobro %1 no tiene fecha de cobro.").arg(c.idCobro));
+        movs.append({*c.fechaCobro, c.fechaCreacion, c.idCobro, c.monto.roundedToCents(), true,
                      esMetodoEfectivo(c.metodo) ? std::nullopt : centsOf(c.itf), std::nullopt});
+    }
     // An undated payment still moves the balance (it sorts first).
     for (const Pago &p : pagos)
         movs.append({p.fechaPago.value_or(QDate()), p.fechaCreacion, p.idPago, p.monto.roundedToCents(), false,

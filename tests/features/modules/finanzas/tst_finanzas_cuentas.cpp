@@ -221,6 +221,9 @@ void TstFinanzasCuentas::ledger_data()
                       "{\"id_cobro\":2,\"fecha_cobro\":\"2025-03-02\",\"monto\":0.005,\"metodo\":\"cash\"},"
                       "{\"id_cobro\":3,\"fecha_cobro\":\"2025-03-03\",\"monto\":0.005,\"metodo\":\"cash\"}]")
         << QByteArray("[]") << QByteArray("[]") << "0" << "0.03";
+    // Neither before nor after the cut-off: no balance is better than a wrong one.
+    QTest::newRow("undated collection fails")
+        << QByteArray("[{\"id_cobro\":1,\"monto\":5}]") << QByteArray("[]") << QByteArray("[]") << "0" << "error";
 }
 
 void TstFinanzasCuentas::ledger()
@@ -239,6 +242,10 @@ void TstFinanzasCuentas::ledger()
     QList<TransferenciaInternaLine> t;
     for (const QJsonObject &o : objects(transferencias))
         t << TransferenciaInternaLine::fromJson(o);
+    if (expected == QLatin1String("error")) {
+        QVERIFY_THROWS_EXCEPTION(DecodeException, calcularSaldoCierreCuentaLedger(c, p, t, *Decimal::fromString(inicial)));
+        return;
+    }
     QCOMPARE(money(calcularSaldoCierreCuentaLedger(c, p, t, *Decimal::fromString(inicial))), expected);
 }
 

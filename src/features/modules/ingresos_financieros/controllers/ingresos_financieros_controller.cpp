@@ -126,7 +126,7 @@ QCoro::Task<void> IngresosFinancierosController::loadIngresos()
         if (generation == m_ingresosGeneration) {
             QList<Cobro> kept;
             for (const Cobro &c : lista)
-                if (!meses || meses->size() <= 1 || fechaEnMesesSeleccionados(c.fechaCobro, *meses))
+                if (!meses || meses->size() <= 1 || (c.fechaCobro && fechaEnMesesSeleccionados(*c.fechaCobro, *meses)))
                     kept << c;
             m_ingresos = kept;
         }
