@@ -51,24 +51,6 @@ QList<T> readList(const QJsonValue &reply)
     return out;
 }
 
-// The detail of an error body: `detail` in text form, else the body, else "Sin respuesta".
-QString detalle(const QByteArray &body)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (doc.isObject()) {
-        const QJsonValue d = doc.object().value(QStringLiteral("detail"));
-        if (!d.isUndefined() && !d.isNull())
-            return json::text(d);
-    }
-    const QString text = QString::fromUtf8(body);
-    return text.isEmpty() ? QStringLiteral("Sin respuesta") : text;
-}
-
-[[noreturn]] void fallar(const HttpResponse &r, const QString &prefijo)
-{
-    throw ApiException(r.status, r.body, prefijo + detalle(r.body));
-}
-
 // Ids above 0 of an `ids_gasto` array, in order.
 QList<qint64> idsGasto(const QJsonObject &o)
 {
@@ -281,7 +263,7 @@ QCoro::Task<PagoConItemsDetalle> PagosApi::obtenerPagoConItems(qint64 idPago)
     if (r.status == 404)
         throw ApiException(r.status, r.body, QStringLiteral("Pago no encontrado"));
     if (!r.isSuccess())
-        fallar(r, QStringLiteral("Error obteniendo pago (%1): ").arg(r.status));
+        throwOperationFailure(r, QStringLiteral("Error obteniendo pago (%1): ").arg(r.status));
     const QJsonValue answer = decodeJson(r.body);
     if (!answer.isObject())
         throw DecodeException(QStringLiteral("Respuesta inválida al obtener pago"));
@@ -293,7 +275,7 @@ QCoro::Task<QList<qint64>> PagosApi::idsGastoExcepcionTesoreriaRequerida(qint64 
     const HttpResponse r =
         co_await send("GET", urlUnderApiAuth(QStringLiteral("/pagos/%1/excepcion-tesoreria-requerida").arg(idPago)));
     if (!r.isSuccess())
-        fallar(r, QStringLiteral("Error consultando excepción de tesorería: "));
+        throwOperationFailure(r, QStringLiteral("Error consultando excepción de tesorería: "));
     co_return idsGasto(decodeJson(r.body).toObject());
 }
 
@@ -318,7 +300,7 @@ QCoro::Task<QList<qint64>> PagosApi::cerrarGastosSinPago(std::optional<qint64> i
     const HttpResponse r = co_await send("POST", urlUnderApiAuth(QStringLiteral("/pagos/cerrar-gastos-sin-pago")),
                                          body.toJson());
     if (!r.isSuccess())
-        fallar(r, QStringLiteral("Error cerrando gasto(s): "));
+        throwOperationFailure(r, QStringLiteral("Error cerrando gasto(s): "));
     const QJsonObject root = decodeJson(r.body).toObject();
     const QJsonValue data = root.value(QStringLiteral("data"));
     co_return idsGasto(data.isObject() ? data.toObject() : root);
@@ -330,14 +312,10 @@ QCoro::Task<Pago> PagosApi::guardarPago(QByteArray method, QUrl url, std::option
     const HttpResponse r = co_await send(method, url, std::move(body));
     if (!r.isSuccess()) {
         if (rechazoTesoreria)
-            if (std::optional<TesoreriaApiException> refusal = TesoreriaApiException::tryParse(r.status, r.body))
-                throw *refusal;
-        fallar(r, fallo);
+            throwTreasuryOrOperationFailure(r, fallo);
+        throwOperationFailure(r, fallo);
     }
-    const QJsonValue data = decodeJson(r.body).toObject().value(QStringLiteral("data"));
-    if (!data.isObject())
-        throw DecodeException(fallo + QStringLiteral("la respuesta no trae el pago"));
-    co_return Pago::fromJson(data.toObject());
+    co_return Pago::fromJson(dataObjectOf(r, fallo, QStringLiteral("la respuesta no trae el pago")));
 }
 
 QCoro::Task<Pago> PagosApi::crearPago(PagoRegistro pago)
@@ -360,17 +338,11 @@ QCoro::Task<Pago> PagosApi::confirmarPagoBorrador(qint64 idPago)
 
 QCoro::Task<VoucherSubido> PagosApi::uploadVoucher(QString nombre, QByteArray bytes)
 {
-    const QString enviado =
-        nombre.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? nombre : nombre + QStringLiteral(".pdf");
-    CallOptions options;
-    options.jsonContentType = false;
-    options.phases = HttpPhaseDeadlines{m_uploadLimit, QStringLiteral("Subir voucher (sin respuesta del servidor)"),
-                                        m_uploadLimit, QStringLiteral("Subir voucher (leyendo respuesta)")};
-    QList<MultipartFile> files{{QStringLiteral("file"), enviado, QByteArray("application/pdf"), std::move(bytes)}};
     const HttpResponse r =
-        co_await sendMultipart(urlUnderApiAuth(QStringLiteral("/pagos/upload-voucher")), {}, std::move(files), options);
+        co_await sendPdfVoucher(*this, urlUnderApiAuth(QStringLiteral("/pagos/upload-voucher")), nombre, std::move(bytes),
+                                m_uploadLimit);
     if (!r.isSuccess())
-        fallar(r, QStringLiteral("Error subiendo voucher: "));
+        throwOperationFailure(r, QStringLiteral("Error subiendo voucher: "));
     const QJsonValue answer = decodeJson(r.body);
     if (!answer.isObject())
         throw DecodeException(QStringLiteral("Error subiendo voucher: la respuesta no es un objeto JSON"));

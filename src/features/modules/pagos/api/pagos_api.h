@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/api/operation_call.h"
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/models/pago.h"
@@ -83,13 +84,6 @@ struct PagoBorradorCambio
     qint64 idPago = 0;
     PagoRegistro datos;
     bool validarFondos = false;
-};
-
-// An uploaded voucher: its file id on the service and its name.
-struct VoucherSubido
-{
-    QString fileId;
-    QString nombrePdfVoucher;
 };
 
 // The payables endpoints, always under "/api/auth".
