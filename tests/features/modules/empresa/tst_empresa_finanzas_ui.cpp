@@ -20,7 +20,7 @@
 #include "routes/auth_routes.h"
 #include "routes/economicos_routes.h"
 #include "routes/empresa_routes.h"
-#include "routes/ingresos_financieros_routes.h"
+#include "routes/cobros_routes.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
 #include "task_runner.h"

@@ -8,7 +8,7 @@
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "fake_service.h"
 #include "routes/finanzas_routes.h"
-#include "routes/ingresos_financieros_routes.h"
+#include "routes/cobros_routes.h"
 #include "routes/pagos_routes.h"
 #include "task_runner.h"
 

@@ -5,7 +5,7 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "register_test_support.h"
 #include "routes/empresa_routes.h"
-#include "routes/ingresos_financieros_routes.h"
+#include "routes/cobros_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>

@@ -9,7 +9,7 @@
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
 #include "routes/economicos_routes.h"
-#include "routes/ingresos_financieros_routes.h"
+#include "routes/cobros_routes.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 

@@ -166,7 +166,6 @@ QCoro::Task<Cobro> IngresosFinancierosController::registrarIngresoFinanciero(Ing
     cobro.subtipoFinanciero = ingreso.subtipoFinanciero;
     cobro.confirmarMontoAlto = ingreso.confirmarMontoAlto;
     cobro.idEconomico = ingreso.idEconomico;
-    cobro.guardarBorrador = true;
     QCoro::Task<Cobro> writing = m_cobros.crearCobro(cobro);
     const Cobro creado = co_await std::move(writing);
     if (!alive)
