@@ -36,6 +36,7 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
+#include "features/modules/finanzas/cobros_controller.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -198,10 +199,18 @@ void registerModuleProviders(ModulesProviders &p)
     // What a billing sheet works with, looked up once per sheet.
     provideFacturacionSheetScope(p);
 
-    // Administrative and financial income: collections of origin "financiero".
+    // Receivables: the repository every treasury module reads collections
+    // through, and the state the collections screen and its sheet observe.
     p.provide<CobrosRepository>([](ModulesProviders &p) {
         return std::make_unique<CobrosRepository>(std::make_unique<CobrosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+    p.provide<CobrosController>(
+        [](ModulesProviders &p) {
+            return std::make_unique<CobrosController>(p.get<CobrosRepository>(), p.get<EmpresaRepository>(),
+                                                      p.get<FinanzasPeriodoStore>());
+        },
+        [](CobrosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[CobrosController]")); });
+    // Administrative and financial income: collections of origin "financiero".
     p.provide<IngresosFinancierosController>(
         [](ModulesProviders &p) {
             return std::make_unique<IngresosFinancierosController>(p.get<CobrosRepository>(), p.get<EmpresaRepository>(),

@@ -231,6 +231,34 @@ QString mensajeErrorAmigable(const std::exception_ptr &error, const QString &vac
     }
 }
 
+QString textoPropioDelFallo(const std::exception_ptr &error, const QString &vacio)
+{
+    if (!error)
+        return vacio;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &e) {
+        if (esErrorDeConexion(e.code()))
+            return kTextoRed;
+        text = e.toString();
+    } catch (const TimeoutException &e) {
+        if (e.message().trimmed().isEmpty())
+            return kTextoRed;
+        text = e.message();
+    } catch (const AppException &e) {
+        text = e.toString();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        return vacio;
+    }
+    static const QRegularExpression prefijo(QStringLiteral("^\\s*[A-Za-z]*Exception:\\s*"));
+    text.remove(prefijo);
+    text = text.trimmed();
+    return text.isEmpty() ? vacio : text;
+}
+
 std::optional<QString> mensajeDesdeCuerpoFastapi(const QString &body)
 {
     const QString text = body.trimmed();

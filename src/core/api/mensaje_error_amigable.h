@@ -13,6 +13,12 @@ QString mensajeErrorAmigable(const QString &errorText, const QString &vacio = kM
 // The same for a caught exception (typed failures are recognised first).
 QString mensajeErrorAmigable(const std::exception_ptr &error, const QString &vacio = kMensajeErrorVacio);
 
+// The failure's own text, for the treasury screens that show it as it is,
+// without a leading "Exception: " (or "FormatException: " and the like); a
+// lost or refused connection, or a time-out without words of its own, reads
+// as the network sentence, never as Qt's English description.
+QString textoPropioDelFallo(const std::exception_ptr &error, const QString &vacio = kMensajeErrorVacio);
+
 // The message of a JSON error body of the service (`detail`, validation list, `message`).
 std::optional<QString> mensajeDesdeCuerpoFastapi(const QString &body);
 // The message of a `detail` value.

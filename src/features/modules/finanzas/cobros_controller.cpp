@@ -1,0 +1,528 @@
+#include "features/modules/finanzas/cobros_controller.h"
+
+#include "core/api/mensaje_error_amigable.h"
+#include "core/async/alive_guard.h"
+#include "features/finance/cuentas_empresa_source.h"
+#include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/finanzas/finanzas_cuenta_filters.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QString kTag = QStringLiteral("[CobrosController]");
+const QString kDemoraCuentas = QStringLiteral("La carga de cuentas se demoró demasiado (timeout).");
+
+// What a list read month by month gave, and whether an answer reached its limit.
+template <typename T>
+struct ListaPorMeses
+{
+    QList<T> items;
+    bool cortada = false;
+};
+
+// The service lists at most `limite` records and has no paging keys, so one
+// answer for several months would be cut silently: each month is asked on its
+// own. All months, or one, is one request.
+template <typename T>
+QCoro::Task<ListaPorMeses<T>> leerPorMeses(std::function<QCoro::Task<QList<T>>(QString mes)> leer, MesesSeleccion meses,
+                                           int limite)
+{
+    QStringList pedidos;
+    if (meses && meses->size() > 1)
+        pedidos = *meses;
+    else
+        pedidos << mesApiUnicoDesdeMeses(meses).value_or(QString());
+    ListaPorMeses<T> lista;
+    for (const QString &mes : std::as_const(pedidos)) {
+        QCoro::Task<QList<T>> lectura = leer(mes);
+        QList<T> parte = co_await std::move(lectura);
+        lista.cortada = lista.cortada || parte.size() >= limite;
+        lista.items.append(std::move(parte));
+    }
+    co_return lista;
+}
+
+bool enMeses(const std::optional<QDate> &fecha, const MesesSeleccion &meses)
+{
+    return fecha && fechaEnMesesSeleccionados(*fecha, *meses);
+}
+
+QStringList tiposCuenta()
+{
+    return {QStringLiteral("cuenta_bancaria")};
+}
+
+std::optional<QDate> fechaLocal(const std::optional<QDateTime> &fecha)
+{
+    if (!fecha)
+        return std::nullopt;
+    return fecha->toLocalTime().date();
+}
+
+} // namespace
+
+CobrosController::CobrosController(CobrosRepository &repository, CuentasEmpresaSource &empresa,
+                                   FinanzasPeriodoStore &periodo, QObject *parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_empresa(empresa)
+    , m_periodo(periodo)
+    , m_periodoKeyActual(periodoKey())
+{
+    // Ends with this object: a disposed controller hears no more month changes.
+    connect(&m_periodo, &FinanzasPeriodoStore::changed, this, &CobrosController::onPeriodoChanged);
+}
+
+QString CobrosController::periodoKey() const
+{
+    return periodoFiltroStoreKey(mesesFiltro());
+}
+
+MesesSeleccion CobrosController::mesesFiltro() const
+{
+    return m_periodo.mesesMultiYyyyMmPara(kModulo);
+}
+
+void CobrosController::setMesesFiltro(const MesesSeleccion &meses)
+{
+    const QString key = periodoFiltroStoreKey(meses);
+    if (key == m_periodoKeyActual)
+        return;
+    // Taken before the store is written, so its own notice finds nothing new.
+    m_periodoKeyActual = key;
+    m_periodo.setMesesMultiPara(kModulo, meses);
+    emit changed();
+    startDetached(recargarPorPeriodo(), kTag);
+}
+
+void CobrosController::onPeriodoChanged()
+{
+    const QString key = periodoKey();
+    if (key == m_periodoKeyActual)
+        return;
+    m_periodoKeyActual = key;
+    emit changed();
+    startDetached(recargarPorPeriodo(), kTag);
+}
+
+void CobrosController::setInstrumentoLibro(std::optional<qint64> id)
+{
+    if (id == m_idInstrumentoLibro)
+        return;
+    m_idInstrumentoLibro = id;
+    emit changed();
+    startDetached(loadCobros(), kTag);
+}
+
+std::optional<InstrumentoFinanciero> CobrosController::instrumentoCuentaSeleccionada() const
+{
+    if (!m_idInstrumentoLibro)
+        return std::nullopt;
+    for (const InstrumentoFinanciero &i : m_cuentas)
+        if (i.idInstrumento == *m_idInstrumentoLibro)
+            return i;
+    return std::nullopt;
+}
+
+bool CobrosController::esCuentaDetracciones(const InstrumentoFinanciero &instrumento)
+{
+    const QJsonValue subtipo = instrumento.metaJson.value(QStringLiteral("subtipo"));
+    const std::optional<QString> texto =
+        subtipo.isUndefined() || subtipo.isNull() ? std::nullopt : std::optional<QString>(subtipo.toVariant().toString());
+    return FinanzasCuentaFilters::esInstrumentoDetraccionesPorSubtipo(instrumento.alias, texto);
+}
+
+QList<InstrumentoFinanciero> CobrosController::cuentasInstrumentoHabituales() const
+{
+    QList<InstrumentoFinanciero> out;
+    for (const InstrumentoFinanciero &i : m_cuentas)
+        if (!esCuentaDetracciones(i))
+            out << i;
+    return out;
+}
+
+std::optional<ServicioPendiente> CobrosController::servicioPendientePorId(qint64 idServicio) const
+{
+    for (const QList<ServicioPendiente> *lista : {&m_pendientes, &m_pendientesContexto})
+        for (const ServicioPendiente &s : *lista)
+            if (s.idServicio == idServicio)
+                return s;
+    return std::nullopt;
+}
+
+InstrumentoFinanciero CobrosController::instrumentoDesdeCuentaEmpresa(const CuentaBancaria &cuenta)
+{
+    InstrumentoFinanciero i;
+    i.idInstrumento = cuenta.idInstrumento && *cuenta.idInstrumento >= 1 ? *cuenta.idInstrumento : cuenta.idCuenta;
+    i.idOrganizacion = 0;
+    i.tipo = QStringLiteral("cuenta_bancaria");
+    const QString banco = cuenta.banco.trimmed();
+    i.alias = banco.isEmpty() ? QStringLiteral("Cuenta #") + QString::number(i.idInstrumento) : banco;
+    i.moneda = cuenta.moneda;
+    if (!banco.isEmpty())
+        i.banco = banco;
+    i.esActivo = cuenta.esActivo;
+    i.puedeSerLibro = true;
+    i.metaJson = QJsonObject{{QStringLiteral("subtipo"), cuenta.tipoCuenta.trimmed().toLower()}};
+    return i;
+}
+
+QCoro::Task<void> CobrosController::refreshAll()
+{
+    const AliveGuard alive(this);
+    co_await loadCuentas();
+    if (!alive || m_error)
+        co_return;
+    co_await refreshListados();
+}
+
+QCoro::Task<void> CobrosController::refreshListados()
+{
+    const AliveGuard alive(this);
+    co_await loadPendientes();
+    if (!alive)
+        co_return;
+    co_await loadCobros();
+}
+
+QCoro::Task<void> CobrosController::loadCuentas()
+{
+    const std::function<QCoro::Task<void>()> start = [this] { return loadCuentasImpl(); };
+    co_await m_cuentasEnCurso.run(start);
+}
+
+QCoro::Task<void> CobrosController::loadCuentasImpl()
+{
+    const AliveGuard alive(this);
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    try {
+        co_await resolverCuentasInstrumento();
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_error = textoPropioDelFallo(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    co_await loadPendientes();
+    if (!alive)
+        co_return;
+    co_await loadCobros();
+    if (!alive)
+        co_return;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<bool> CobrosController::ensureCuentasInstrumento()
+{
+    if (!m_cuentas.isEmpty())
+        co_return true;
+    const AliveGuard alive(this);
+    co_await resolverCuentasInstrumento();
+    if (!alive)
+        co_return false;
+    emit changed();
+    co_return !m_cuentas.isEmpty();
+}
+
+QCoro::Task<void> CobrosController::resolverCuentasInstrumento()
+{
+    const AliveGuard alive(this);
+    std::map<qint64, InstrumentoFinanciero> porId;
+    // Each request may fail on its own: the other still gives what it has.
+    try {
+        const QList<CuentaBancaria> cuentas = co_await withTimeout([this] { return m_empresa.listCuentas(); },
+                                                                   m_limiteCuentas, kDemoraCuentas);
+        if (!alive)
+            co_return;
+        for (const CuentaBancaria &c : cuentas) {
+            if (!c.esActivo)
+                continue;
+            const InstrumentoFinanciero i = instrumentoDesdeCuentaEmpresa(c);
+            if (i.idInstrumento > 0)
+                porId[i.idInstrumento] = i;
+        }
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    try {
+        const QList<InstrumentoFinanciero> instrumentos = co_await withTimeout(
+            [this] { return m_empresa.getInstrumentosPorTipo(tiposCuenta()); }, m_limiteCuentas, kDemoraCuentas);
+        if (!alive)
+            co_return;
+        for (const InstrumentoFinanciero &i : instrumentos)
+            if (i.idInstrumento >= 1)
+                porId[i.idInstrumento] = i;
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    QList<InstrumentoFinanciero> ordenadas;
+    for (const auto &[id, i] : porId)
+        ordenadas << i;
+    const auto clave = [](const InstrumentoFinanciero &i) { return i.alias + QLatin1Char(' ') + i.banco.value_or(QString()); };
+    std::stable_sort(ordenadas.begin(), ordenadas.end(),
+                     [&clave](const InstrumentoFinanciero &a, const InstrumentoFinanciero &b) { return clave(a) < clave(b); });
+    if (!ordenadas.isEmpty())
+        m_cuentas = ordenadas;
+    if (m_idInstrumentoLibro && !instrumentoCuentaSeleccionada())
+        m_idInstrumentoLibro.reset();
+}
+
+QCoro::Task<void> CobrosController::loadCobros()
+{
+    const AliveGuard alive(this);
+    const int generacion = ++m_seqCobros;
+    const std::optional<qint64> idNotado =
+        instrumentoCuentaSeleccionada() ? std::optional<qint64>(instrumentoCuentaSeleccionada()->idInstrumento) : std::nullopt;
+    const MesesSeleccion meses = mesesFiltro();
+    const QString key = periodoKey();
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    loadContexto();
+    const std::function<QCoro::Task<QList<Cobro>>(QString)> leer = [this, idNotado](QString mes) {
+        CobrosListQuery q;
+        q.idInstrumentoLibro = idNotado;
+        q.mes = mes;
+        q.excluirFinanciero = true;
+        q.limit = kLimiteCobros;
+        return m_repository.listCobros(q);
+    };
+    std::optional<ListaPorMeses<Cobro>> lista;
+    try {
+        lista = co_await leerPorMeses<Cobro>(leer, meses, kLimiteCobros);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive || generacion != m_seqCobros)
+            co_return;
+        m_error = textoPropioDelFallo(std::current_exception());
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    if (!alive || generacion != m_seqCobros)
+        co_return;
+    const std::optional<qint64> idAhora =
+        instrumentoCuentaSeleccionada() ? std::optional<qint64>(instrumentoCuentaSeleccionada()->idInstrumento) : std::nullopt;
+    if (key != periodoKey() || idNotado != idAhora) {
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    QList<Cobro> kept;
+    if (meses && meses->size() > 1) {
+        for (const Cobro &c : std::as_const(lista->items))
+            if (enMeses(c.fechaCobro, meses))
+                kept << c;
+    } else {
+        kept = std::move(lista->items);
+    }
+    m_cobros = std::move(kept);
+    m_cobrosCortados = lista->cortada;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<void> CobrosController::loadPendientes()
+{
+    const AliveGuard alive(this);
+    const int generacion = ++m_seqPendientes;
+    const MesesSeleccion meses = mesesFiltro();
+    const QString key = periodoKey();
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    loadContexto();
+    const std::function<QCoro::Task<QList<ServicioPendiente>>(QString)> leer = [this](QString mes) {
+        return m_repository.listServiciosPendientes(mes, true);
+    };
+    std::optional<ListaPorMeses<ServicioPendiente>> lista;
+    try {
+        lista = co_await leerPorMeses<ServicioPendiente>(leer, meses, kLimitePendientes);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive || generacion != m_seqPendientes)
+            co_return;
+        m_error = textoPropioDelFallo(std::current_exception());
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    if (!alive || generacion != m_seqPendientes)
+        co_return;
+    if (key != periodoKey()) {
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    QList<ServicioPendiente> kept;
+    if (meses && meses->size() > 1) {
+        for (const ServicioPendiente &s : std::as_const(lista->items))
+            if (enMeses(fechaLocal(s.fechaServicio), meses))
+                kept << s;
+    } else {
+        kept = std::move(lista->items);
+    }
+    m_pendientes = std::move(kept);
+    m_pendientesCortados = lista->cortada;
+    m_loading = false;
+    emit changed();
+}
+
+void CobrosController::loadContexto()
+{
+    startDetached(loadCobrosParaAcumulado(), kTag);
+    startDetached(loadPendientesContexto(), kTag);
+}
+
+// Context lists: no notice of their own, a failure leaves them empty; the
+// last to finish wins.
+QCoro::Task<void> CobrosController::loadCobrosParaAcumulado()
+{
+    const AliveGuard alive(this);
+    CobrosListQuery q;
+    q.excluirFinanciero = true;
+    q.limit = kLimiteCobros;
+    QList<Cobro> lista;
+    try {
+        lista = co_await m_repository.listCobros(q);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    m_acumuladoCortado = lista.size() >= kLimiteCobros;
+    m_cobrosParaAcumulado = std::move(lista);
+}
+
+QCoro::Task<void> CobrosController::loadPendientesContexto()
+{
+    const AliveGuard alive(this);
+    QList<ServicioPendiente> lista;
+    try {
+        lista = co_await m_repository.listServiciosPendientes(QString(), false);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    m_pendientesContexto = std::move(lista);
+}
+
+QCoro::Task<void> CobrosController::recargarPorPeriodo()
+{
+    const AliveGuard alive(this);
+    const int generacion = ++m_seqPeriodo;
+    m_recargandoPeriodo = true;
+    emit changed();
+    co_await loadPendientes();
+    if (!alive || generacion != m_seqPeriodo)
+        co_return;
+    co_await loadCobros();
+    if (!alive || generacion != m_seqPeriodo)
+        co_return;
+    m_recargandoPeriodo = false;
+    emit changed();
+}
+
+QCoro::Task<void> CobrosController::refreshTrasEscritura()
+{
+    co_await refreshListados();
+}
+
+QCoro::Task<Cobro> CobrosController::registrarCobro(CobroNuevo cobro)
+{
+    const AliveGuard alive(this);
+    // A service's collection: the administrative-income codes are not this form's.
+    cobro.conceptoFinanciero.reset();
+    cobro.origenCobro.reset();
+    cobro.subtipoFinanciero.reset();
+    const Cobro creado = co_await m_repository.crearCobro(std::move(cobro));
+    if (!alive)
+        throw CancelledException();
+    co_await refreshTrasEscritura();
+    if (!alive)
+        throw CancelledException();
+    co_return creado;
+}
+
+QCoro::Task<Cobro> CobrosController::actualizarCobroBorrador(CobroBorradorCambio cambio)
+{
+    const AliveGuard alive(this);
+    cambio.idCuentaEmpresa.reset();
+    const Cobro actualizado = co_await m_repository.actualizarCobroBorrador(std::move(cambio));
+    if (!alive)
+        throw CancelledException();
+    co_await refreshTrasEscritura();
+    if (!alive)
+        throw CancelledException();
+    co_return actualizado;
+}
+
+QCoro::Task<Cobro> CobrosController::confirmarCobroBorrador(qint64 idCobro)
+{
+    const AliveGuard alive(this);
+    const Cobro confirmado = co_await m_repository.confirmarCobroBorrador(idCobro);
+    if (!alive)
+        throw CancelledException();
+    co_await refreshTrasEscritura();
+    if (!alive)
+        throw CancelledException();
+    co_return confirmado;
+}
+
+QCoro::Task<ExcepcionCobro> CobrosController::aplicarExcepcionCobro(qint64 idCobro, QString motivo)
+{
+    const AliveGuard alive(this);
+    const ExcepcionCobro excepcion = co_await m_repository.aplicarExcepcionCobro(idCobro, std::move(motivo));
+    if (!alive)
+        throw CancelledException();
+    co_await refreshTrasEscritura();
+    if (!alive)
+        throw CancelledException();
+    co_return excepcion;
+}
+
+QCoro::Task<DetraccionResolverResult> CobrosController::resolverDetraccion(qint64 idServicio, QString modo)
+{
+    const AliveGuard alive(this);
+    const DetraccionResolverResult resultado = co_await m_repository.resolverDetraccion(idServicio, std::move(modo));
+    if (!alive)
+        throw CancelledException();
+    co_await refreshTrasEscritura();
+    if (!alive)
+        throw CancelledException();
+    co_return resultado;
+}
+
+QCoro::Task<VoucherSubido> CobrosController::uploadVoucherCobro(QString nombre, QByteArray bytes)
+{
+    return m_repository.uploadVoucher(std::move(nombre), std::move(bytes));
+}
+
+QCoro::Task<std::optional<QByteArray>> CobrosController::downloadVoucherCobro(QString referencia,
+                                                                               std::optional<qint64> idCobro,
+                                                                               std::optional<QString> nombre)
+{
+    return m_repository.downloadVoucher(std::move(referencia), idCobro, std::move(nombre));
+}
