@@ -112,9 +112,12 @@ Decimal calcularSaldoCierreCuentaLedger(const QList<Cobro> &cobros, const QList<
     for (const Pago &p : pagos)
         movs.append({p.fechaPago.value_or(QDate()), p.fechaCreacion, p.idPago, p.monto.roundedToCents(), false,
                      esMetodoEfectivo(p.metodo) ? std::nullopt : centsOf(p.itf), centsOf(p.comisionBancaria)});
-    for (const TransferenciaInternaLine &t : transferencias)
-        movs.append({t.fechaMovimiento, std::nullopt, t.idTransferencia, t.monto.roundedToCents(), t.esEntradaCuenta,
+    for (const TransferenciaInternaLine &t : transferencias) {
+        if (!t.fechaMovimiento)
+            throw DecodeException(QStringLiteral("La transferencia %1 no tiene fecha.").arg(t.idTransferencia));
+        movs.append({*t.fechaMovimiento, std::nullopt, t.idTransferencia, t.monto.roundedToCents(), t.esEntradaCuenta,
                      t.esEntradaCuenta ? std::nullopt : centsOf(t.itf), std::nullopt});
+    }
     std::sort(movs.begin(), movs.end(), [](const LedgerMovimiento &a, const LedgerMovimiento &b) {
         if (a.fecha != b.fecha)
             return a.fecha < b.fecha;

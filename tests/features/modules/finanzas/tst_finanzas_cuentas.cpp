@@ -208,8 +208,8 @@ void TstFinanzasCuentas::ledger_data()
         << QByteArray("[{\"id_cobro\":1,\"fecha_cobro\":\"2025-03-02\",\"monto\":50,\"itf\":0.20,\"metodo\":\" Efectivo \"}]")
         << QByteArray("[]") << QByteArray("[]") << "0" << "50.00";
     QTest::newRow("incoming transfer adds all, outgoing takes amount plus ITF") << QByteArray("[]") << QByteArray("[]")
-        << QByteArray("[{\"id_transferencia\":1,\"fecha_movimiento\":\"2025-03-01\",\"monto\":30,\"itf\":0.5,\"es_entrada_cuenta\":true},"
-                      "{\"id_transferencia\":2,\"fecha_movimiento\":\"2025-03-02\",\"monto\":10,\"itf\":0.25,\"es_entrada_cuenta\":\"true\"}]")
+        << QByteArray("[{\"id_transferencia\":1,\"id_instrumento_origen\":4,\"id_instrumento_destino\":5,\"fecha_movimiento\":\"2025-03-01\",\"monto\":30,\"itf\":0.5,\"es_entrada_cuenta\":true},"
+                      "{\"id_transferencia\":2,\"id_instrumento_origen\":5,\"id_instrumento_destino\":4,\"fecha_movimiento\":\"2025-03-02\",\"monto\":10,\"itf\":0.25,\"es_entrada_cuenta\":\"true\"}]")
         << "0" << "19.75";
     QTest::newRow("no movements: opening rounded half away from zero") << QByteArray("[]") << QByteArray("[]") << QByteArray("[]")
                                                                        << "1.005" << "1.01";

@@ -1,6 +1,9 @@
 #include "features/modules/caja_bancos/api/caja_bancos_api.h"
 
+#include "core/api/json_readers.h"
 #include "core/api/operation_call.h"
+
+#include <QJsonDocument>
 
 
 QList<TransferenciaInternaLine> CajaBancosApi::readTransferencias(const QJsonValue &reply)
@@ -18,4 +21,52 @@ QCoro::Task<QList<TransferenciaInternaLine>> CajaBancosApi::listTransferencias(q
     const QUrl url = urlUnderApiAuth(QStringLiteral("/caja-bancos/transferencias"), query);
     const QJsonValue reply = co_await getJsonForOperation(*this, url, QStringLiteral("Error listando transferencias"));
     co_return readTransferencias(reply);
+}
+
+OrderedJsonObject CajaBancosApi::transferenciaBody(const TransferenciaNueva &t)
+{
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("id_instrumento_origen"), t.idInstrumentoOrigen);
+    body.insert(QStringLiteral("id_instrumento_destino"), t.idInstrumentoDestino);
+    body.insert(QStringLiteral("fecha_movimiento"), QStringLiteral("%1-%2-%3")
+                                                        .arg(t.fecha.year(), 4, 10, QLatin1Char('0'))
+                                                        .arg(t.fecha.month(), 2, 10, QLatin1Char('0'))
+                                                        .arg(t.fecha.day(), 2, 10, QLatin1Char('0')));
+    body.insert(QStringLiteral("monto"), t.monto);
+    const QString moneda = t.moneda.trimmed().toUpper();
+    if (!moneda.isEmpty())
+        body.insert(QStringLiteral("moneda"), moneda);
+    const QString descripcion = t.descripcion.value_or(QString()).trimmed();
+    if (!descripcion.isEmpty())
+        body.insert(QStringLiteral("descripcion"), descripcion);
+    return body;
+}
+
+namespace {
+
+// The `detail` of a JSON object body in text form; otherwise the body as it came.
+QString detalleTransferencia(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject()) {
+        const QJsonValue d = doc.object().value(QStringLiteral("detail"));
+        if (!d.isUndefined() && !d.isNull())
+            return json::text(d);
+    }
+    return QString::fromUtf8(body);
+}
+
+} // namespace
+
+QCoro::Task<void> CajaBancosApi::crearTransferenciaInterna(TransferenciaNueva transferencia)
+{
+    const HttpResponse r = co_await send("POST", urlUnderApiAuth(QStringLiteral("/caja-bancos/transferencias")),
+                                         transferenciaBody(transferencia).toJson());
+    if (!r.isSuccess())
+        throw ApiException(r.status, r.body,
+                           QStringLiteral("No se pudo registrar la transferencia (%1): %2").arg(r.status).arg(detalleTransferencia(r.body)));
+    // Nothing of the answer is read, but one that is no JSON at all is not
+    // the service's: whether the transfer was stored is unknown.
+    if (!r.body.trimmed().isEmpty())
+        decodeJson(r.body);
 }

@@ -7,3 +7,9 @@ QCoro::Task<QList<TransferenciaInternaLine>> CajaBancosRepository::listTransfere
     return withTimeout([&] { return m_api.listTransferencias(idInstrumento, mes); }, kListDeadline,
                        QStringLiteral("La carga de transferencias se demoró demasiado (timeout)."));
 }
+
+QCoro::Task<void> CajaBancosRepository::crearTransferenciaInterna(TransferenciaNueva transferencia)
+{
+    return withTimeout([&] { return m_api.crearTransferenciaInterna(transferencia); }, kListDeadline,
+                       QStringLiteral("El registro de la transferencia se demoró demasiado (timeout)."));
+}

@@ -9,7 +9,7 @@
 class CajaBancosRepository
 {
 public:
-    // Every call has a deadline, this list included.
+    // Every call has a deadline, the list and the create included.
     static constexpr std::chrono::seconds kListDeadline{60};
 
     explicit CajaBancosRepository(std::unique_ptr<CajaBancosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
@@ -17,6 +17,7 @@ public:
     CajaBancosApi &api() const { return m_api; }
 
     QCoro::Task<QList<TransferenciaInternaLine>> listTransferencias(qint64 idInstrumento, QString mes = {});
+    QCoro::Task<void> crearTransferenciaInterna(TransferenciaNueva transferencia);
 
 private:
     std::unique_ptr<CajaBancosApi> m_owned;
