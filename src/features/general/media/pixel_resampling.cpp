@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,8 +26,6 @@ void forRowBands(int rows, const std::function<void(int, int)> &work)
         bands.append({begin, std::min(rows, begin + kRowsPerBand)});
     QtConcurrent::blockingMap(bands, [&work](const std::pair<int, int> &band) { work(band.first, band.second); });
 }
-
-inline int channel(quint32 pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 
 // x·a + y·b per channel with a + b = 256, rounded: two channels at a time
 // (no channel can carry into the next: 255 × 256 + 128 < 65536).
@@ -91,6 +91,7 @@ struct AxisTaps
     std::vector<int> count;
     std::vector<int> weights; // `stride` a row
     int stride = 0;
+    int maxCount = 0;
 };
 
 AxisTaps axisTaps(int inSize, int outSize)
@@ -121,6 +122,7 @@ AxisTaps axisTaps(int inSize, int outSize)
         }
         taps.first[i] = lo;
         taps.count[i] = n;
+        taps.maxCount = std::max(taps.maxCount, n);
         int *dst = taps.weights.data() + size_t(i) * taps.stride;
         int total = 0;
         int largest = 0;
@@ -144,6 +146,103 @@ inline quint32 packClamped(const int acc[4])
         out |= quint32(v) << (c * 8);
     }
     return out;
+}
+
+// Both passes work on blocks of this many pixels: the loops over a block's
+// bytes have a fixed length, which the compiler turns into vector code.
+constexpr int kBlockPixels = 16;
+constexpr int kBlockBytes = kBlockPixels * 4;
+
+// Rounds a block of sums to bytes, clamped to 0..255. Where every alpha is
+// 255 (an opaque picture: its weights sum to exactly 1 << 14) that is all the
+// clamp to alpha would do.
+inline void roundBlockOpaque(const qint32 *acc, uchar *out)
+{
+    for (int i = 0; i < kBlockBytes; ++i)
+        out[i] = uchar(std::clamp((acc[i] + (1 << (kWeightBits - 1))) >> kWeightBits, 0, 255));
+}
+
+inline void roundBlockPremultiplied(const qint32 *acc, uchar *out)
+{
+    for (int j = 0; j < kBlockPixels; ++j) {
+        const int pixelAcc[4] = {acc[j * 4], acc[j * 4 + 1], acc[j * 4 + 2], acc[j * 4 + 3]};
+        const quint32 p = packClamped(pixelAcc);
+        std::memcpy(out + j * 4, &p, 4);
+    }
+}
+
+// The horizontal taps in a window of a fixed number of source pixels
+// (`window`, the widest of the taps), moved inside the row near the edges;
+// each weight repeated for the four channels, laid out block by block and tap
+// by tap so one tap of one block is a run of kBlockBytes weights. Columns
+// past the output's width (up to a whole block) read pixel 0 with no weight.
+struct ColumnTaps
+{
+    int window = 0;
+    int blocks = 0;
+    std::vector<int> start;      // blocks × kBlockPixels
+    std::vector<qint16> weights; // blocks × window × kBlockBytes
+};
+
+ColumnTaps columnTaps(const AxisTaps &taps, int inSize, int outSize)
+{
+    ColumnTaps columns;
+    columns.window = taps.maxCount;
+    columns.blocks = (outSize + kBlockPixels - 1) / kBlockPixels;
+    columns.start.assign(size_t(columns.blocks) * kBlockPixels, 0);
+    columns.weights.assign(size_t(columns.blocks) * columns.window * kBlockBytes, 0);
+    for (int x = 0; x < outSize; ++x) {
+        const int start = std::min(taps.first[x], inSize - columns.window);
+        columns.start[x] = start;
+        const int offset = taps.first[x] - start;
+        const int *w = taps.weights.data() + size_t(x) * taps.stride;
+        const int block = x / kBlockPixels;
+        const int lane = (x % kBlockPixels) * 4;
+        for (int k = 0; k < taps.count[x]; ++k) {
+            qint16 *dst = columns.weights.data() + (size_t(block) * columns.window + offset + k) * kBlockBytes + lane;
+            std::fill(dst, dst + 4, qint16(w[k]));
+        }
+    }
+    return columns;
+}
+
+// One source row scaled across into `out` (columns.blocks × kBlockPixels
+// pixels). Sums in 32 bits of 16-bit products: exact, so the result is the
+// same whatever the order of the taps.
+void resampleRowAcross(const uchar *src, const ColumnTaps &columns, bool opaque, uchar *out)
+{
+    for (int block = 0; block < columns.blocks; ++block) {
+        const int *start = columns.start.data() + size_t(block) * kBlockPixels;
+        const qint16 *weights = columns.weights.data() + size_t(block) * columns.window * kBlockBytes;
+        qint32 acc[kBlockBytes] = {};
+        for (int k = 0; k < columns.window; ++k, weights += kBlockBytes) {
+            uchar gathered[kBlockBytes];
+            for (int j = 0; j < kBlockPixels; ++j)
+                std::memcpy(gathered + j * 4, src + size_t(start[j] + k) * 4, 4);
+            for (int i = 0; i < kBlockBytes; ++i)
+                acc[i] += qint16(gathered[i]) * weights[i];
+        }
+        uchar *dst = out + size_t(block) * kBlockBytes;
+        if (opaque)
+            roundBlockOpaque(acc, dst);
+        else
+            roundBlockPremultiplied(acc, dst);
+    }
+}
+
+bool rowOpaque(const quint32 *row, int width)
+{
+    quint32 all = 0xFFFFFFFFu;
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels) {
+        quint32 block[kBlockPixels];
+        std::memcpy(block, row + x, sizeof block);
+        for (int j = 0; j < kBlockPixels; ++j)
+            all &= block[j];
+    }
+    for (; x < width; ++x)
+        all &= row[x];
+    return (all >> 24) == 0xFF;
 }
 
 } // namespace
@@ -180,47 +279,51 @@ void resizeBicubic(const PixelView &source, const MutablePixelView &out)
         return;
     const AxisTaps across = axisTaps(source.width, out.width);
     const AxisTaps down = axisTaps(source.height, out.height);
-    // Across first into a picture of the output's width and the source's height.
-    // Not zeroed first: every element is written, and the pages are touched by the bands in parallel.
-    const auto middleStore = std::make_unique_for_overwrite<quint32[]>(size_t(out.width) * source.height);
-    quint32 *const middle = middleStore.get();
-    forRowBands(source.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const quint32 *src = source.row(y);
-            quint32 *dst = middle + size_t(y) * out.width;
-            for (int x = 0; x < out.width; ++x) {
-                const int *w = across.weights.data() + size_t(x) * across.stride;
-                const quint32 *p = src + across.first[x];
-                int acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < across.count[x]; ++k) {
-                    for (int c = 0; c < 4; ++c)
-                        acc[c] += channel(p[k], c * 8) * w[k];
-                }
-                dst[x] = packClamped(acc);
-            }
-        }
-    });
+    const ColumnTaps columns = columnTaps(across, source.width, out.width);
+    const size_t middleBytes = size_t(columns.blocks) * kBlockBytes;
+    const size_t outBytes = size_t(out.width) * 4;
+    const int ring = down.maxCount;
     forRowBands(out.height, [&](int begin, int end) {
-        // Row by row of the middle picture, so memory is read in order.
-        std::vector<int> acc(size_t(out.width) * 4);
+        // The band's source rows scaled across, each once and in order, into a
+        // ring that holds the rows one output row needs.
+        std::vector<uchar> middle(middleBytes * ring);
+        std::vector<char> middleOpaque(ring);
+        std::vector<const uchar *> rows(ring);
+        int next = down.first[begin];
         for (int y = begin; y < end; ++y) {
-            std::fill(acc.begin(), acc.end(), 0);
-            const int *w = down.weights.data() + size_t(y) * down.stride;
-            for (int k = 0; k < down.count[y]; ++k) {
-                const quint32 *src = middle + size_t(down.first[y] + k) * out.width;
-                const int weight = w[k];
-                int *a = acc.data();
-                for (int x = 0; x < out.width; ++x, a += 4) {
-                    const quint32 p = src[x];
-                    a[0] += int(p & 0xFF) * weight;
-                    a[1] += int((p >> 8) & 0xFF) * weight;
-                    a[2] += int((p >> 16) & 0xFF) * weight;
-                    a[3] += int(p >> 24) * weight;
-                }
+            const int first = down.first[y];
+            const int count = down.count[y];
+            for (next = std::max(next, first); next < first + count; ++next) {
+                const int slot = next % ring;
+                const quint32 *src = source.row(next);
+                middleOpaque[slot] = rowOpaque(src, source.width);
+                resampleRowAcross(reinterpret_cast<const uchar *>(src), columns, middleOpaque[slot],
+                                  middle.data() + size_t(slot) * middleBytes);
             }
-            quint32 *dst = out.row(y);
-            for (int x = 0; x < out.width; ++x)
-                dst[x] = packClamped(acc.data() + size_t(x) * 4);
+            bool opaque = true;
+            for (int k = 0; k < count; ++k) {
+                const int slot = (first + k) % ring;
+                rows[k] = middle.data() + size_t(slot) * middleBytes;
+                opaque = opaque && middleOpaque[slot];
+            }
+            // Down, over the row a block at a time.
+            const int *w = down.weights.data() + size_t(y) * down.stride;
+            uchar *dst = reinterpret_cast<uchar *>(out.row(y));
+            for (size_t offset = 0; offset < outBytes; offset += kBlockBytes) {
+                qint32 acc[kBlockBytes] = {};
+                for (int k = 0; k < count; ++k) {
+                    const uchar *src = rows[k] + offset;
+                    const qint16 weight = qint16(w[k]);
+                    for (int i = 0; i < kBlockBytes; ++i)
+                        acc[i] += qint16(src[i]) * weight;
+                }
+                uchar block[kBlockBytes];
+                if (opaque)
+                    roundBlockOpaque(acc, block);
+                else
+                    roundBlockPremultiplied(acc, block);
+                std::memcpy(dst + offset, block, std::min<size_t>(kBlockBytes, outBytes - offset));
+            }
         }
     });
 }
