@@ -148,85 +148,68 @@ inline quint32 packClamped(const int acc[4])
     return out;
 }
 
-// Both passes work on blocks of this many pixels: the loops over a block's
-// bytes have a fixed length, which the compiler turns into vector code.
-constexpr int kBlockPixels = 16;
+// Both passes sum fixed-length runs of bytes, loops the compiler turns into
+// vector code. Sums are 32-bit of 16-bit products: exact, so the result does
+// not depend on the order of the taps.
+constexpr int kBlockPixels = 4; // a run of one row, down
 constexpr int kBlockBytes = kBlockPixels * 4;
+constexpr int kRowsAcross = 4; // rows scaled across together, side by side
+constexpr int kAcrossBytes = kRowsAcross * 4;
 
-// Rounds a block of sums to bytes, clamped to 0..255. Where every alpha is
-// 255 (an opaque picture: its weights sum to exactly 1 << 14) that is all the
-// clamp to alpha would do.
-inline void roundBlockOpaque(const qint32 *acc, uchar *out)
+// Rounds sums to bytes, clamped to 0..255. Where every alpha is 255 (an
+// opaque picture: its weights sum to exactly 1 << 14) that is all the clamp
+// to alpha would do.
+template<int Bytes>
+inline void roundOpaque(const qint32 *acc, uchar *out)
 {
-    for (int i = 0; i < kBlockBytes; ++i)
+    for (int i = 0; i < Bytes; ++i)
         out[i] = uchar(std::clamp((acc[i] + (1 << (kWeightBits - 1))) >> kWeightBits, 0, 255));
 }
 
-inline void roundBlockPremultiplied(const qint32 *acc, uchar *out)
+template<int Bytes>
+inline void roundPremultiplied(const qint32 *acc, uchar *out)
 {
-    for (int j = 0; j < kBlockPixels; ++j) {
+    for (int j = 0; j < Bytes / 4; ++j) {
         const int pixelAcc[4] = {acc[j * 4], acc[j * 4 + 1], acc[j * 4 + 2], acc[j * 4 + 3]};
         const quint32 p = packClamped(pixelAcc);
         std::memcpy(out + j * 4, &p, 4);
     }
 }
 
-// The horizontal taps in a window of a fixed number of source pixels
-// (`window`, the widest of the taps), moved inside the row near the edges;
-// each weight repeated for the four channels, laid out block by block and tap
-// by tap so one tap of one block is a run of kBlockBytes weights. Columns
-// past the output's width (up to a whole block) read pixel 0 with no weight.
-struct ColumnTaps
+std::vector<qint16> shortWeights(const AxisTaps &taps)
 {
-    int window = 0;
-    int blocks = 0;
-    std::vector<int> start;      // blocks × kBlockPixels
-    std::vector<qint16> weights; // blocks × window × kBlockBytes
-};
-
-ColumnTaps columnTaps(const AxisTaps &taps, int inSize, int outSize)
-{
-    ColumnTaps columns;
-    columns.window = taps.maxCount;
-    columns.blocks = (outSize + kBlockPixels - 1) / kBlockPixels;
-    columns.start.assign(size_t(columns.blocks) * kBlockPixels, 0);
-    columns.weights.assign(size_t(columns.blocks) * columns.window * kBlockBytes, 0);
-    for (int x = 0; x < outSize; ++x) {
-        const int start = std::min(taps.first[x], inSize - columns.window);
-        columns.start[x] = start;
-        const int offset = taps.first[x] - start;
-        const int *w = taps.weights.data() + size_t(x) * taps.stride;
-        const int block = x / kBlockPixels;
-        const int lane = (x % kBlockPixels) * 4;
-        for (int k = 0; k < taps.count[x]; ++k) {
-            qint16 *dst = columns.weights.data() + (size_t(block) * columns.window + offset + k) * kBlockBytes + lane;
-            std::fill(dst, dst + 4, qint16(w[k]));
-        }
-    }
-    return columns;
+    return std::vector<qint16>(taps.weights.begin(), taps.weights.end());
 }
 
-// One source row scaled across into `out` (columns.blocks × kBlockPixels
-// pixels). Sums in 32 bits of 16-bit products: exact, so the result is the
-// same whatever the order of the taps.
-void resampleRowAcross(const uchar *src, const ColumnTaps &columns, bool opaque, uchar *out)
+// kRowsAcross source rows side by side: pixel x of each, one after another,
+// so one column of them is a run of kAcrossBytes.
+void interleaveRows(const quint32 *const rows[kRowsAcross], int width, quint32 *out)
 {
-    for (int block = 0; block < columns.blocks; ++block) {
-        const int *start = columns.start.data() + size_t(block) * kBlockPixels;
-        const qint16 *weights = columns.weights.data() + size_t(block) * columns.window * kBlockBytes;
-        qint32 acc[kBlockBytes] = {};
-        for (int k = 0; k < columns.window; ++k, weights += kBlockBytes) {
-            uchar gathered[kBlockBytes];
-            for (int j = 0; j < kBlockPixels; ++j)
-                std::memcpy(gathered + j * 4, src + size_t(start[j] + k) * 4, 4);
-            for (int i = 0; i < kBlockBytes; ++i)
-                acc[i] += qint16(gathered[i]) * weights[i];
+    for (int x = 0; x < width; ++x)
+        for (int r = 0; r < kRowsAcross; ++r)
+            out[size_t(x) * kRowsAcross + r] = rows[r][x];
+}
+
+// The interleaved rows scaled across, each into its row of `out`.
+void resampleRowsAcross(const uchar *interleaved, const AxisTaps &taps, const qint16 *weights, int outWidth,
+                        bool opaque, uchar *const out[kRowsAcross])
+{
+    for (int x = 0; x < outWidth; ++x) {
+        const uchar *src = interleaved + size_t(taps.first[x]) * kAcrossBytes;
+        const qint16 *w = weights + size_t(x) * taps.stride;
+        qint32 acc[kAcrossBytes] = {};
+        for (int k = 0; k < taps.count[x]; ++k, src += kAcrossBytes) {
+            const qint16 weight = w[k];
+            for (int i = 0; i < kAcrossBytes; ++i)
+                acc[i] += qint16(src[i]) * weight;
         }
-        uchar *dst = out + size_t(block) * kBlockBytes;
+        uchar pixels[kAcrossBytes];
         if (opaque)
-            roundBlockOpaque(acc, dst);
+            roundOpaque<kAcrossBytes>(acc, pixels);
         else
-            roundBlockPremultiplied(acc, dst);
+            roundPremultiplied<kAcrossBytes>(acc, pixels);
+        for (int r = 0; r < kRowsAcross; ++r)
+            std::memcpy(out[r] + size_t(x) * 4, pixels + r * 4, 4);
     }
 }
 
@@ -279,26 +262,39 @@ void resizeBicubic(const PixelView &source, const MutablePixelView &out)
         return;
     const AxisTaps across = axisTaps(source.width, out.width);
     const AxisTaps down = axisTaps(source.height, out.height);
-    const ColumnTaps columns = columnTaps(across, source.width, out.width);
-    const size_t middleBytes = size_t(columns.blocks) * kBlockBytes;
+    const std::vector<qint16> acrossWeights = shortWeights(across);
+    const std::vector<qint16> downWeights = shortWeights(down);
+    // Rows scaled across are padded to whole runs for the pass down.
     const size_t outBytes = size_t(out.width) * 4;
-    const int ring = down.maxCount;
+    const size_t middleBytes = (outBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    // The rows one output row needs, and those scaled with the last of them.
+    const int ring = down.maxCount + kRowsAcross - 1;
     forRowBands(out.height, [&](int begin, int end) {
-        // The band's source rows scaled across, each once and in order, into a
-        // ring that holds the rows one output row needs.
+        // The band's source rows scaled across, each once and in order, into
+        // a ring; a row is dropped once no later output row needs it.
         std::vector<uchar> middle(middleBytes * ring);
         std::vector<char> middleOpaque(ring);
+        std::vector<quint32> interleaved(size_t(source.width) * kRowsAcross);
         std::vector<const uchar *> rows(ring);
         int next = down.first[begin];
         for (int y = begin; y < end; ++y) {
             const int first = down.first[y];
             const int count = down.count[y];
-            for (next = std::max(next, first); next < first + count; ++next) {
-                const int slot = next % ring;
-                const quint32 *src = source.row(next);
-                middleOpaque[slot] = rowOpaque(src, source.width);
-                resampleRowAcross(reinterpret_cast<const uchar *>(src), columns, middleOpaque[slot],
-                                  middle.data() + size_t(slot) * middleBytes);
+            for (next = std::max(next, first); next < first + count; next += kRowsAcross) {
+                // Past the last source row, the last row stands in (and is not kept).
+                const quint32 *src[kRowsAcross];
+                uchar *dst[kRowsAcross];
+                bool opaque = true;
+                for (int r = 0; r < kRowsAcross; ++r) {
+                    src[r] = source.row(std::min(next + r, source.height - 1));
+                    dst[r] = middle.data() + size_t((next + r) % ring) * middleBytes;
+                    opaque = opaque && rowOpaque(src[r], source.width);
+                }
+                interleaveRows(src, source.width, interleaved.data());
+                resampleRowsAcross(reinterpret_cast<const uchar *>(interleaved.data()), across, acrossWeights.data(),
+                                   out.width, opaque, dst);
+                for (int r = 0; r < kRowsAcross; ++r)
+                    middleOpaque[(next + r) % ring] = opaque;
             }
             bool opaque = true;
             for (int k = 0; k < count; ++k) {
@@ -306,22 +302,22 @@ void resizeBicubic(const PixelView &source, const MutablePixelView &out)
                 rows[k] = middle.data() + size_t(slot) * middleBytes;
                 opaque = opaque && middleOpaque[slot];
             }
-            // Down, over the row a block at a time.
-            const int *w = down.weights.data() + size_t(y) * down.stride;
+            // Down, over the row a run at a time.
+            const qint16 *w = downWeights.data() + size_t(y) * down.stride;
             uchar *dst = reinterpret_cast<uchar *>(out.row(y));
             for (size_t offset = 0; offset < outBytes; offset += kBlockBytes) {
                 qint32 acc[kBlockBytes] = {};
                 for (int k = 0; k < count; ++k) {
                     const uchar *src = rows[k] + offset;
-                    const qint16 weight = qint16(w[k]);
+                    const qint16 weight = w[k];
                     for (int i = 0; i < kBlockBytes; ++i)
                         acc[i] += qint16(src[i]) * weight;
                 }
                 uchar block[kBlockBytes];
                 if (opaque)
-                    roundBlockOpaque(acc, block);
+                    roundOpaque<kBlockBytes>(acc, block);
                 else
-                    roundBlockPremultiplied(acc, block);
+                    roundPremultiplied<kBlockBytes>(acc, block);
                 std::memcpy(dst + offset, block, std::min<size_t>(kBlockBytes, outBytes - offset));
             }
         }

@@ -434,7 +434,7 @@ private slots:
         QTest::newRow("up") << QSize(17, 13) << QSize(61, 45) << false;
         QTest::newRow("down across, up down") << QSize(120, 33) << QSize(47, 100) << false;
         QTest::newRow("far down") << QSize(300, 200) << QSize(7, 5) << false;
-        QTest::newRow("narrower than a tap window") << QSize(3, 2) << QSize(2, 9) << false;
+        QTest::newRow("tiny, up and down") << QSize(3, 2) << QSize(2, 9) << false;
         QTest::newRow("one pixel up") << QSize(1, 1) << QSize(5, 3) << false;
         QTest::newRow("to one pixel") << QSize(5, 3) << QSize(1, 1) << false;
         QTest::newRow("alpha down") << QSize(64, 48) << QSize(29, 21) << true;
