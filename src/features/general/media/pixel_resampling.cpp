@@ -1,13 +1,16 @@
 #include "features/general/media/pixel_resampling.h"
 
 #include <QList>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -256,72 +259,191 @@ void blendQuadBilinear(const PixelView &source, const SourceQuad &quad, const Mu
     });
 }
 
+// Rows per band of output rows; fixed, so the bands and the pixels do not
+// depend on the number of threads.
+constexpr int kResizeBandRows = 64;
+
+struct StreamedBicubicResize::State
+{
+    State(const PixelView &from, const MutablePixelView &to)
+        : source(from)
+        , out(to)
+        , across(axisTaps(from.width, to.width))
+        , down(axisTaps(from.height, to.height))
+        , acrossWeights(shortWeights(across))
+        , downWeights(shortWeights(down))
+        , outBytes(size_t(to.width) * 4)
+        // Rows scaled across are padded to whole runs for the pass down.
+        , middleBytes((outBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes)
+        // The rows one output row needs, and those scaled with the last of them.
+        , ring(down.maxCount + kRowsAcross - 1)
+    {
+        for (int begin = 0; begin < to.height; begin += kResizeBandRows) {
+            const int end = std::min(to.height, begin + kResizeBandRows);
+            // Rows are scaled across kRowsAcross at a time from the band's first.
+            int last = down.first[begin];
+            for (int y = begin; y < end; ++y)
+                last = std::max(last, down.first[y] + down.count[y]);
+            bands.push_back({begin, end, std::min(from.height, last + kRowsAcross - 1)});
+        }
+    }
+
+    void runBand(int begin, int end) const;
+
+    // Runs bands whose source rows are ready until none is left.
+    void runReadyBands()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopped && nextBand < int(bands.size()) && bands[nextBand].sourceRows <= readyRows) {
+            const Band band = bands[nextBand++];
+            ++running;
+            lock.unlock();
+            runBand(band.begin, band.end);
+            lock.lock();
+            if (--running == 0)
+                idle.notify_all();
+        }
+    }
+
+    void waitIdle()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return running == 0; });
+    }
+
+    struct Band
+    {
+        int begin;
+        int end;
+        int sourceRows; // source rows [0, sourceRows) it reads
+    };
+
+    const PixelView source;
+    const MutablePixelView out;
+    const AxisTaps across;
+    const AxisTaps down;
+    const std::vector<qint16> acrossWeights;
+    const std::vector<qint16> downWeights;
+    const size_t outBytes;
+    const size_t middleBytes;
+    const int ring;
+    std::vector<Band> bands;
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    int readyRows = 0;
+    int nextBand = 0;
+    int running = 0;
+    bool stopped = false;
+};
+
+void StreamedBicubicResize::State::runBand(int begin, int end) const
+{
+    // The band's source rows scaled across, each once and in order, into a
+    // ring; a row is dropped once no later output row needs it.
+    std::vector<uchar> middle(middleBytes * ring);
+    std::vector<char> middleOpaque(ring);
+    std::vector<quint32> interleaved(size_t(source.width) * kRowsAcross);
+    std::vector<const uchar *> rows(ring);
+    int next = down.first[begin];
+    for (int y = begin; y < end; ++y) {
+        const int first = down.first[y];
+        const int count = down.count[y];
+        for (next = std::max(next, first); next < first + count; next += kRowsAcross) {
+            // Past the last source row, the last row stands in (and is not kept).
+            const quint32 *src[kRowsAcross];
+            uchar *dst[kRowsAcross];
+            bool opaque = true;
+            for (int r = 0; r < kRowsAcross; ++r) {
+                src[r] = source.row(std::min(next + r, source.height - 1));
+                dst[r] = middle.data() + size_t((next + r) % ring) * middleBytes;
+                opaque = opaque && rowOpaque(src[r], source.width);
+            }
+            interleaveRows(src, source.width, interleaved.data());
+            resampleRowsAcross(reinterpret_cast<const uchar *>(interleaved.data()), across, acrossWeights.data(),
+                               out.width, opaque, dst);
+            for (int r = 0; r < kRowsAcross; ++r)
+                middleOpaque[(next + r) % ring] = opaque;
+        }
+        bool opaque = true;
+        for (int k = 0; k < count; ++k) {
+            const int slot = (first + k) % ring;
+            rows[k] = middle.data() + size_t(slot) * middleBytes;
+            opaque = opaque && middleOpaque[slot];
+        }
+        // Down, over the row a run at a time.
+        const qint16 *w = downWeights.data() + size_t(y) * down.stride;
+        uchar *dst = reinterpret_cast<uchar *>(out.row(y));
+        for (size_t offset = 0; offset < outBytes; offset += kBlockBytes) {
+            qint32 acc[kBlockBytes] = {};
+            for (int k = 0; k < count; ++k) {
+                const uchar *src = rows[k] + offset;
+                const qint16 weight = w[k];
+                for (int i = 0; i < kBlockBytes; ++i)
+                    acc[i] += qint16(src[i]) * weight;
+            }
+            uchar block[kBlockBytes];
+            if (opaque)
+                roundOpaque<kBlockBytes>(acc, block);
+            else
+                roundPremultiplied<kBlockBytes>(acc, block);
+            std::memcpy(dst + offset, block, std::min<size_t>(kBlockBytes, outBytes - offset));
+        }
+    }
+}
+
+StreamedBicubicResize::StreamedBicubicResize(const PixelView &source, const MutablePixelView &out)
+{
+    if (source.width > 0 && source.height > 0 && out.width > 0 && out.height > 0)
+        m_state = std::make_shared<State>(source, out);
+}
+
+StreamedBicubicResize::~StreamedBicubicResize()
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopped = true;
+    }
+    m_state->waitIdle();
+}
+
+void StreamedBicubicResize::sourceRowsReady(int rows)
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->readyRows = std::max(m_state->readyRows, rows);
+    }
+    // One helper for each band that became ready; a helper runs ready bands
+    // until none is left, so a late one ends at once. Each holds the state,
+    // which may outlive this object.
+    const std::vector<State::Band> &bands = m_state->bands;
+    for (; m_readyBands < int(bands.size()) && bands[m_readyBands].sourceRows <= rows; ++m_readyBands)
+        QThreadPool::globalInstance()->start([state = m_state] { state->runReadyBands(); });
+}
+
+void StreamedBicubicResize::finish()
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->readyRows = m_state->source.height;
+    }
+    // The calling thread takes every band left, so this never waits on a
+    // helper still queued (safe from a pool worker, and with one thread).
+    m_state->runReadyBands();
+    m_state->waitIdle();
+}
+
 void resizeBicubic(const PixelView &source, const MutablePixelView &out)
 {
-    if (source.width <= 0 || source.height <= 0 || out.width <= 0 || out.height <= 0)
-        return;
-    const AxisTaps across = axisTaps(source.width, out.width);
-    const AxisTaps down = axisTaps(source.height, out.height);
-    const std::vector<qint16> acrossWeights = shortWeights(across);
-    const std::vector<qint16> downWeights = shortWeights(down);
-    // Rows scaled across are padded to whole runs for the pass down.
-    const size_t outBytes = size_t(out.width) * 4;
-    const size_t middleBytes = (outBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
-    // The rows one output row needs, and those scaled with the last of them.
-    const int ring = down.maxCount + kRowsAcross - 1;
-    forRowBands(out.height, [&](int begin, int end) {
-        // The band's source rows scaled across, each once and in order, into
-        // a ring; a row is dropped once no later output row needs it.
-        std::vector<uchar> middle(middleBytes * ring);
-        std::vector<char> middleOpaque(ring);
-        std::vector<quint32> interleaved(size_t(source.width) * kRowsAcross);
-        std::vector<const uchar *> rows(ring);
-        int next = down.first[begin];
-        for (int y = begin; y < end; ++y) {
-            const int first = down.first[y];
-            const int count = down.count[y];
-            for (next = std::max(next, first); next < first + count; next += kRowsAcross) {
-                // Past the last source row, the last row stands in (and is not kept).
-                const quint32 *src[kRowsAcross];
-                uchar *dst[kRowsAcross];
-                bool opaque = true;
-                for (int r = 0; r < kRowsAcross; ++r) {
-                    src[r] = source.row(std::min(next + r, source.height - 1));
-                    dst[r] = middle.data() + size_t((next + r) % ring) * middleBytes;
-                    opaque = opaque && rowOpaque(src[r], source.width);
-                }
-                interleaveRows(src, source.width, interleaved.data());
-                resampleRowsAcross(reinterpret_cast<const uchar *>(interleaved.data()), across, acrossWeights.data(),
-                                   out.width, opaque, dst);
-                for (int r = 0; r < kRowsAcross; ++r)
-                    middleOpaque[(next + r) % ring] = opaque;
-            }
-            bool opaque = true;
-            for (int k = 0; k < count; ++k) {
-                const int slot = (first + k) % ring;
-                rows[k] = middle.data() + size_t(slot) * middleBytes;
-                opaque = opaque && middleOpaque[slot];
-            }
-            // Down, over the row a run at a time.
-            const qint16 *w = downWeights.data() + size_t(y) * down.stride;
-            uchar *dst = reinterpret_cast<uchar *>(out.row(y));
-            for (size_t offset = 0; offset < outBytes; offset += kBlockBytes) {
-                qint32 acc[kBlockBytes] = {};
-                for (int k = 0; k < count; ++k) {
-                    const uchar *src = rows[k] + offset;
-                    const qint16 weight = w[k];
-                    for (int i = 0; i < kBlockBytes; ++i)
-                        acc[i] += qint16(src[i]) * weight;
-                }
-                uchar block[kBlockBytes];
-                if (opaque)
-                    roundOpaque<kBlockBytes>(acc, block);
-                else
-                    roundPremultiplied<kBlockBytes>(acc, block);
-                std::memcpy(dst + offset, block, std::min<size_t>(kBlockBytes, outBytes - offset));
-            }
-        }
-    });
+    StreamedBicubicResize resize(source, out);
+    resize.sourceRowsReady(source.height);
+    resize.finish();
 }
 
 PixelSize cappedLongerSide(PixelSize size, int cap)
