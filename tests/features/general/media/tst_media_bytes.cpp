@@ -451,9 +451,13 @@ private slots:
         Pixels out(to.width(), to.height(), 0x12345678);
         resizeBicubic(source.view(), out.mutableView());
         int worst = 0;
-        for (size_t i = 0; i < out.data.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                worst = std::max(worst, std::abs(int((out.data[i] >> (c * 8)) & 0xFF) - int((expected.data[i] >> (c * 8)) & 0xFF)));
+        for (size_t i = 0; i < out.data.size(); ++i) {
+            for (int c = 0; c < 4; ++c) {
+                const int got = int((out.data[i] >> (c * 8)) & 0xFF);
+                const int want = int((expected.data[i] >> (c * 8)) & 0xFF);
+                worst = std::max(worst, std::abs(got - want));
+            }
+        }
         QVERIFY2(worst <= 1, qPrintable(QStringLiteral("differs by %1 levels").arg(worst)));
 
         // The rows are split the same way however many threads share them.

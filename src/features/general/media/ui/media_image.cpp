@@ -148,7 +148,7 @@ std::optional<DecodedPicture> MediaImageReader::decode(PictureTurn turn, QSize a
         if (scaledTo.isValid() && scaledTo != size && !turn.transpose && !turn.mirrorY) {
             scaled = QImage(scaledTo, QImage::Format_RGB32);
             if (scaled.isNull())
-                throwTooBigToProcess();
+                throw std::bad_alloc(); // as resizedBicubic fails
         }
         try {
             if (scaled.isNull()) {
