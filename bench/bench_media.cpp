@@ -1,3 +1,4 @@
+#include "bench_median.h"
 #include "bench_photo.h"
 #include "features/general/media/jpeg_encoder.h"
 #include "features/general/media/pixel_resampling.h"
@@ -7,8 +8,10 @@
 #include "features/general/media/ui/ticket_image_transforms.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTest>
 
@@ -25,6 +28,31 @@ const RectifyParams &params()
 {
     static const RectifyParams p{photo(), {0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
     return p;
+}
+
+// Floor of a photo's A4 page: decoding the photo and writing a JPEG of the
+// page's picture size as the PDF writer does (Qt's JPEG writer, quality 94).
+// The scaling is left out: the decoded pixels are written through a view of
+// the page's size, not copied.
+QByteArray decodeAndWritePageJpeg(const QByteArray &bytes)
+{
+    const std::optional<DecodedPicture> picture = decodeUprightPicture(bytes);
+    const QImage &decoded = picture->image;
+    const QImage view(decoded.constBits(), 3508, 2631, decoded.bytesPerLine(), decoded.format());
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(94);
+    writer.write(view);
+    return out;
+}
+
+QByteArray photoA4Pdf(const QByteArray &bytes)
+{
+    PdfDocumentWriter document;
+    addImageBytesAsA4Page(document, bytes);
+    return document.finish();
 }
 
 } // namespace
@@ -45,6 +73,45 @@ private slots:
             out = encodeMediaJpeg(capped, picture->metadata);
         }
         QVERIFY(!out.isEmpty());
+    }
+
+    void floorDecodeAndPageJpeg()
+    {
+        QByteArray out;
+        QBENCHMARK {
+            out = decodeAndWritePageJpeg(params().bytes);
+        }
+        QVERIFY(!out.isEmpty());
+    }
+
+    // The photo's A4 page against its floor, both measured in turns in this run.
+    void photoA4PageAgainstFloor()
+    {
+        constexpr int kRounds = 9;
+        QList<double> floorMs;
+        QList<double> pageMs;
+        QByteArray pdf;
+        for (int round = 0; round < kRounds; ++round) {
+            floorMs.append(benchMedianMs(1, [] { decodeAndWritePageJpeg(params().bytes); }));
+            pageMs.append(benchMedianMs(1, [&pdf] { pdf = photoA4Pdf(params().bytes); }));
+        }
+        std::sort(floorMs.begin(), floorMs.end());
+        std::sort(pageMs.begin(), pageMs.end());
+        const double floor = floorMs.at(kRounds / 2);
+        const double page = pageMs.at(kRounds / 2);
+        qInfo().noquote() << QStringLiteral("photo -> A4 page: median %1 ms; floor (decode + page JPEG): median %2 ms; "
+                                            "ratio %3 (%4 rounds)")
+                                 .arg(page, 0, 'f', 1)
+                                 .arg(floor, 0, 'f', 1)
+                                 .arg(page / floor, 0, 'f', 2)
+                                 .arg(kRounds);
+        QVERIFY(!pdf.isEmpty());
+        // To look at the page: BENCH_MEDIA_PAGE=page.pdf, then pdftoppm -r 150 -png page.pdf page.
+        if (const QString path = qEnvironmentVariable("BENCH_MEDIA_PAGE"); !path.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pdf);
+        }
     }
 
     void decodeOnly()

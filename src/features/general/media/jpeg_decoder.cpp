@@ -58,7 +58,7 @@ void writeBand(const quint32 *band, int rows, int firstRow, int width, PictureTu
 }
 
 bool decodeFrame(const QByteArray &bytes, int eighths, PictureTurn turn, const MutablePixelView &out, quint32 *band,
-            char *message)
+            char *message, const std::function<void(int)> &rowsDone)
 {
     jpeg_decompress_struct info;
     JpegErrors errors;
@@ -117,6 +117,8 @@ bool decodeFrame(const QByteArray &bytes, int eighths, PictureTurn turn, const M
                 std::reverse(line, line + width);
             }
         }
+        if (rowsDone && !turn.transpose && !turn.mirrorY)
+            rowsDone(first + got);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -153,12 +155,13 @@ PixelSize jpegScaledSize(PixelSize frame, int eighths)
     return {scaled(frame.width), scaled(frame.height)};
 }
 
-void decodeJpeg(const QByteArray &bytes, int eighths, PictureTurn turn, const MutablePixelView &out)
+void decodeJpeg(const QByteArray &bytes, int eighths, PictureTurn turn, const MutablePixelView &out,
+                const std::function<void(int)> &rowsDone)
 {
     std::vector<quint32> band;
     if (turn.transpose)
         band.resize(size_t(kBandRows) * size_t(out.height)); // a stored row is a column of `out`
     char message[JMSG_LENGTH_MAX] = {};
-    if (!decodeFrame(bytes, std::clamp(eighths, 1, 8), turn, out, band.data(), message))
+    if (!decodeFrame(bytes, std::clamp(eighths, 1, 8), turn, out, band.data(), message, rowsDone))
         throw AppException(QStringLiteral("No se pudo decodificar la imagen: ") + QString::fromLocal8Bit(message));
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 
 // JPEG decoding on libjpeg-turbo for pictures the media utilities read: the
@@ -32,5 +33,8 @@ PixelSize jpegScaledSize(PixelSize frame, int eighths);
 // Decodes the frame at `eighths`/8 into `out` (opaque 32-bit pixels) laid out
 // turned by `turn`: `out` is turn.applied(jpegScaledSize(frame, eighths)).
 // A scan cut short leaves the rest grey. Fails with AppException when the
-// decoder refuses the data or `out` has another size.
-void decodeJpeg(const QByteArray &bytes, int eighths, PictureTurn turn, const MutablePixelView &out);
+// decoder refuses the data or `out` has another size. When the rows of `out`
+// come from the top (no transposition, no upside-down mirror), `rowsDone` is
+// told after each band of rows how many of them are complete.
+void decodeJpeg(const QByteArray &bytes, int eighths, PictureTurn turn, const MutablePixelView &out,
+                const std::function<void(int)> &rowsDone = {});

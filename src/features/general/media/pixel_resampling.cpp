@@ -1,12 +1,17 @@
 #include "features/general/media/pixel_resampling.h"
 
 #include <QList>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -24,8 +29,6 @@ void forRowBands(int rows, const std::function<void(int, int)> &work)
         bands.append({begin, std::min(rows, begin + kRowsPerBand)});
     QtConcurrent::blockingMap(bands, [&work](const std::pair<int, int> &band) { work(band.first, band.second); });
 }
-
-inline int channel(quint32 pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 
 // x·a + y·b per channel with a + b = 256, rounded: two channels at a time
 // (no channel can carry into the next: 255 × 256 + 128 < 65536).
@@ -91,6 +94,7 @@ struct AxisTaps
     std::vector<int> count;
     std::vector<int> weights; // `stride` a row
     int stride = 0;
+    int maxCount = 0;
 };
 
 AxisTaps axisTaps(int inSize, int outSize)
@@ -121,6 +125,7 @@ AxisTaps axisTaps(int inSize, int outSize)
         }
         taps.first[i] = lo;
         taps.count[i] = n;
+        taps.maxCount = std::max(taps.maxCount, n);
         int *dst = taps.weights.data() + size_t(i) * taps.stride;
         int total = 0;
         int largest = 0;
@@ -144,6 +149,86 @@ inline quint32 packClamped(const int acc[4])
         out |= quint32(v) << (c * 8);
     }
     return out;
+}
+
+// Both passes sum fixed-length runs of bytes, loops the compiler turns into
+// vector code. Sums are 32-bit of 16-bit products: exact, so the result does
+// not depend on the order of the taps.
+constexpr int kBlockPixels = 4; // a run of one row, down
+constexpr int kBlockBytes = kBlockPixels * 4;
+constexpr int kRowsAcross = 4; // rows scaled across together, side by side
+constexpr int kAcrossBytes = kRowsAcross * 4;
+
+// Rounds sums to bytes, clamped to 0..255. Where every alpha is 255 (an
+// opaque picture: its weights sum to exactly 1 << 14) that is all the clamp
+// to alpha would do.
+template<int Bytes>
+inline void roundOpaque(const qint32 *acc, uchar *out)
+{
+    for (int i = 0; i < Bytes; ++i)
+        out[i] = uchar(std::clamp((acc[i] + (1 << (kWeightBits - 1))) >> kWeightBits, 0, 255));
+}
+
+template<int Bytes>
+inline void roundPremultiplied(const qint32 *acc, uchar *out)
+{
+    for (int j = 0; j < Bytes / 4; ++j) {
+        const int pixelAcc[4] = {acc[j * 4], acc[j * 4 + 1], acc[j * 4 + 2], acc[j * 4 + 3]};
+        const quint32 p = packClamped(pixelAcc);
+        std::memcpy(out + j * 4, &p, 4);
+    }
+}
+
+std::vector<qint16> shortWeights(const AxisTaps &taps)
+{
+    return std::vector<qint16>(taps.weights.begin(), taps.weights.end());
+}
+
+// kRowsAcross source rows side by side: pixel x of each, one after another,
+// so one column of them is a run of kAcrossBytes.
+void interleaveRows(const quint32 *const rows[kRowsAcross], int width, quint32 *out)
+{
+    for (int x = 0; x < width; ++x)
+        for (int r = 0; r < kRowsAcross; ++r)
+            out[size_t(x) * kRowsAcross + r] = rows[r][x];
+}
+
+// The interleaved rows scaled across, each into its row of `out`.
+void resampleRowsAcross(const uchar *interleaved, const AxisTaps &taps, const qint16 *weights, int outWidth,
+                        bool opaque, uchar *const out[kRowsAcross])
+{
+    for (int x = 0; x < outWidth; ++x) {
+        const uchar *src = interleaved + size_t(taps.first[x]) * kAcrossBytes;
+        const qint16 *w = weights + size_t(x) * taps.stride;
+        qint32 acc[kAcrossBytes] = {};
+        for (int k = 0; k < taps.count[x]; ++k, src += kAcrossBytes) {
+            const qint16 weight = w[k];
+            for (int i = 0; i < kAcrossBytes; ++i)
+                acc[i] += qint16(src[i]) * weight;
+        }
+        uchar pixels[kAcrossBytes];
+        if (opaque)
+            roundOpaque<kAcrossBytes>(acc, pixels);
+        else
+            roundPremultiplied<kAcrossBytes>(acc, pixels);
+        for (int r = 0; r < kRowsAcross; ++r)
+            std::memcpy(out[r] + size_t(x) * 4, pixels + r * 4, 4);
+    }
+}
+
+bool rowOpaque(const quint32 *row, int width)
+{
+    quint32 all = 0xFFFFFFFFu;
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels) {
+        quint32 block[kBlockPixels];
+        std::memcpy(block, row + x, sizeof block);
+        for (int j = 0; j < kBlockPixels; ++j)
+            all &= block[j];
+    }
+    for (; x < width; ++x)
+        all &= row[x];
+    return (all >> 24) == 0xFF;
 }
 
 } // namespace
@@ -174,55 +259,191 @@ void blendQuadBilinear(const PixelView &source, const SourceQuad &quad, const Mu
     });
 }
 
+// Rows per band of output rows; fixed, so the bands and the pixels do not
+// depend on the number of threads.
+constexpr int kResizeBandRows = 64;
+
+struct StreamedBicubicResize::State
+{
+    State(const PixelView &from, const MutablePixelView &to)
+        : source(from)
+        , out(to)
+        , across(axisTaps(from.width, to.width))
+        , down(axisTaps(from.height, to.height))
+        , acrossWeights(shortWeights(across))
+        , downWeights(shortWeights(down))
+        , outBytes(size_t(to.width) * 4)
+        // Rows scaled across are padded to whole runs for the pass down.
+        , middleBytes((outBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes)
+        // The rows one output row needs, and those scaled with the last of them.
+        , ring(down.maxCount + kRowsAcross - 1)
+    {
+        for (int begin = 0; begin < to.height; begin += kResizeBandRows) {
+            const int end = std::min(to.height, begin + kResizeBandRows);
+            // Rows are scaled across kRowsAcross at a time from the band's first.
+            int last = down.first[begin];
+            for (int y = begin; y < end; ++y)
+                last = std::max(last, down.first[y] + down.count[y]);
+            bands.push_back({begin, end, std::min(from.height, last + kRowsAcross - 1)});
+        }
+    }
+
+    void runBand(int begin, int end) const;
+
+    // Runs bands whose source rows are ready until none is left.
+    void runReadyBands()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopped && nextBand < int(bands.size()) && bands[nextBand].sourceRows <= readyRows) {
+            const Band band = bands[nextBand++];
+            ++running;
+            lock.unlock();
+            runBand(band.begin, band.end);
+            lock.lock();
+            if (--running == 0)
+                idle.notify_all();
+        }
+    }
+
+    void waitIdle()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return running == 0; });
+    }
+
+    struct Band
+    {
+        int begin;
+        int end;
+        int sourceRows; // source rows [0, sourceRows) it reads
+    };
+
+    const PixelView source;
+    const MutablePixelView out;
+    const AxisTaps across;
+    const AxisTaps down;
+    const std::vector<qint16> acrossWeights;
+    const std::vector<qint16> downWeights;
+    const size_t outBytes;
+    const size_t middleBytes;
+    const int ring;
+    std::vector<Band> bands;
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    int readyRows = 0;
+    int nextBand = 0;
+    int running = 0;
+    bool stopped = false;
+};
+
+void StreamedBicubicResize::State::runBand(int begin, int end) const
+{
+    // The band's source rows scaled across, each once and in order, into a
+    // ring; a row is dropped once no later output row needs it.
+    std::vector<uchar> middle(middleBytes * ring);
+    std::vector<char> middleOpaque(ring);
+    std::vector<quint32> interleaved(size_t(source.width) * kRowsAcross);
+    std::vector<const uchar *> rows(ring);
+    int next = down.first[begin];
+    for (int y = begin; y < end; ++y) {
+        const int first = down.first[y];
+        const int count = down.count[y];
+        for (next = std::max(next, first); next < first + count; next += kRowsAcross) {
+            // Past the last source row, the last row stands in (and is not kept).
+            const quint32 *src[kRowsAcross];
+            uchar *dst[kRowsAcross];
+            bool opaque = true;
+            for (int r = 0; r < kRowsAcross; ++r) {
+                src[r] = source.row(std::min(next + r, source.height - 1));
+                dst[r] = middle.data() + size_t((next + r) % ring) * middleBytes;
+                opaque = opaque && rowOpaque(src[r], source.width);
+            }
+            interleaveRows(src, source.width, interleaved.data());
+            resampleRowsAcross(reinterpret_cast<const uchar *>(interleaved.data()), across, acrossWeights.data(),
+                               out.width, opaque, dst);
+            for (int r = 0; r < kRowsAcross; ++r)
+                middleOpaque[(next + r) % ring] = opaque;
+        }
+        bool opaque = true;
+        for (int k = 0; k < count; ++k) {
+            const int slot = (first + k) % ring;
+            rows[k] = middle.data() + size_t(slot) * middleBytes;
+            opaque = opaque && middleOpaque[slot];
+        }
+        // Down, over the row a run at a time.
+        const qint16 *w = downWeights.data() + size_t(y) * down.stride;
+        uchar *dst = reinterpret_cast<uchar *>(out.row(y));
+        for (size_t offset = 0; offset < outBytes; offset += kBlockBytes) {
+            qint32 acc[kBlockBytes] = {};
+            for (int k = 0; k < count; ++k) {
+                const uchar *src = rows[k] + offset;
+                const qint16 weight = w[k];
+                for (int i = 0; i < kBlockBytes; ++i)
+                    acc[i] += qint16(src[i]) * weight;
+            }
+            uchar block[kBlockBytes];
+            if (opaque)
+                roundOpaque<kBlockBytes>(acc, block);
+            else
+                roundPremultiplied<kBlockBytes>(acc, block);
+            std::memcpy(dst + offset, block, std::min<size_t>(kBlockBytes, outBytes - offset));
+        }
+    }
+}
+
+StreamedBicubicResize::StreamedBicubicResize(const PixelView &source, const MutablePixelView &out)
+{
+    if (source.width > 0 && source.height > 0 && out.width > 0 && out.height > 0)
+        m_state = std::make_shared<State>(source, out);
+}
+
+StreamedBicubicResize::~StreamedBicubicResize()
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopped = true;
+    }
+    m_state->waitIdle();
+}
+
+void StreamedBicubicResize::sourceRowsReady(int rows)
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->readyRows = std::max(m_state->readyRows, rows);
+    }
+    // One helper for each band that became ready; a helper runs ready bands
+    // until none is left, so a late one ends at once. Each holds the state,
+    // which may outlive this object.
+    const std::vector<State::Band> &bands = m_state->bands;
+    for (; m_readyBands < int(bands.size()) && bands[m_readyBands].sourceRows <= rows; ++m_readyBands)
+        QThreadPool::globalInstance()->start([state = m_state] { state->runReadyBands(); });
+}
+
+void StreamedBicubicResize::finish()
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->readyRows = m_state->source.height;
+    }
+    // The calling thread takes every band left, so this never waits on a
+    // helper still queued (safe from a pool worker, and with one thread).
+    m_state->runReadyBands();
+    m_state->waitIdle();
+}
+
 void resizeBicubic(const PixelView &source, const MutablePixelView &out)
 {
-    if (source.width <= 0 || source.height <= 0 || out.width <= 0 || out.height <= 0)
-        return;
-    const AxisTaps across = axisTaps(source.width, out.width);
-    const AxisTaps down = axisTaps(source.height, out.height);
-    // Across first into a picture of the output's width and the source's height.
-    // Not zeroed first: every element is written, and the pages are touched by the bands in parallel.
-    const auto middleStore = std::make_unique_for_overwrite<quint32[]>(size_t(out.width) * source.height);
-    quint32 *const middle = middleStore.get();
-    forRowBands(source.height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const quint32 *src = source.row(y);
-            quint32 *dst = middle + size_t(y) * out.width;
-            for (int x = 0; x < out.width; ++x) {
-                const int *w = across.weights.data() + size_t(x) * across.stride;
-                const quint32 *p = src + across.first[x];
-                int acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < across.count[x]; ++k) {
-                    for (int c = 0; c < 4; ++c)
-                        acc[c] += channel(p[k], c * 8) * w[k];
-                }
-                dst[x] = packClamped(acc);
-            }
-        }
-    });
-    forRowBands(out.height, [&](int begin, int end) {
-        // Row by row of the middle picture, so memory is read in order.
-        std::vector<int> acc(size_t(out.width) * 4);
-        for (int y = begin; y < end; ++y) {
-            std::fill(acc.begin(), acc.end(), 0);
-            const int *w = down.weights.data() + size_t(y) * down.stride;
-            for (int k = 0; k < down.count[y]; ++k) {
-                const quint32 *src = middle + size_t(down.first[y] + k) * out.width;
-                const int weight = w[k];
-                int *a = acc.data();
-                for (int x = 0; x < out.width; ++x, a += 4) {
-                    const quint32 p = src[x];
-                    a[0] += int(p & 0xFF) * weight;
-                    a[1] += int((p >> 8) & 0xFF) * weight;
-                    a[2] += int((p >> 16) & 0xFF) * weight;
-                    a[3] += int(p >> 24) * weight;
-                }
-            }
-            quint32 *dst = out.row(y);
-            for (int x = 0; x < out.width; ++x)
-                dst[x] = packClamped(acc.data() + size_t(x) * 4);
-        }
-    });
+    StreamedBicubicResize resize(source, out);
+    resize.sourceRowsReady(source.height);
+    resize.finish();
 }
 
 PixelSize cappedLongerSide(PixelSize size, int cap)

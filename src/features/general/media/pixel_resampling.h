@@ -2,6 +2,8 @@
 
 #include "features/general/media/pixel_buffer.h"
 
+#include <memory>
+
 // A point of the source picture in pixels (x to the right, y downwards).
 struct SourcePoint
 {
@@ -28,6 +30,30 @@ void blendQuadBilinear(const PixelView &source, const SourceQuad &quad, const Mu
 // widened when shrinking so that every source pixel counts. Premultiplied
 // colour channels are kept at or below their alpha.
 void resizeBicubic(const PixelView &source, const MutablePixelView &out);
+
+// resizeBicubic while the source is still being filled from the top: each
+// band of output rows starts on the thread pool once the source rows it reads
+// are complete, so the scaling runs while the rest is decoded. The pixels are
+// those of resizeBicubic whatever the number of threads.
+class StreamedBicubicResize
+{
+public:
+    StreamedBicubicResize(const PixelView &source, const MutablePixelView &out);
+    // Waits for the bands under way, also when the source was never finished.
+    ~StreamedBicubicResize();
+    StreamedBicubicResize(const StreamedBicubicResize &) = delete;
+    StreamedBicubicResize &operator=(const StreamedBicubicResize &) = delete;
+
+    // Source rows [0, rows) are complete.
+    void sourceRowsReady(int rows);
+    // Scales what is left, the calling thread taking part, and waits for every band.
+    void finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    int m_readyBands = 0; // bands told to the pool
+};
 
 struct PixelSize
 {

@@ -4,9 +4,13 @@
 #include "features/general/media/pixel_resampling.h"
 #include "media_fixtures.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
 #include "test_main.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tst_media_bytes {
@@ -48,6 +52,142 @@ QByteArray jpegWith(const QByteArray &app1, const QList<QByteArray> &iccChunks =
         segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(iccChunks.size()) + iccChunks.at(i));
     out.append("\xFF\xDA\x00\x02", 4);
     return out;
+}
+
+// The bicubic resample as it was first written (two whole passes, a plain
+// loop per pixel and tap): the faster one must give the same pixels.
+namespace reference {
+
+double cubicKernel(double x)
+{
+    constexpr double a = -0.5;
+    x = std::abs(x);
+    if (x < 1.0)
+        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    if (x < 2.0)
+        return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+    return 0.0;
+}
+
+constexpr int kWeightBits = 14;
+
+struct AxisTaps
+{
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> weights;
+    int stride = 0;
+};
+
+AxisTaps axisTaps(int inSize, int outSize)
+{
+    const double scale = double(inSize) / double(outSize);
+    const double filterScale = std::max(scale, 1.0);
+    const double support = 2.0 * filterScale;
+    AxisTaps taps;
+    taps.stride = int(std::ceil(support)) * 2 + 1;
+    taps.first.resize(outSize);
+    taps.count.resize(outSize);
+    taps.weights.assign(size_t(outSize) * taps.stride, 0);
+    std::vector<double> w(taps.stride);
+    for (int i = 0; i < outSize; ++i) {
+        const double center = (i + 0.5) * scale - 0.5;
+        const int begin = int(std::floor(center - support)) + 1;
+        const int end = std::min(int(std::ceil(center + support)), begin + taps.stride);
+        const int lo = std::clamp(begin, 0, inSize - 1);
+        const int hi = std::clamp(end - 1, 0, inSize - 1);
+        const int n = hi - lo + 1;
+        std::fill(w.begin(), w.begin() + n, 0.0);
+        double sum = 0;
+        for (int j = begin; j < end; ++j) {
+            const double k = cubicKernel((j - center) / filterScale);
+            w[std::clamp(j, 0, inSize - 1) - lo] += k;
+            sum += k;
+        }
+        taps.first[i] = lo;
+        taps.count[i] = n;
+        int *dst = taps.weights.data() + size_t(i) * taps.stride;
+        int total = 0;
+        int largest = 0;
+        for (int k = 0; k < n; ++k) {
+            dst[k] = int(std::lround(w[k] / sum * (1 << kWeightBits)));
+            total += dst[k];
+            if (dst[k] > dst[largest])
+                largest = k;
+        }
+        dst[largest] += (1 << kWeightBits) - total;
+    }
+    return taps;
+}
+
+quint32 packClamped(const int acc[4])
+{
+    const int a = std::clamp((acc[3] + (1 << (kWeightBits - 1))) >> kWeightBits, 0, 255);
+    quint32 out = quint32(a) << 24;
+    for (int c = 0; c < 3; ++c) {
+        const int v = std::clamp((acc[c] + (1 << (kWeightBits - 1))) >> kWeightBits, 0, a);
+        out |= quint32(v) << (c * 8);
+    }
+    return out;
+}
+
+Pixels resizeBicubic(const Pixels &source, int width, int height)
+{
+    const AxisTaps across = axisTaps(source.width, width);
+    const AxisTaps down = axisTaps(source.height, height);
+    Pixels middle(width, source.height, 0);
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < across.count[x]; ++k) {
+                const quint32 p = source.data[size_t(y) * source.width + across.first[x] + k];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += int((p >> (c * 8)) & 0xFF) * across.weights[size_t(x) * across.stride + k];
+            }
+            middle.at(x, y) = packClamped(acc);
+        }
+    }
+    Pixels out(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < down.count[y]; ++k) {
+                const quint32 p = middle.at(x, down.first[y] + k);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += int((p >> (c * 8)) & 0xFF) * down.weights[size_t(y) * down.stride + k];
+            }
+            out.at(x, y) = packClamped(acc);
+        }
+    }
+    return out;
+}
+
+} // namespace reference
+
+// Grain with hard steps (the kernel's overshoot reaches the clamps); with
+// alpha, premultiplied: random coverage, colour at or below it, some fully
+// transparent and some opaque.
+Pixels noisePicture(int width, int height, bool alpha, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    Pixels pixels(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool bright = ((x / 3) + (y / 5)) % 2 == 0;
+            int a = 255;
+            if (alpha) {
+                const int pick = int(random.bounded(4));
+                a = pick == 0 ? 0 : pick == 1 ? 255 : int(random.bounded(256));
+            }
+            quint32 p = quint32(a) << 24;
+            for (int c = 0; c < 3; ++c) {
+                const int v = bright ? 200 + int(random.bounded(56)) : int(random.bounded(40));
+                p |= quint32(v * a / 255) << (c * 8);
+            }
+            pixels.at(x, y) = p;
+        }
+    }
+    return pixels;
 }
 
 QByteArray rgbProfile()
@@ -282,6 +422,51 @@ private slots:
         }
         QCOMPARE(wide.data.front(), 0xFFFFFFFFu);
         QCOMPARE(wide.data.back(), 0u);
+    }
+
+    void bicubicKeepsItsPixels_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("down, odd sizes") << QSize(37, 23) << QSize(10, 7) << false;
+        QTest::newRow("photo ratio, many bands") << QSize(401, 301) << QSize(351, 264) << false;
+        QTest::newRow("up") << QSize(17, 13) << QSize(61, 45) << false;
+        QTest::newRow("down across, up down") << QSize(120, 33) << QSize(47, 100) << false;
+        QTest::newRow("far down") << QSize(300, 200) << QSize(7, 5) << false;
+        QTest::newRow("tiny, up and down") << QSize(3, 2) << QSize(2, 9) << false;
+        QTest::newRow("one pixel up") << QSize(1, 1) << QSize(5, 3) << false;
+        QTest::newRow("to one pixel") << QSize(5, 3) << QSize(1, 1) << false;
+        QTest::newRow("alpha down") << QSize(64, 48) << QSize(29, 21) << true;
+        QTest::newRow("alpha up, many bands") << QSize(9, 30) << QSize(40, 131) << true;
+    }
+
+    void bicubicKeepsItsPixels()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        QFETCH(bool, alpha);
+        const Pixels source = noisePicture(from.width(), from.height(), alpha, quint32(from.width() * 31 + to.width()));
+        const Pixels expected = reference::resizeBicubic(source, to.width(), to.height());
+        Pixels out(to.width(), to.height(), 0x12345678);
+        resizeBicubic(source.view(), out.mutableView());
+        int worst = 0;
+        for (size_t i = 0; i < out.data.size(); ++i) {
+            for (int c = 0; c < 4; ++c) {
+                const int got = int((out.data[i] >> (c * 8)) & 0xFF);
+                const int want = int((expected.data[i] >> (c * 8)) & 0xFF);
+                worst = std::max(worst, std::abs(got - want));
+            }
+        }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("differs by %1 levels").arg(worst)));
+
+        // The rows are split the same way however many threads share them.
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        Pixels alone(to.width(), to.height(), 0);
+        resizeBicubic(source.view(), alone.mutableView());
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        QCOMPARE(alone.data, out.data);
     }
 
     void jpegEncoderSettings()

@@ -20,10 +20,12 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <functional>
@@ -526,6 +528,45 @@ private slots:
         const std::optional<QImage> thumb = decodeCoverThumbnail(jpeg, QSize(40, 30));
         QVERIFY(thumb);
         compareQuadrants(*thumb, {kRed, kGreen, kBlue, kYellow});
+    }
+
+    // A picture over the cap is scaled while it decodes: the same pixels as
+    // scaling it once decoded, whatever the turn and the number of threads.
+    void cappedDecodeScalesAsOnceDecoded_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("threads");
+        for (int o : {1, 2, 3, 6})
+            QTest::addRow("orientation %d", o) << o << 0;
+        QTest::newRow("orientation 1, one thread") << 1 << 1;
+    }
+    void cappedDecodeScalesAsOnceDecoded()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, threads);
+        QImage upright = quadrants(900, 700);
+        QRandomGenerator random(11);
+        for (int y = 0; y < upright.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(upright.scanLine(y));
+            for (int x = 0; x < upright.width(); ++x)
+                line[x] ^= random.bounded(64u) * 0x010101u;
+        }
+        const QByteArray jpeg = jpegOf(storedFor(upright, orientation), orientation);
+        const QSize target(400, 311);
+        const std::optional<DecodedPicture> reduced = MediaImageReader(jpeg).read({}, target);
+        QVERIFY(reduced);
+        QVERIFY(reduced->image.width() > target.width());
+        const QImage expected = resizedBicubic(reduced->image, target);
+
+        const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+        if (threads > 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        const std::optional<DecodedPicture> capped = decodeCappedUprightPicture(jpeg, 400);
+        QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
+        QVERIFY(capped);
+        QCOMPARE(capped->image.size(), target);
+        QVERIFY(capped->image == expected);
+        QCOMPARE(exifOrientation(capped->metadata.exif), 1);
     }
 
     void a4Page_data()

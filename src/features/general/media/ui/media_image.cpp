@@ -106,6 +106,18 @@ std::optional<DecodedPicture> MediaImageReader::read(PictureTurn further, QSize 
     return picture;
 }
 
+std::optional<DecodedPicture> MediaImageReader::readScaled(QSize size) const
+{
+    std::optional<DecodedPicture> picture = decode(uprightTurn(), size, size);
+    if (picture) {
+        picture->metadata.exif = exifWithoutOrientation(picture->metadata.exif);
+        picture->orientation = 1;
+        if (picture->image.size() != size)
+            picture->image = resizedBicubic(picture->image, size);
+    }
+    return picture;
+}
+
 std::optional<DecodedPicture> MediaImageReader::readAsStored() const
 {
     std::optional<DecodedPicture> picture = decode({}, {});
@@ -114,7 +126,7 @@ std::optional<DecodedPicture> MediaImageReader::readAsStored() const
     return picture;
 }
 
-std::optional<DecodedPicture> MediaImageReader::decode(PictureTurn turn, QSize atLeast) const
+std::optional<DecodedPicture> MediaImageReader::decode(PictureTurn turn, QSize atLeast, QSize scaledTo) const
 {
     if (!m_stored)
         return std::nullopt;
@@ -131,12 +143,28 @@ std::optional<DecodedPicture> MediaImageReader::decode(PictureTurn turn, QSize a
         QImage image(size, QImage::Format_RGB32);
         if (image.isNull())
             throwTooBigToProcess();
+        // Rows that come from the top are scaled as they are decoded.
+        QImage scaled;
+        if (scaledTo.isValid() && scaledTo != size && !turn.transpose && !turn.mirrorY) {
+            scaled = QImage(scaledTo, QImage::Format_RGB32);
+            if (scaled.isNull())
+                throw std::bad_alloc(); // as resizedBicubic fails
+        }
         try {
-            decodeJpeg(m_bytes, eighths, turn, mutablePixelView(image));
+            if (scaled.isNull()) {
+                decodeJpeg(m_bytes, eighths, turn, mutablePixelView(image));
+            } else {
+                StreamedBicubicResize resize(pixelView(image), mutablePixelView(scaled));
+                const std::function<void(int)> rowsDone = [&resize](int rows) { resize.sourceRowsReady(rows); };
+                decodeJpeg(m_bytes, eighths, turn, mutablePixelView(image), rowsDone);
+                resize.finish();
+            }
         } catch (const AppException &e) {
             qDebug().noquote() << QStringLiteral("[MediaImageReader] ") + e.message();
             return std::nullopt;
         }
+        if (!scaled.isNull())
+            image = std::move(scaled); // the decoded picture is freed here
         if (!picture.metadata.icc.isEmpty())
             image.setColorSpace(QColorSpace::fromIccProfile(picture.metadata.icc));
         picture.image = std::move(image);
@@ -178,11 +206,7 @@ std::optional<DecodedPicture> decodeCappedUprightPicture(const QByteArray &bytes
     const std::optional<QSize> upright = reader.uprightSize();
     if (!upright)
         return std::nullopt;
-    const QSize target = toQSize(cappedLongerSide(toPixelSize(*upright), cap));
-    std::optional<DecodedPicture> picture = reader.read({}, target);
-    if (picture && picture->image.size() != target)
-        picture->image = resizedBicubic(picture->image, target);
-    return picture;
+    return reader.readScaled(toQSize(cappedLongerSide(toPixelSize(*upright), cap)));
 }
 
 QImage turnedImage(QImage image, PictureTurn turn)

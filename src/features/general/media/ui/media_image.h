@@ -58,11 +58,15 @@ public:
     // bytes are no picture; fails with AppException when the picture is over
     // the ceiling or does not fit in memory.
     std::optional<DecodedPicture> read(PictureTurn further = {}, QSize atLeast = {}) const;
+    // The first frame upright and scaled (bicubic) to `size`, decoded no
+    // larger than that needs; a JPEG whose rows come from the top is scaled
+    // band by band while it decodes. None and failures as read().
+    std::optional<DecodedPicture> readScaled(QSize size) const;
     // The first frame whole and as stored, its orientation still to apply.
     std::optional<DecodedPicture> readAsStored() const;
 
 private:
-    std::optional<DecodedPicture> decode(PictureTurn turn, QSize atLeast) const;
+    std::optional<DecodedPicture> decode(PictureTurn turn, QSize atLeast, QSize scaledTo = {}) const;
 
     QByteArray m_bytes;
     std::optional<QSize> m_stored;
