@@ -533,8 +533,12 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("ARENA"));
     p->rebuild();
     QCOMPARE(form->materialField()->text(), QStringLiteral("ARENA"));
-    // The form shrinks back once the editor fitted its text.
-    QTRY_COMPARE(form->height(), form->sizeHint().height());
+    // The form shrinks back once the editor fitted its text: as tall as its
+    // layout asks for its width.
+    const auto alto = [form] {
+        return form->hasHeightForWidth() ? form->heightForWidth(form->width()) : form->sizeHint().height();
+    };
+    QTRY_COMPARE(form->height(), alto());
     QWidget *cargaBox = form->materialField()->parentWidget();
     QTRY_COMPARE(cargaBox->height(), cargaBox->sizeHint().height());
     saveSnapshot(p, "confirm_remitente_manual_escrita");
