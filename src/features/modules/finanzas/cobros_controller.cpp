@@ -445,74 +445,47 @@ QCoro::Task<void> CobrosController::recargarPorPeriodo()
     emit changed();
 }
 
-QCoro::Task<void> CobrosController::refreshTrasEscritura()
+template <typename T>
+QCoro::Task<T> CobrosController::escribirYRecargar(QCoro::Task<T> escritura)
 {
+    const AliveGuard alive(this);
+    T resultado = co_await std::move(escritura);
+    if (!alive)
+        throw CancelledException();
     co_await refreshListados();
+    if (!alive)
+        throw CancelledException();
+    co_return resultado;
 }
 
 QCoro::Task<Cobro> CobrosController::registrarCobro(CobroNuevo cobro)
 {
-    const AliveGuard alive(this);
     // A service's collection: the administrative-income codes are not this form's.
     cobro.conceptoFinanciero.reset();
     cobro.origenCobro.reset();
     cobro.subtipoFinanciero.reset();
-    const Cobro creado = co_await m_repository.crearCobro(std::move(cobro));
-    if (!alive)
-        throw CancelledException();
-    co_await refreshTrasEscritura();
-    if (!alive)
-        throw CancelledException();
-    co_return creado;
+    return escribirYRecargar(m_repository.crearCobro(std::move(cobro)));
 }
 
 QCoro::Task<Cobro> CobrosController::actualizarCobroBorrador(CobroBorradorCambio cambio)
 {
-    const AliveGuard alive(this);
     cambio.idCuentaEmpresa.reset();
-    const Cobro actualizado = co_await m_repository.actualizarCobroBorrador(std::move(cambio));
-    if (!alive)
-        throw CancelledException();
-    co_await refreshTrasEscritura();
-    if (!alive)
-        throw CancelledException();
-    co_return actualizado;
+    return escribirYRecargar(m_repository.actualizarCobroBorrador(std::move(cambio)));
 }
 
 QCoro::Task<Cobro> CobrosController::confirmarCobroBorrador(qint64 idCobro)
 {
-    const AliveGuard alive(this);
-    const Cobro confirmado = co_await m_repository.confirmarCobroBorrador(idCobro);
-    if (!alive)
-        throw CancelledException();
-    co_await refreshTrasEscritura();
-    if (!alive)
-        throw CancelledException();
-    co_return confirmado;
+    return escribirYRecargar(m_repository.confirmarCobroBorrador(idCobro));
 }
 
 QCoro::Task<ExcepcionCobro> CobrosController::aplicarExcepcionCobro(qint64 idCobro, QString motivo)
 {
-    const AliveGuard alive(this);
-    const ExcepcionCobro excepcion = co_await m_repository.aplicarExcepcionCobro(idCobro, std::move(motivo));
-    if (!alive)
-        throw CancelledException();
-    co_await refreshTrasEscritura();
-    if (!alive)
-        throw CancelledException();
-    co_return excepcion;
+    return escribirYRecargar(m_repository.aplicarExcepcionCobro(idCobro, std::move(motivo)));
 }
 
 QCoro::Task<DetraccionResolverResult> CobrosController::resolverDetraccion(qint64 idServicio, QString modo)
 {
-    const AliveGuard alive(this);
-    const DetraccionResolverResult resultado = co_await m_repository.resolverDetraccion(idServicio, std::move(modo));
-    if (!alive)
-        throw CancelledException();
-    co_await refreshTrasEscritura();
-    if (!alive)
-        throw CancelledException();
-    co_return resultado;
+    return escribirYRecargar(m_repository.resolverDetraccion(idServicio, std::move(modo)));
 }
 
 QCoro::Task<VoucherSubido> CobrosController::uploadVoucherCobro(QString nombre, QByteArray bytes)

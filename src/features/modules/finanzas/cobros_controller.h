@@ -91,7 +91,9 @@ private:
     QCoro::Task<void> recargarPorPeriodo();
     QCoro::Task<void> loadCuentasImpl();
     QCoro::Task<void> resolverCuentasInstrumento();
-    QCoro::Task<void> refreshTrasEscritura();
+    // The write's result once both lists were reloaded; a failure skips the reload.
+    template <typename T>
+    QCoro::Task<T> escribirYRecargar(QCoro::Task<T> escritura);
     void loadContexto();
     QCoro::Task<void> loadCobrosParaAcumulado();
     QCoro::Task<void> loadPendientesContexto();
