@@ -64,6 +64,33 @@ std::optional<QDate> fechaLocal(const std::optional<QDateTime> &fecha)
     return fecha->toLocalTime().date();
 }
 
+RecordSearchRules<ServicioPendiente> reglasPendientes()
+{
+    RecordSearchRules<ServicioPendiente> r;
+    r.id = [](const ServicioPendiente &s) { return s.idServicio; };
+    r.texts = [](const ServicioPendiente &s, const NoRelatedRecords &) {
+        return QStringList{s.clienteLabel(),           s.codigo.value_or(QString()), s.numeroGuiaRemision.value_or(QString()),
+                           s.origen.value_or(QString()), s.destino.value_or(QString()), s.ejecutoraNombre.value_or(QString()),
+                           s.descripcionCorta()};
+    };
+    r.order = RecordOrder::asServed;
+    return r;
+}
+
+RecordSearchRules<Cobro> reglasCobros()
+{
+    RecordSearchRules<Cobro> r;
+    r.id = [](const Cobro &c) { return c.idCobro; };
+    r.texts = [](const Cobro &c, const NoRelatedRecords &) {
+        return QStringList{c.terceroNombre.value_or(QString()),         c.terceroNroDoc.value_or(QString()),
+                           c.clienteServicioNombre.value_or(QString()), c.clienteServicioNroDoc.value_or(QString()),
+                           c.servicioGuia.value_or(QString()),          c.referencia.value_or(QString()),
+                           c.ejecutoraNombre.value_or(QString())};
+    };
+    r.order = RecordOrder::asServed;
+    return r;
+}
+
 } // namespace
 
 CobrosController::CobrosController(CobrosRepository &repository, CuentasEmpresaSource &empresa,
@@ -73,6 +100,9 @@ CobrosController::CobrosController(CobrosRepository &repository, CuentasEmpresaS
     , m_empresa(empresa)
     , m_periodo(periodo)
     , m_periodoKeyActual(periodoKey())
+    , m_indicePendientes(reglasPendientes())
+    , m_indiceContexto(reglasPendientes())
+    , m_indiceCobros(reglasCobros())
 {
     // Ends with this object: a disposed controller hears no more month changes.
     connect(&m_periodo, &FinanzasPeriodoStore::changed, this, &CobrosController::onPeriodoChanged);
@@ -335,6 +365,7 @@ QCoro::Task<void> CobrosController::loadCobros()
         kept = std::move(lista->items);
     }
     m_cobros = std::move(kept);
+    m_indiceCobros.setItems(m_cobros);
     m_cobrosCortados = lista->cortada;
     m_loading = false;
     emit changed();
@@ -382,6 +413,7 @@ QCoro::Task<void> CobrosController::loadPendientes()
         kept = std::move(lista->items);
     }
     m_pendientes = std::move(kept);
+    m_indicePendientes.setItems(m_pendientes);
     m_pendientesCortados = lista->cortada;
     m_loading = false;
     emit changed();
@@ -427,6 +459,7 @@ QCoro::Task<void> CobrosController::loadPendientesContexto()
     if (!alive)
         co_return;
     m_pendientesContexto = std::move(lista);
+    m_indiceContexto.setItems(m_pendientesContexto);
 }
 
 QCoro::Task<void> CobrosController::recargarPorPeriodo()

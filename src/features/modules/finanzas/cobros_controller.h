@@ -3,6 +3,7 @@
 #include "core/async/async.h"
 #include "features/finance/models/instrumento_financiero.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/record_search_index.h"
 #include "features/modules/cobros/api/cobros_api.h"
 
 #include <QList>
@@ -46,6 +47,10 @@ public:
     bool cobrosCortados() const { return m_cobrosCortados; }
     bool pendientesCortados() const { return m_pendientesCortados; }
     bool acumuladoCortado() const { return m_acumuladoCortado; }
+    // The three searched lists, their texts folded once per load.
+    const RecordSearchIndex<ServicioPendiente> &indicePendientes() const { return m_indicePendientes; }
+    const RecordSearchIndex<ServicioPendiente> &indicePendientesContexto() const { return m_indiceContexto; }
+    const RecordSearchIndex<Cobro> &indiceCobros() const { return m_indiceCobros; }
 
     MesesSeleccion mesesFiltro() const;
     void setMesesFiltro(const MesesSeleccion &meses);
@@ -120,4 +125,7 @@ private:
     int m_seqPeriodo = 0;
     std::chrono::milliseconds m_limiteCuentas{20000};
     SharedTask<void> m_cuentasEnCurso;
+    RecordSearchIndex<ServicioPendiente> m_indicePendientes;
+    RecordSearchIndex<ServicioPendiente> m_indiceContexto;
+    RecordSearchIndex<Cobro> m_indiceCobros;
 };
