@@ -95,22 +95,22 @@ QImage renderOnWhite(QPdfDocument &document, int index, QSize size)
                 row[x] += (255u - (row[x] >> 24)) * 0x01010101u;
         }
     } else {
-        // What Qt PDF gives: mostly paper (nothing drawn, white at once) and
-        // opaque ink (kept); only the edges of the ink are blended.
+        // What Qt PDF gives. (c·a + 255·(255 − a) + 127) / 255 for every
+        // channel, the division by 255 as shifts (exact for these values),
+        // with no branch, so the compiler can vectorise the row.
         for (int y = 0; y < height; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+            auto *row = reinterpret_cast<quint32 *>(page.scanLine(y));
             for (int x = 0; x < width; ++x) {
-                const QRgb p = row[x];
-                const int a = qAlpha(p);
-                if (a == 255)
-                    continue;
-                if (a == 0) {
-                    row[x] = 0xffffffffu;
-                    continue;
-                }
-                const int under = 255 - a;
-                const auto over = [&](int c) { return (c * a + 255 * under + 127) / 255; };
-                row[x] = qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
+                const quint32 p = row[x];
+                const quint32 a = p >> 24;
+                const quint32 paper = 255 * (255 - a) + 127;
+                quint32 r = ((p >> 16) & 0xff) * a + paper;
+                quint32 g = ((p >> 8) & 0xff) * a + paper;
+                quint32 b = (p & 0xff) * a + paper;
+                r = (r + 1 + (r >> 8)) >> 8;
+                g = (g + 1 + (g >> 8)) >> 8;
+                b = (b + 1 + (b >> 8)) >> 8;
+                row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
             }
         }
     }

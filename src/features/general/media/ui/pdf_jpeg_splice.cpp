@@ -78,7 +78,7 @@ std::optional<StandIn> findStandIn(const QByteArray &pdf, const PdfJpegSlot &slo
 
 } // namespace
 
-QByteArray spliceJpegImages(const QByteArray &pdf, const QList<PdfJpegSlot> &stands)
+QByteArray spliceJpegImages(const QByteArray &pdf, QList<PdfJpegSlot> stands)
 {
     if (stands.isEmpty())
         return pdf;
@@ -103,7 +103,7 @@ QByteArray spliceJpegImages(const QByteArray &pdf, const QList<PdfJpegSlot> &sta
     QHash<qint64, qint64> moved;
     qint64 copied = 0;
     for (qsizetype i = 0; i < stands.size(); ++i) {
-        const PdfJpegSlot &slot = stands.at(i);
+        PdfJpegSlot &slot = stands[i];
         const StandIn &s = standIns.at(i);
         out.append(pdf.constData() + copied, s.streamStart - copied);
         // Only the stand-in's size in its dictionary changes.
@@ -114,9 +114,11 @@ QByteArray spliceJpegImages(const QByteArray &pdf, const QList<PdfJpegSlot> &sta
                     "/Width " + QByteArray::number(slot.pixels.width()) + "\n/Height "
                         + QByteArray::number(slot.pixels.height()) + "\n");
         out.append(slot.jpeg);
+        const qsizetype length = slot.jpeg.size();
+        slot.jpeg = QByteArray();
         out.append("\nendstream\nendobj\n");
         moved.insert(s.lengthObject, out.size());
-        out.append(s.lengthNumber + " 0 obj\n" + QByteArray::number(slot.jpeg.size()) + "\nendobj\n");
+        out.append(s.lengthNumber + " 0 obj\n" + QByteArray::number(length) + "\nendobj\n");
         copied = s.end;
         ends << s.end;
         shifts << qint64(out.size()) - s.end;

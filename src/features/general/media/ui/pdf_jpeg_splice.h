@@ -17,6 +17,7 @@ struct PdfJpegSlot
 };
 
 // The PDF with each slot's image holding its JPEG as it is (DCTDecode) at its
-// size, lengths and cross-reference offsets set again. Empty when a slot does
+// size, lengths and cross-reference offsets set again; each JPEG is let go as
+// soon as it is copied, so the file is held about once. Empty when a slot does
 // not hold the stand-in Qt's writer writes.
-QByteArray spliceJpegImages(const QByteArray &pdf, const QList<PdfJpegSlot> &stands);
+QByteArray spliceJpegImages(const QByteArray &pdf, QList<PdfJpegSlot> stands);

@@ -7,6 +7,8 @@
 
 #include <QPageSize>
 
+#include <utility>
+
 namespace {
 
 // Device units per inch; pages are drawn in points through a scale.
@@ -88,8 +90,7 @@ QByteArray PdfDocumentWriter::finish()
     m_buffer.close();
     if (m_jpegs.isEmpty())
         return m_buffer.data();
-    QByteArray pdf = spliceJpegImages(m_buffer.data(), m_jpegs);
-    m_jpegs.clear();
+    QByteArray pdf = spliceJpegImages(m_buffer.data(), std::exchange(m_jpegs, {}));
     m_buffer.setData(QByteArray());
     if (pdf.isEmpty())
         throw AppException(QStringLiteral("No se pudo crear el PDF."));
