@@ -132,13 +132,18 @@ int main(int argc, char **argv)
 
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
+        qint64 longestGapAt = 0;
+        QElapsedTimer t;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
+            const qint64 gap = sinceTick.restart();
+            if (gap > longestGap) {
+                longestGap = gap;
+                longestGapAt = t.elapsed();
+            }
         });
         QEventLoop loop;
         std::optional<QByteArray> merged;
-        QElapsedTimer t;
         t.start();
         sinceTick.start();
         ticker.start(16);
@@ -160,8 +165,10 @@ int main(int argc, char **argv)
         pipelines << pipeline;
         merges << mergeMs;
         std::printf("run %d: pipeline (pdftoppm -r 300 -jpeg q94 + img2pdf, 200 pages): %.0f ms, %.1f MB; "
-                    "merge (20 PDFs x 10 pages, banners, written): %.0f ms, %.1f MB = %.2fx; longest GUI-thread gap: %lld ms\n",
-                    r + 1, pipeline, pipelineBytes / 1e6, mergeMs, merged->size() / 1e6, mergeMs / pipeline, longestGap);
+                    "merge (20 PDFs x 10 pages, banners, written): %.0f ms, %.1f MB = %.2fx; longest GUI-thread gap: %lld ms "
+                    "(ending %lld ms in)\n",
+                    r + 1, pipeline, pipelineBytes / 1e6, mergeMs, merged->size() / 1e6, mergeMs / pipeline, longestGap,
+                    longestGapAt);
         std::fflush(stdout);
     }
     std::printf("median of %d: pipeline %.0f ms, merge %.0f ms = %.2fx the pipeline\n", runs, median(pipelines),
