@@ -780,6 +780,18 @@ private slots:
         }
     }
 
+    // A stand-in that Qt's writer did not store as JPEG (a painter asked for
+    // lossless pictures) cannot take the JPEG: the document is refused rather
+    // than written with a picture its dictionary misnames.
+    void jpegStandInNotWrittenAsJpegIsRefused()
+    {
+        PdfDocumentWriter document;
+        QPainter &painter = document.beginPage(pdfA4WithMarginMm());
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        document.drawJpeg(QRectF(0, 0, 100, 100), jpegAt94(quadrants(40, 40)), QSize(40, 40));
+        QVERIFY_THROWS_EXCEPTION(AppException, document.finish());
+    }
+
     void thumbnailSizes_data()
     {
         QTest::addColumn<QByteArray>("pdf");

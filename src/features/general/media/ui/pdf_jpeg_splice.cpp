@@ -54,6 +54,12 @@ std::optional<StandIn> findStandIn(const QByteArray &pdf, const PdfJpegSlot &slo
     const qint64 stream = region.indexOf(streamMark, dict);
     if (lengthRef < 0 || stream < 0 || lengthRef > stream)
         return std::nullopt;
+    // The dictionary is kept: it must already say what a JPEG of RGB needs.
+    const QByteArrayView dictionary = region.sliced(dict, stream - dict);
+    if (!dictionary.contains(QByteArrayView("/Filter /DCTDecode\n"))
+        || !dictionary.contains(QByteArrayView("/ColorSpace /DeviceRGB\n"))
+        || dictionary.contains(QByteArrayView("Mask")))
+        return std::nullopt;
     qint64 n = lengthRef + 8;
     while (n < stream && isDigit(region.at(n)))
         ++n;
