@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Installs every system package the project builds, runs and tests with.
 # Safe to run again: only what is missing is installed.
+#   --bench-tools  also the tools the benches measure against (Debian's
+#                  rasteriser pdftoppm and img2pdf); not needed to build or test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+bench_tools=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench-tools) bench_tools=1 ;;
+    *) echo "[setup] unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential g++ cmake ninja-build ccache lld pkg-config git
@@ -12,6 +22,9 @@ packages=(
   fonts-dejavu-core openssl
   python3 python3-fonttools python3-brotli
 )
+if [ "$bench_tools" -eq 1 ]; then
+  packages+=(poppler-utils img2pdf)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

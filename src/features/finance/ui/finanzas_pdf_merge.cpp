@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScopedPointer>
+#include <QThread>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
@@ -20,12 +21,16 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 
 namespace {
 
 constexpr double kMergeDpi = 300.0;
 constexpr int kMergeMaxSidePx = 8192;
+// Qt's PDF writer stores a page's pixels as JPEG at this quality; the reader
+// writes the page's JPEG the same way, so the merged page looks as it did.
+constexpr int kMergeJpegQuality = 94;
 // How often a running page job looks at the caller's cancel question.
 constexpr std::chrono::milliseconds kCancelPoll{40};
 
@@ -86,9 +91,10 @@ double drawBannerLine(QPainter &painter, const QString &text, double top, double
     return metrics.height();
 }
 
-// A page with a grey box (heading, detail, extra line) over the picture fitted below it.
-void addBannerPage(PdfDocumentWriter &writer, const QImage &picture, const QString &heading, const QString &detail,
-                   const QString &lineaExtra)
+// A page with a grey box (heading, detail, extra line) over the picture (of
+// `pixels`, drawn by `draw` into its rectangle) fitted below it.
+void addBannerPage(PdfDocumentWriter &writer, QSize pixels, const std::function<void(QPainter &, const QRectF &)> &draw,
+                   const QString &heading, const QString &detail, const QString &lineaExtra)
 {
     const QSizeF box = contentBoxPoints();
     QPainter &painter = writer.beginPage(pdfA4WithMarginMm());
@@ -121,19 +127,32 @@ void addBannerPage(PdfDocumentWriter &writer, const QImage &picture, const QStri
     painter.restore();
 
     const QRectF area(0, bannerHeight + 8, box.width(), std::max(1.0, box.height() - bannerHeight - 8));
-    const double scale = std::min(area.width() / picture.width(), area.height() / picture.height());
-    const QSizeF size(picture.width() * scale, picture.height() * scale);
-    painter.drawImage(QRectF(area.left() + (area.width() - size.width()) / 2,
-                             area.top() + (area.height() - size.height()) / 2, size.width(), size.height()),
-                      picture);
+    const double scale = std::min(area.width() / pixels.width(), area.height() / pixels.height());
+    const QSizeF size(pixels.width() * scale, pixels.height() * scale);
+    draw(painter, QRectF(area.left() + (area.width() - size.width()) / 2,
+                         area.top() + (area.height() - size.height()) / 2, size.width(), size.height()));
 }
 
 void addPicturePage(PdfDocumentWriter &writer, const RecordJob &job, const QImage &picture, const QString &extra)
 {
     if (job.banner)
-        addBannerPage(writer, picture, job.heading, job.detail, extra);
+        addBannerPage(
+            writer, picture.size(), [&picture](QPainter &painter, const QRectF &to) { painter.drawImage(to, picture); },
+            job.heading, job.detail, extra);
     else
         addImageA4Page(writer, picture);
+}
+
+// A rendered page arrives as JPEG and goes into the document as it is.
+void addJpegPage(PdfDocumentWriter &writer, const RecordJob &job, const PdfJpegPage &page, const QString &extra)
+{
+    if (job.banner)
+        addBannerPage(
+            writer, page.size,
+            [&writer, &page](QPainter &, const QRectF &to) { writer.drawJpeg(to, page.jpeg, page.size); },
+            job.heading, job.detail, extra);
+    else
+        addJpegA4Page(writer, page.jpeg, page.size);
 }
 
 RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
@@ -154,25 +173,71 @@ RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
 }
 
 // A PDF that does not open in time, or whose reader stops, ends only its own
-// document: it is logged and the next one is merged.
+// document: it is logged and the next one is merged. Where the machine has
+// the cores, two readers of the file draw pages side by side, each asked for
+// the next page as soon as it hands one over; pages are added in order.
 RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std::atomic_bool &cancel)
 {
     RecordOutcome outcome;
     try {
-        PdfReader reader(bytesParaPdfEngine(job.bytes), job.pdfOpenDeadline, &cancel);
-        if (!reader.isOpen()) {
-            logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + reader.openError());
+        const QByteArray pdf = bytesParaPdfEngine(job.bytes);
+        const std::unique_ptr<PdfReader> first = PdfReader::start(pdf, job.pdfOpenDeadline, &cancel);
+        std::unique_ptr<PdfReader> second;
+        if (QThread::idealThreadCount() >= 2)
+            second = PdfReader::start(pdf, job.pdfOpenDeadline, &cancel);
+        first->waitOpen();
+        if (!first->isOpen()) {
+            logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + first->openError());
             return outcome;
         }
-        const int n = reader.pageCount();
-        for (int i = 0; i < n; ++i) {
+        const int n = first->pageCount();
+        std::deque<PdfReader *> idle{first.get()};
+        if (second && n >= 2) {
+            try {
+                second->waitOpen();
+                if (second->isOpen() && second->pageCount() == n)
+                    idle.push_back(second.get());
+            } catch (const CancelledException &) {
+                throw;
+            } catch (const AppException &) {
+                // The first reader reads the file alone.
+            }
+        }
+
+        // Pages asked for, in order; no reader: the page has no size.
+        struct Asked
+        {
+            int page;
+            PdfReader *reader;
+        };
+        std::deque<Asked> asked;
+        int next = 0;
+        bool stopAsking = false;
+        const auto ask = [&] {
+            while (!stopAsking && next < n && !idle.empty()) {
+                PdfReader *reader = idle.front();
+                reader->setDeadline(kPdfPageDeadline);
+                const QSizeF points = reader->pagePointSize(next);
+                if (points.isEmpty()) {
+                    asked.push_back({next++, nullptr});
+                    stopAsking = !job.omitirFallidos;
+                    continue;
+                }
+                reader->requestJpeg(next, finanzasMergeRenderSize(points, job.pixelesTruncados), kMergeJpegQuality);
+                idle.pop_front();
+                asked.push_back({next++, reader});
+            }
+        };
+        ask();
+        while (!asked.empty()) {
             if (cancel.load()) {
                 outcome.cancelled = true;
                 return outcome;
             }
-            reader.setDeadline(kPdfPageDeadline);
-            const QSizeF points = reader.pagePointSize(i);
-            if (points.isEmpty()) {
+            const Asked a = asked.front();
+            asked.pop_front();
+            const int i = a.page;
+            if (!a.reader) {
                 if (job.omitirFallidos) {
                     logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: la página no tiene tamaño").arg(i + 1).arg(job.id));
                     continue;
@@ -180,16 +245,20 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
                 logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
                 break;
             }
-            const QImage page = reader.renderPage(i, finanzasMergeRenderSize(points, job.pixelesTruncados));
-            if (page.isNull())
-                continue;
-            try {
-                const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
-                addPicturePage(*target.writer, job, page, linea);
-                ++outcome.pages;
-            } catch (...) {
-                logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+            const PdfJpegPage page = a.reader->receiveJpeg();
+            idle.push_back(a.reader);
+            // Written before the next page is asked for: a reader that fails on
+            // that one ends the document after this page, as it did before.
+            if (!page.isNull()) {
+                try {
+                    const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
+                    addJpegPage(*target.writer, job, page, linea);
+                    ++outcome.pages;
+                } catch (...) {
+                    logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+                }
             }
+            ask();
         }
     } catch (const CancelledException &) {
         // Own catch: a worker off the UI thread; its outcome carries the stop.

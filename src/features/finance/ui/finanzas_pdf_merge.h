@@ -45,8 +45,10 @@ struct FinanzasPdfUnido
 // pages rasterised at 300 dpi (longer side at most 8192 px), each under a
 // banner with its heading and detail when asked. Loaders run one after
 // another on the calling thread; opening, rasterising and writing run on a
-// worker (each PDF in a reader process of its own, under its deadlines), so
-// the window keeps painting. None when cancelled (nothing half
+// worker (each PDF in reader processes of its own, two drawing its pages at
+// once where the machine has the cores, under its deadlines; each page comes
+// as JPEG and is written into the document as it is), so the window keeps
+// painting. None when cancelled (nothing half
 // written reaches the caller) or when no page could be added. A loader's
 // error ends the merge with that error.
 QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<FinanzasDocumentoItem> items,

@@ -12,18 +12,22 @@
 //                     then any number of requests, each a command byte:
 //                       'S' page (i32)                → the page's size in points
 //                       'R' page (i32), width, height → the page drawn at that size
+//                       'J' page (i32), width, height, quality → the same as JPEG
 //                     and the end of input to finish.
 //   reader → program: after opening, the document's status and error
 //                     (QPdfDocument's, i32 each) and its page count (i32); for
 //                     'S' two doubles (width,
 //                     height; 0 when the page has none); for 'R' width and
 //                     height (i32, 0 when nothing was drawn) and the opaque
-//                     32-bit pixels row by row, laid on white.
+//                     32-bit pixels row by row, laid on white; for 'J' width
+//                     and height (i32, 0 when nothing was drawn), the JPEG's
+//                     length (u32) and its bytes.
 namespace pdf_reader_protocol {
 
 inline constexpr quint32 kPdfReaderMagic = 0x4B504431; // "KPD1"
 inline constexpr char kPageSize = 'S';
 inline constexpr char kRenderPage = 'R';
+inline constexpr char kRenderJpeg = 'J';
 // The reader's own name, next to the program.
 inline constexpr char kPdfReaderProgram[] = "korvan-pdf-reader";
 

@@ -9,6 +9,7 @@
 #include "core/io/file_worker.h"
 #include "features/general/media/ui/pdf_reader.h"
 #include "hostile_files.h"
+#include "pdf_structure.h"
 #include "media_fixtures.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QRandomGenerator>
@@ -268,6 +270,72 @@ std::optional<double> peakGrowthMb(const std::function<void()> &step)
     if (before < 0 || peak < 0)
         return std::nullopt;
     return (peak - before) / 1024.0;
+}
+
+// A page with what a rasteriser anti-aliases and blends: half-opaque fills,
+// thin strokes and text.
+QByteArray inkedPage()
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(200, 280), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(10, 10, 120, 60), QColor(20, 90, 200));
+    painter.setOpacity(0.5);
+    painter.fillRect(QRectF(60, 40, 120, 120), Qt::red);
+    painter.setOpacity(1);
+    painter.setPen(QPen(Qt::black, 0.7));
+    for (int i = 0; i < 12; ++i)
+        painter.drawLine(QPointF(10, 180 + i * 7.3), QPointF(190, 175 + i * 8.1));
+    QFont font;
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.drawText(QPointF(12, 270), QStringLiteral("Guía 0012-345 · peso 31,5 t"));
+    painter.end();
+    return pdf;
+}
+
+// How far apart two pictures of one size are: the mean difference of a
+// channel, and the share of pixels with a channel more than 24 levels off.
+struct PictureGap
+{
+    double mean = 0;
+    double farShare = 0;
+};
+
+PictureGap pictureGap(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    qint64 far = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i) {
+            const int r = std::abs(qRed(p[i]) - qRed(q[i]));
+            const int g = std::abs(qGreen(p[i]) - qGreen(q[i]));
+            const int bl = std::abs(qBlue(p[i]) - qBlue(q[i]));
+            sum += r + g + bl;
+            far += std::max({r, g, bl}) > 24;
+        }
+    }
+    const double pixels = double(x.width()) * x.height();
+    return {sum / (3 * pixels), far / pixels};
+}
+
+QByteArray jpegAt94(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(94);
+    writer.write(image);
+    return out;
 }
 
 // Waits for `task`, keeps its failure and marks it done.
@@ -644,6 +712,125 @@ private slots:
         const QColor half = page.pixelColor(page.width() / 2, page.height() / 2);
         QVERIFY2(half.red() >= 253 && std::abs(half.green() - 127) <= 3 && std::abs(half.blue() - 127) <= 3,
                  qPrintable(half.name()));
+    }
+
+    // A page asked for as JPEG is the page drawn on white, written by Qt's JPEG
+    // writer at the asked quality: the very bytes Qt's PDF writer stores for
+    // those pixels, so a merged page looks as it did. Two readers of one file
+    // opened side by side give the same page.
+    void jpegPageIsThePageOnWhite_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("one pixel a point") << QSize(200, 280);
+        QTest::newRow("300 dpi") << QSize(833, 1167);
+        QTest::newRow("odd, squeezed") << QSize(301, 199);
+    }
+    void jpegPageIsThePageOnWhite()
+    {
+        QFETCH(QSize, size);
+        const QByteArray pdf = inkedPage();
+        try {
+            const std::unique_ptr<PdfReader> a = PdfReader::start(pdf, std::chrono::seconds(30));
+            const std::unique_ptr<PdfReader> b = PdfReader::start(pdf, std::chrono::seconds(30));
+            a->waitOpen();
+            b->waitOpen();
+            QVERIFY(a->isOpen() && b->isOpen());
+            QCOMPARE(b->pageCount(), 1);
+            const QImage raw = a->renderPage(0, size);
+            b->requestJpeg(0, size, 94);
+            const PdfJpegPage page = b->receiveJpeg();
+            QCOMPARE(page.size, size);
+            QCOMPARE(page.jpeg, jpegAt94(raw));
+            const QImage decoded = QImage::fromData(page.jpeg, "JPEG");
+            QCOMPARE(decoded.size(), size);
+            // JPEG rings only at the thin lines and the letters.
+            const PictureGap gap = pictureGap(decoded, raw);
+            QVERIFY2(gap.mean < 1.5 && gap.farShare < 0.03,
+                     qPrintable(QStringLiteral("mean %1, far %2").arg(gap.mean).arg(gap.farShare)));
+            // Away from edges the picture is the page: white paper, the blended red.
+            QCOMPARE(decoded.pixelColor(size.width() - 3, 3), QColor(Qt::white));
+            const QColor half = decoded.pixelColor(size.width() * 150 / 200, size.height() * 120 / 280);
+            QVERIFY2(half.red() >= 250 && std::abs(half.green() - 127) <= 4 && std::abs(half.blue() - 127) <= 4,
+                     qPrintable(half.name()));
+            // Nothing drawn: out of range, and a size with no pixels.
+            QVERIFY(a->renderPageJpeg(1, size, 94).isNull());
+            QVERIFY(a->renderPageJpeg(0, QSize(0, 10), 94).isNull());
+            QCOMPARE(a->renderPageJpeg(0, size, 94).jpeg, page.jpeg); // the reader still answers
+        } catch (...) {
+            QFAIL(qPrintable(errorMessage(std::current_exception())));
+        }
+    }
+
+    // JPEG pages go into a document as they are, between pages drawn the usual
+    // way: the file holds each JPEG byte for byte at its size, its table still
+    // points at every object, and every page reads back with its picture.
+    void jpegPagesAreEmbeddedAsTheyAre()
+    {
+        const QImage left = quadrants(300, 420);
+        const QImage wide = quadrants(640, 200);
+        const QByteArray leftJpeg = jpegAt94(left);
+        const QByteArray wideJpeg = jpegAt94(wide);
+        PdfDocumentWriter document;
+        addJpegA4Page(document, leftJpeg, left.size());
+        addImageA4Page(document, quadrants(120, 160));
+        {
+            // A JPEG under text drawn before and after it, on one page.
+            QPainter &painter = document.beginPage(pdfA4WithMarginMm());
+            QFont font;
+            font.setPixelSize(9);
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 20), QStringLiteral("Página 2 / 3"));
+            document.drawJpeg(QRectF(0, 100, 480, 150), wideJpeg, wide.size());
+            painter.fillRect(QRectF(0, 400, 100, 100), kBlue);
+        }
+        addJpegA4Page(document, leftJpeg, left.size());
+        QVERIFY_THROWS_EXCEPTION(AppException, addJpegA4Page(document, QByteArray(), QSize(10, 10)));
+        QCOMPARE(document.pageCount(), 4); // the refused one begins no page
+        const QByteArray pdf = document.finish();
+
+        QCOMPARE(test_support::pdfXrefMismatches(pdf), QStringList());
+        QCOMPARE(pdf.count(leftJpeg), 2);
+        QCOMPARE(pdf.count(wideJpeg), 1);
+        QList<QSize> dct;
+        for (const test_support::PdfImageObject &image : test_support::pdfImageObjects(pdf))
+            if (image.filter == "DCTDecode")
+                dct << image.size;
+        // The rendered picture page is Qt's own JPEG of its pixels.
+        QCOMPARE(dct, (QList<QSize>{left.size(), QSize(120, 160), wide.size(), left.size()}));
+
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(pdf);
+        file.flush();
+        QPdfDocument read;
+        read.load(file.fileName());
+        QCOMPARE(read.pageCount(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QImage page = read.render(i, QSize(595, 842));
+            QVERIFY(!page.isNull());
+            if (i == 1)
+                continue;
+            QImage onWhite(page.size(), QImage::Format_RGB32);
+            onWhite.fill(Qt::white);
+            QPainter(&onWhite).drawImage(0, 0, page);
+            // The third page's picture lies between its text and its square.
+            const QImage picture = i == 2 ? onWhite.copy(0, 130, 595, 200) : onWhite;
+            const QRect ink = inkBox(picture);
+            QVERIFY2(!ink.isEmpty(), qPrintable(QString::number(i)));
+            compareQuadrants(picture.copy(ink), {kRed, kGreen, kBlue, kYellow});
+        }
+    }
+
+    // A stand-in that Qt's writer did not store as JPEG (a painter asked for
+    // lossless pictures) cannot take the JPEG: the document is refused rather
+    // than written with a picture its dictionary misnames.
+    void jpegStandInNotWrittenAsJpegIsRefused()
+    {
+        PdfDocumentWriter document;
+        QPainter &painter = document.beginPage(pdfA4WithMarginMm());
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        document.drawJpeg(QRectF(0, 0, 100, 100), jpegAt94(quadrants(40, 40)), QSize(40, 40));
+        QVERIFY_THROWS_EXCEPTION(AppException, document.finish());
     }
 
     void thumbnailSizes_data()

@@ -6,6 +6,7 @@
 #include "features/general/ui/modal_panel_route.h"
 #include "features/general/ui/pdf_preview_dialog.h"
 #include "routes/clientes_routes.h"
+#include "pdf_structure.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -199,6 +200,8 @@ private slots:
     void tamanoRaster_data();
     void tamanoRaster();
     void textosConstancia();
+    void mergePagesAndSizes_data();
+    void mergePagesAndSizes();
     void mergeReadBack();
     void descargarTodos_data();
     void descargarTodos();
@@ -294,6 +297,79 @@ void TstServicioSheetAdjuntosPdf::textosConstancia()
              "\"tiene_firma\":1}");
     QCOMPARE(vaga.pesoTextoInicial(), QString());
     QVERIFY(vaga.fuentePb.isEmpty() && !vaga.requierePbUsuario && !vaga.tieneFirma && !vaga.idCliente);
+}
+
+// Documents merged straight, with banners or without, under either rule for a
+// page without a size: every page of the output is A4, in order, and holds its
+// page's picture at the merge's raster size, written once as JPEG.
+void TstServicioSheetAdjuntosPdf::mergePagesAndSizes_data()
+{
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<bool>("omitir");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("banners, a page without size ends its document") << true << false << QList<int>{0, 1, 2, 3, 4, 5, 6};
+    QTest::newRow("banners, a page without size is left out") << true << true << QList<int>{0, 1, 2, 3, 4, 5, 6, 0, 1};
+    QTest::newRow("no banners") << false << false << QList<int>{0, 1, 2, 3, 4, 5, 6};
+}
+
+void TstServicioSheetAdjuntosPdf::mergePagesAndSizes()
+{
+    QFETCH(bool, banner);
+    QFETCH(bool, omitir);
+    QFETCH(QList<int>, order);
+    const QList<QColor> palette{Qt::red, Qt::green, Qt::blue, kNaranja, Qt::magenta, Qt::cyan, Qt::black};
+    const QByteArray kApaisado = "/MediaBox [0 0 84.2 59.5]";
+    // Six pages of three shapes (more than the readers at once), then a document
+    // whose second page has no size.
+    const QList<QByteArray> shapes{kA4, kLegal, kApaisado, kLegal, kA4, kApaisado};
+    QList<HandPage> six;
+    for (int i = 0; i < 6; ++i)
+        six << HandPage{shapes.at(i), palette.at(i)};
+    QList<FinanzasDocumentoItem> items;
+    for (const QByteArray &pdf : {handPdf(six), handPdf({{kA4, Qt::black}, {kSinTamano, Qt::yellow}, {kA4, Qt::red},
+                                                           {kLegal, Qt::green}})}) {
+        FinanzasDocumentoItem item;
+        item.id = QString::number(items.size());
+        item.titulo = QStringLiteral("Documento %1").arg(items.size() + 1);
+        item.cargarBytes = [pdf]() -> QCoro::Task<std::optional<QByteArray>> {
+            const std::optional<QByteArray> copy = pdf;
+            co_return copy;
+        };
+        items << item;
+    }
+    FinanzasMergeOptions options;
+    options.includeBanner = banner;
+    options.omitirFallidos = omitir;
+    options.etiquetaLog = QStringLiteral("[tst]");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[tst\\] (PDF 1: la página 2 no tiene tamaño|página 2 1: la página no tiene tamaño)$"));
+    const std::optional<FinanzasPdfUnido> unido = runTask(mergeFinanzasDocumentos(items, options), 120000);
+    QVERIFY(unido);
+    QCOMPARE(unido->omitidos, 0);
+
+    const ReadBack back = readBack(unido->pdf);
+    QCOMPARE(back.sizes.size(), order.size());
+    QList<int> seen;
+    for (const QColor &c : back.centres)
+        seen << nearest(c, palette);
+    QCOMPARE(seen, order);
+    for (const QSizeF &size : back.sizes)
+        QVERIFY2(qAbs(size.width() - 595.3) < 1 && qAbs(size.height() - 841.9) < 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+
+    // The pictures' pixels: 300 dpi of each page's points, in page order.
+    const QSize a4 = finanzasMergeRenderSize(QSizeF(59.5, 84.2));
+    const QSize legal = finanzasMergeRenderSize(QSizeF(61.2, 100.8));
+    const QSize apaisado = finanzasMergeRenderSize(QSizeF(84.2, 59.5));
+    QList<QSize> expected{a4, legal, apaisado, legal, a4, apaisado, a4};
+    if (omitir)
+        expected << a4 << legal;
+    QList<QSize> pictures;
+    for (const test_support::PdfImageObject &image : test_support::pdfImageObjects(unido->pdf)) {
+        QCOMPARE(image.filter, QByteArray("DCTDecode"));
+        pictures << image.size;
+    }
+    QCOMPARE(pictures, expected);
+    QCOMPARE(test_support::pdfXrefMismatches(unido->pdf), QStringList());
 }
 
 void TstServicioSheetAdjuntosPdf::mergeReadBack()

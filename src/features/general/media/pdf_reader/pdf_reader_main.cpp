@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPdfDocument>
 
 #include <cstdio>
@@ -19,6 +20,9 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 #if defined(Q_OS_WIN)
 #include <fcntl.h>
@@ -80,17 +84,34 @@ QImage renderOnWhite(QPdfDocument &document, int index, QSize size)
     const QImage::Format format = page.format();
     if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return {};
-    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
-    for (int y = 0; y < page.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
-        for (int x = 0; x < page.width(); ++x) {
-            const QRgb p = row[x];
-            const int a = qAlpha(p);
-            if (a == 255)
-                continue;
-            const int under = 255 - a;
-            const auto over = [&](int c) { return premultiplied ? c + under : (c * a + 255 * under + 127) / 255; };
-            row[x] = qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
+    const int width = page.width();
+    const int height = page.height();
+    if (format == QImage::Format_ARGB32_Premultiplied) {
+        // Over white, premultiplied: every channel gains 255 − alpha, which
+        // cannot carry into the next (a channel is never above its alpha).
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(page.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] += (255u - (row[x] >> 24)) * 0x01010101u;
+        }
+    } else {
+        // What Qt PDF gives. (c·a + 255·(255 − a) + 127) / 255 for every
+        // channel, the division by 255 as shifts (exact for these values),
+        // with no branch, so the compiler can vectorise the row.
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(page.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const quint32 p = row[x];
+                const quint32 a = p >> 24;
+                const quint32 paper = 255 * (255 - a) + 127;
+                quint32 r = ((p >> 16) & 0xff) * a + paper;
+                quint32 g = ((p >> 8) & 0xff) * a + paper;
+                quint32 b = (p & 0xff) * a + paper;
+                r = (r + 1 + (r >> 8)) >> 8;
+                g = (g + 1 + (g >> 8)) >> 8;
+                b = (b + 1 + (b >> 8)) >> 8;
+                row[x] = 0xff000000u | (r << 16) | (g << 8) | b;
+            }
         }
     }
     // Every pixel is opaque now, which RGB32 stores byte for byte the same.
@@ -130,6 +151,38 @@ bool answerRender(QFile &in, QFile &out, QPdfDocument &document)
     return true;
 }
 
+// The page on white as JPEG, written here with Qt's own JPEG writer at the
+// asked quality: the bytes Qt's PDF writer would make of the same pixels, a
+// fraction of them through the pipe.
+bool answerJpeg(QFile &in, QFile &out, QPdfDocument &document)
+{
+    char request[16];
+    if (!readExactly(in, request, 16))
+        return false;
+    const int page = readI32(request);
+    const QSize size(readI32(request + 4), readI32(request + 8));
+    const int quality = readI32(request + 12);
+    QImage image;
+    if (page >= 0 && page < document.pageCount() && !size.isEmpty())
+        image = renderOnWhite(document, page, size);
+    QByteArray jpeg;
+    if (!image.isNull()) {
+        // The density the program's own pictures carry (96 dpi), which the
+        // JPEG header records; no viewer of the PDF reads it.
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        if (!writer.write(image))
+            jpeg.clear();
+    }
+    const QSize drawn = jpeg.isEmpty() ? QSize(0, 0) : image.size();
+    image = QImage();
+    return send(out, i32(drawn.width()) + i32(drawn.height()) + u32(quint32(jpeg.size())) + jpeg);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,6 +194,13 @@ int main(int argc, char **argv)
 #if defined(Q_OS_WIN)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#if defined(__GLIBC__)
+    // Every page is drawn into a new picture of tens of megabytes; from the
+    // heap, and kept there once freed, the next page reuses the same memory
+    // instead of the kernel mapping and zeroing it page by page again.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 #endif
     QCoreApplication app(argc, argv);
     QFile in;
@@ -181,6 +241,7 @@ int main(int argc, char **argv)
     while (readExactly(in, &command, 1)) {
         const bool answered = command == kPageSize     ? answerPageSize(in, out, document)
                               : command == kRenderPage ? answerRender(in, out, document)
+                              : command == kRenderJpeg ? answerJpeg(in, out, document)
                                                        : false;
         if (!answered)
             return 2;

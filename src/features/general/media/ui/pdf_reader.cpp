@@ -20,6 +20,8 @@ namespace {
 constexpr int kPollMs = 50;
 // Rows a page may have at most (the merge's cap is 8192 a side).
 constexpr int kLargestSide = 20000;
+// A JPEG of a page is far below its raw pixels; more than this is no page.
+constexpr quint32 kLargestJpeg = 512u * 1024 * 1024;
 
 const QString kReaderStopped =
     QStringLiteral("El PDF no se pudo leer: el lector de PDF se detuvo (el archivo puede estar dañado o ser demasiado grande).");
@@ -77,6 +79,13 @@ QString pdfDocumentErrorText(const QPdfDocument &document)
 
 PdfReader::PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, const std::atomic_bool *cancel,
                      int memoryMb)
+    : PdfReader(pdf, limit, cancel, memoryMb, Deferred{})
+{
+    waitOpen();
+}
+
+PdfReader::PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, const std::atomic_bool *cancel,
+                     int memoryMb, Deferred)
     : m_process(std::make_unique<QProcess>()), m_limit(limit), m_deadline(limit), m_cancel(cancel)
 {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -89,6 +98,19 @@ PdfReader::PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, con
         throw AppException(QStringLiteral("No se pudo iniciar el lector de PDF: ") + m_process->errorString());
     send(u32(kPdfReaderMagic) + u64(quint64(pdf.size())));
     send(pdf);
+}
+
+std::unique_ptr<PdfReader> PdfReader::start(const QByteArray &pdf, std::chrono::milliseconds limit,
+                                            const std::atomic_bool *cancel, int memoryMb)
+{
+    return std::unique_ptr<PdfReader>(new PdfReader(pdf, limit, cancel, memoryMb, Deferred{}));
+}
+
+void PdfReader::waitOpen()
+{
+    if (m_waited)
+        return;
+    m_waited = true;
     char opened[12];
     receive(opened, sizeof opened);
     m_open = QPdfDocument::Status(readI32(opened)) == QPdfDocument::Status::Ready;
@@ -140,6 +162,33 @@ QImage PdfReader::renderPage(int index, QSize size)
     for (int y = 0; y < height; ++y)
         receive(reinterpret_cast<char *>(image.scanLine(y)), qint64(width) * 4);
     return image;
+}
+
+PdfJpegPage PdfReader::renderPageJpeg(int index, QSize size, int quality)
+{
+    requestJpeg(index, size, quality);
+    return receiveJpeg();
+}
+
+void PdfReader::requestJpeg(int index, QSize size, int quality)
+{
+    send(QByteArray(1, kRenderJpeg) + i32(index) + i32(size.width()) + i32(size.height()) + i32(quality));
+}
+
+PdfJpegPage PdfReader::receiveJpeg()
+{
+    char header[12];
+    receive(header, sizeof header);
+    const int width = readI32(header);
+    const int height = readI32(header + 4);
+    const quint32 length = readU32(header + 8);
+    if (width > kLargestSide || height > kLargestSide || length > kLargestJpeg)
+        fail(kReaderStopped);
+    QByteArray jpeg(qsizetype(length), Qt::Uninitialized);
+    receive(jpeg.data(), length);
+    if (width <= 0 || height <= 0 || jpeg.isEmpty())
+        return {};
+    return {QSize(width, height), jpeg};
 }
 
 void PdfReader::send(const QByteArray &bytes)

@@ -23,6 +23,14 @@ inline constexpr std::chrono::milliseconds kPdfPageDeadline{20000};
 // stops here.
 inline constexpr int kPdfReaderMemoryMb = 1024;
 
+// A page drawn on white and written as JPEG by the reader.
+struct PdfJpegPage
+{
+    QSize size;
+    QByteArray jpeg;
+    bool isNull() const { return jpeg.isEmpty(); }
+};
+
 // What a PDF that passed its deadline says.
 QString pdfTooSlowText(std::chrono::milliseconds limit);
 
@@ -42,9 +50,15 @@ public:
     // deadline of that and of every call until setDeadline().
     PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, const std::atomic_bool *cancel = nullptr,
               int memoryMb = kPdfReaderMemoryMb);
+    // The same, without waiting for the PDF to open: several readers of one
+    // file open side by side. waitOpen() must come before any other call.
+    static std::unique_ptr<PdfReader> start(const QByteArray &pdf, std::chrono::milliseconds limit,
+                                            const std::atomic_bool *cancel = nullptr, int memoryMb = kPdfReaderMemoryMb);
     ~PdfReader();
     PdfReader(const PdfReader &) = delete;
     PdfReader &operator=(const PdfReader &) = delete;
+
+    void waitOpen();
 
     bool isOpen() const { return m_open; }
     // Why it did not open, in Spanish.
@@ -57,8 +71,20 @@ public:
     QSizeF pagePointSize(int index);
     // The page at `size` pixels on white (RGB32); null when the engine draws nothing.
     QImage renderPage(int index, QSize size);
+    // The page at `size` pixels on white as JPEG at `quality` (Qt's writer);
+    // null when the engine draws nothing.
+    PdfJpegPage renderPageJpeg(int index, QSize size, int quality);
+    // renderPageJpeg in two halves, so the reader draws while the caller does
+    // something else: one request at a time, each answered by receiveJpeg().
+    void requestJpeg(int index, QSize size, int quality);
+    PdfJpegPage receiveJpeg();
 
 private:
+    struct Deferred
+    {
+    };
+    PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, const std::atomic_bool *cancel, int memoryMb,
+              Deferred);
     void send(const QByteArray &bytes);
     void receive(char *to, qint64 n);
     void checkTime();
@@ -68,6 +94,7 @@ private:
     std::chrono::milliseconds m_limit;
     QDeadlineTimer m_deadline;
     const std::atomic_bool *m_cancel;
+    bool m_waited = false;
     bool m_open = false;
     QString m_openError;
     int m_pageCount = 0;

@@ -3,8 +3,11 @@
 #include "core/errors/app_exception.h"
 #include "core/io/file_worker.h"
 #include "features/general/media/ui/media_image.h"
+#include "features/general/media/ui/pdf_jpeg_splice.h"
 
 #include <QPageSize>
+
+#include <utility>
 
 namespace {
 
@@ -14,17 +17,21 @@ constexpr double kMarginMm = 20.0;
 
 const QString kImagenNoLegible = QStringLiteral("No se pudo leer la imagen para el PDF.");
 
+// Where a picture of `pixels` goes on its A4 page.
+QRectF a4PictureTarget(QSize pixels)
+{
+    // From millimetres: Qt rounds the points of A4 to whole ones.
+    const QSizeF box = pdfA4WithMarginMm().paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
+    // Fitted whole, small pictures enlarged as well as large ones reduced.
+    const double scale = std::min(box.width() / pixels.width(), box.height() / pixels.height());
+    const QSizeF size(pixels.width() * scale, pixels.height() * scale);
+    return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+}
+
 void drawPicturePage(PdfDocumentWriter &document, const QImage &picture)
 {
-    const QPageLayout layout = pdfA4WithMarginMm();
-    // From millimetres: Qt rounds the points of A4 to whole ones.
-    const QSizeF box = layout.paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
-    QPainter &painter = document.beginPage(layout);
-    // Fitted whole, small pictures enlarged as well as large ones reduced.
-    const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());
-    const QSizeF size(picture.width() * scale, picture.height() * scale);
-    const QRectF target(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
-    painter.drawImage(target, picture);
+    QPainter &painter = document.beginPage(pdfA4WithMarginMm());
+    painter.drawImage(a4PictureTarget(picture.size()), picture);
 }
 
 } // namespace
@@ -63,13 +70,31 @@ QPainter &PdfDocumentWriter::beginPage(const QPageLayout &layout)
     return m_painter;
 }
 
+void PdfDocumentWriter::drawJpeg(const QRectF &target, const QByteArray &jpeg, QSize pixels)
+{
+    // Qt's writer takes pixels only and writes each image as it is drawn: a
+    // one-pixel stand-in marks the bytes its image object takes, and finish()
+    // puts the JPEG there.
+    QImage standIn(1, 1, QImage::Format_RGB32);
+    standIn.fill(Qt::white);
+    const qint64 from = m_buffer.size();
+    m_painter.drawImage(target, standIn);
+    m_jpegs.append(PdfJpegSlot{from, m_buffer.size(), jpeg, pixels});
+}
+
 QByteArray PdfDocumentWriter::finish()
 {
     if (m_pages == 0)
         beginPage(pdfA4WithMarginMm()); // a PDF has at least one page
     m_painter.end();
     m_buffer.close();
-    return m_buffer.data();
+    if (m_jpegs.isEmpty())
+        return m_buffer.data();
+    QByteArray pdf = spliceJpegImages(m_buffer.data(), std::exchange(m_jpegs, {}));
+    m_buffer.setData(QByteArray());
+    if (pdf.isEmpty())
+        throw AppException(QStringLiteral("No se pudo crear el PDF."));
+    return pdf;
 }
 
 QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes)
@@ -97,6 +122,14 @@ void addImageA4Page(PdfDocumentWriter &document, const QImage &picture)
     if (picture.isNull())
         throw AppException(kImagenNoLegible);
     drawPicturePage(document, picture);
+}
+
+void addJpegA4Page(PdfDocumentWriter &document, const QByteArray &jpeg, QSize pixels)
+{
+    if (jpeg.isEmpty() || pixels.isEmpty())
+        throw AppException(kImagenNoLegible);
+    document.beginPage(pdfA4WithMarginMm());
+    document.drawJpeg(a4PictureTarget(pixels), jpeg, pixels);
 }
 
 void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes)

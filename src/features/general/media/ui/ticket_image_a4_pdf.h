@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/general/media/ui/pdf_jpeg_splice.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -26,6 +28,9 @@ public:
 
     // Starts a page in `layout` and gives the painter to draw it with.
     QPainter &beginPage(const QPageLayout &layout);
+    // Draws a three-component JPEG of `pixels` into `target` (points on the
+    // page just begun) as it is, neither decoded nor encoded again.
+    void drawJpeg(const QRectF &target, const QByteArray &jpeg, QSize pixels);
     int pageCount() const { return m_pages; }
     // Ends the document and returns its bytes; the writer is spent afterwards.
     QByteArray finish();
@@ -35,6 +40,7 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     int m_pages = 0;
+    QList<PdfJpegSlot> m_jpegs;
 };
 
 // The bytes unchanged when they are no picture or neither side exceeds 3508
@@ -46,6 +52,9 @@ QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes);
 void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
 // The same for a picture already decoded (a rendered page).
 void addImageA4Page(PdfDocumentWriter &document, const QImage &picture);
+// The same for a picture that is a three-component JPEG of `pixels`, its bytes
+// embedded as they are.
+void addJpegA4Page(PdfDocumentWriter &document, const QByteArray &jpeg, QSize pixels);
 // The same after prepareImageBytesForPdfEmbed.
 void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
 // A new one-page PDF of the picture, written on a background worker.
