@@ -36,7 +36,14 @@ const QString kEmailHint = QStringLiteral("nombre@empresa.pe");
 AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AuthScreen"));
+    // Built from the outside in: each part is placed before it gets its own
+    // parts, so that no styled widget is moved to a new parent once it is
+    // made (a widget with a style sheet of its own is polished again each
+    // time it or a parent moves).
     auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AuthBg(content, false, 420, 24, this));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -59,6 +66,7 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     auto *cardLayout = new QVBoxLayout(cardContent);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
+    column->addWidget(new AuthCard(cardContent, 22));
     m_tabs = new QTabBar;
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
@@ -70,13 +78,12 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     cardLayout->addWidget(m_tabs);
     cardLayout->addWidget(fixedGap(18));
     m_pages = new QStackedWidget;
+    cardLayout->addWidget(m_pages);
     m_pages->addWidget(buildLoginTab());
     m_pages->addWidget(buildRegisterTab());
-    cardLayout->addWidget(m_pages);
-    m_error = new AuthErrorBox;
+    m_error = new AuthErrorBox(cardContent);
     cardLayout->addSpacing(14);
     cardLayout->addWidget(m_error);
-    column->addWidget(new AuthCard(cardContent, 22));
 
     auto *fade = new QGraphicsOpacityEffect(m_pages);
     fade->setOpacity(1.0);
@@ -93,34 +100,30 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
         fadeIn->start();
     });
     fitPagesToCurrent();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthBg(content, false));
 }
 
 QWidget *AuthScreen::buildLoginTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new QWidget(m_pages);
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    m_loginEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint);
+    m_loginEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint, false, tab);
     m_loginEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     l->addWidget(m_loginEmail);
     l->addWidget(fixedGap(14));
-    m_loginPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true);
+    m_loginPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true, tab);
     l->addWidget(m_loginPassword);
     l->addWidget(fixedGap(6));
-    m_rememberMe = new QCheckBox(QStringLiteral("&Recordarme"));
+    m_rememberMe = new QCheckBox(QStringLiteral("&Recordarme"), tab);
     m_rememberMe->setChecked(true);
     setKorvanStyleVariant(m_rememberMe, KorvanStyleVariant::switchToggle);
     l->addWidget(m_rememberMe);
     l->addWidget(fixedGap(8));
-    m_loginButton = new AuthPrimaryButton(QStringLiteral("Ingresar"));
+    m_loginButton = new AuthPrimaryButton(QStringLiteral("Ingresar"), tab);
     l->addWidget(m_loginButton);
     l->addWidget(fixedGap(10));
-    m_forgotButton = makeAuthTextButton(QStringLiteral("¿Olvidaste tu contraseña?"));
+    m_forgotButton = makeAuthTextButton(QStringLiteral("¿Olvidaste tu contraseña?"), tab);
     l->addWidget(m_forgotButton, 0, Qt::AlignHCenter);
     l->addStretch();
 
@@ -150,16 +153,16 @@ QWidget *AuthScreen::buildLoginTab()
 
 QWidget *AuthScreen::buildRegisterTab()
 {
-    auto *tab = new QWidget;
+    auto *tab = new QWidget(m_pages);
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     m_regToken = new AuthTextField(QStringLiteral("Token de registro *"), QStringLiteral("key"),
-                                   QStringLiteral("Pega aquí el token que te envió el admin"));
-    m_regEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint);
-    m_regName = new AuthTextField(QStringLiteral("Nombre completo"), QStringLiteral("person"));
-    m_regPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true);
-    m_regConfirm = new AuthTextField(QStringLiteral("Repite contraseña"), QStringLiteral("lock"), {}, true);
+                                   QStringLiteral("Pega aquí el token que te envió el admin"), false, tab);
+    m_regEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint, false, tab);
+    m_regName = new AuthTextField(QStringLiteral("Nombre completo"), QStringLiteral("person"), {}, false, tab);
+    m_regPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true, tab);
+    m_regConfirm = new AuthTextField(QStringLiteral("Repite contraseña"), QStringLiteral("lock"), {}, true, tab);
     const QList<AuthTextField *> fields{m_regToken, m_regEmail, m_regName, m_regPassword, m_regConfirm};
     for (qsizetype i = 0; i < fields.size(); ++i) {
         l->addWidget(fields[i]);
@@ -181,7 +184,7 @@ QWidget *AuthScreen::buildRegisterTab()
             m_regName->edit()->setCursorPosition(cursor);
         }
     });
-    m_registerButton = new AuthPrimaryButton(QStringLiteral("Crear cuenta"));
+    m_registerButton = new AuthPrimaryButton(QStringLiteral("Crear cuenta"), tab);
     l->addWidget(m_registerButton);
     l->addStretch();
     auto submit = [this] {
@@ -199,7 +202,9 @@ void AuthScreen::fitPagesToCurrent()
     for (int i = 0; i < m_pages->count(); ++i)
         m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                           i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_pages->adjustSize();
+    // Not while the screen is being built: that would polish it before it is placed.
+    if (m_pages->isVisible())
+        m_pages->adjustSize();
 }
 
 void AuthScreen::refreshLogo()
