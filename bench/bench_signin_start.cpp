@@ -4,18 +4,20 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_signin_start [runs, 7 by default]
 // Per start: the time from the spawn (and from QApplication) to the first
 // frame of the form or the label, and the resident memory 2 s after the spawn.
-// With --child it is one start of the program (no stored login, an in-memory
-// vault and a preference file of its own), as the driver runs it.
+// With --child it is one start of the program (no stored login, an empty vault
+// that answers on a later turn of the event loop, a preference file of its
+// own), as the driver runs it.
 #include "bench_start_probe.h"
 
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
 #include "app/app_startup.h"
 #include "app/theme_mode_notifier.h"
-#include "fake_secure_store.h"
+#include "core/async/async_result.h"
 #include "features/auth/presentation/auth_screen.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
+#include "services/storage/secure_store.h"
 #include "services/storage/storage_service.h"
 #include "temp_preferences.h"
 
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,13 +34,35 @@
 
 namespace {
 
+// An empty vault that answers on a later turn of the event loop, as the
+// platform's vault does: a stored login is looked for once the frame is up.
+class LaterSecureStore final : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(const QString &) override
+    {
+        co_await nextTurn();
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(const QString &, const QString &) override { co_await nextTurn(); }
+    QCoro::Task<void> remove(const QString &) override { co_await nextTurn(); }
+
+private:
+    static AsyncResult<void> nextTurn()
+    {
+        AsyncResult<void> turn;
+        QTimer::singleShot(0, [turn]() mutable { turn.setValue(); });
+        return turn;
+    }
+};
+
 int runProgram(int argc, char **argv)
 {
     StartProbe probe(argc, argv);
     QApplication app(argc, argv);
     probe.applicationBuilt();
     TempPreferences prefs;
-    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::setSecureBackend(std::make_shared<LaterSecureStore>());
 
     ThemeModeNotifier themeMode;
     AjustesLocalizacionNotifier ajustes;
@@ -66,6 +91,7 @@ struct Start
 {
     double paintMs = 0;
     double appMs = 0;
+    double mainMs = 0;
     double rssKb = 0;
 };
 
@@ -79,11 +105,11 @@ bool startOnce(const QString &program, const QStringList &args, Start *out)
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return false;
     const QString line = QString::fromLatin1(process.readAllStandardOutput());
-    static const QRegularExpression format(QStringLiteral("paint-ms=([0-9.]+) app-ms=([0-9.]+) rss-kb=([0-9]+)"));
+    static const QRegularExpression format(QStringLiteral("paint-ms=([0-9.]+) app-ms=([0-9.]+) main-ms=([0-9.]+) rss-kb=([0-9]+)"));
     const QRegularExpressionMatch m = format.match(line);
     if (!m.hasMatch())
         return false;
-    *out = {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+    *out = {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
     return true;
 }
 
@@ -102,9 +128,9 @@ int drive(int argc, char **argv)
     const QString self = app.applicationFilePath();
     const QString floor = QDir(app.applicationDirPath()).filePath(QStringLiteral("bench_start_floor"));
 
-    QList<double> floorPaint, floorApp, floorRss, formPaint, formApp, formRss;
-    std::printf("%-4s %12s %12s %12s | %12s %12s %12s\n", "run", "bare ms", "bare app ms", "bare RSS MB", "form ms",
-                "form app ms", "form RSS MB");
+    QList<double> floorPaint, floorApp, floorMain, floorRss, formPaint, formApp, formMain, formRss;
+    std::printf("%-4s %9s %9s %9s %9s | %9s %9s %9s %9s\n", "run", "bare ms", "app ms", "main ms", "RSS MB", "form ms",
+                "app ms", "main ms", "RSS MB");
     for (int r = 0; r < runs; ++r) {
         Start bare, form;
         if (!startOnce(floor, {}, &bare) || !startOnce(self, {QStringLiteral("--child")}, &form)) {
@@ -113,18 +139,20 @@ int drive(int argc, char **argv)
         }
         floorPaint << bare.paintMs;
         floorApp << bare.appMs;
+        floorMain << bare.mainMs;
         floorRss << bare.rssKb;
         formPaint << form.paintMs;
         formApp << form.appMs;
+        formMain << form.mainMs;
         formRss << form.rssKb;
-        std::printf("%-4d %12.1f %12.1f %12.1f | %12.1f %12.1f %12.1f\n", r + 1, bare.paintMs, bare.appMs,
-                    bare.rssKb / 1024, form.paintMs, form.appMs, form.rssKb / 1024);
+        std::printf("%-4d %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f\n", r + 1, bare.paintMs, bare.appMs,
+                    bare.mainMs, bare.rssKb / 1024, form.paintMs, form.appMs, form.mainMs, form.rssKb / 1024);
     }
     const double bp = median(floorPaint), ba = median(floorApp), br = median(floorRss);
     const double fp = median(formPaint), fa = median(formApp), fr = median(formRss);
-    std::printf("median of %d: bare window %.1f ms (%.1f ms from QApplication), %.1f MB; "
-                "sign-in form %.1f ms (%.1f ms), %.1f MB\n",
-                runs, bp, ba, br / 1024, fp, fa, fr / 1024);
+    std::printf("median of %d: bare window %.1f ms (%.1f ms from QApplication, %.1f ms to main), %.1f MB; "
+                "sign-in form %.1f ms (%.1f ms, %.1f ms), %.1f MB\n",
+                runs, bp, ba, median(floorMain), br / 1024, fp, fa, median(formMain), fr / 1024);
     std::printf("ratio: first paint %.2fx (from QApplication %.2fx; goal <= 2), memory at 2 s %.2fx (goal <= 1.5)\n",
                 fp / bp, fa / ba, fr / br);
     return 0;

@@ -3,7 +3,7 @@
 // passes the moment it started this process:
 //   bench_start_floor --since <CLOCK_MONOTONIC ns>
 // prints "paint-ms=<spawn to the label's first frame> app-ms=<QApplication to
-// that frame> rss-kb=<resident memory 2 s after the spawn>".
+// that frame> main-ms=<spawn to main> rss-kb=<resident memory 2 s after the spawn>".
 #include "bench_start_probe.h"
 
 #include <QApplication>

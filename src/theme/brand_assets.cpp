@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -39,15 +40,24 @@ QString sourceFor(const QString &asset, int width)
     return best ? QStringLiteral("%1/%2.png").arg(folder).arg(best) : asset;
 }
 
+// A reader of the PNG at `path` by Qt's own PNG code: left to guess the
+// format, a reader first loads every image format plugin installed.
+std::unique_ptr<QImageReader> pngReader(const QString &path)
+{
+    auto reader = std::make_unique<QImageReader>(path, QByteArrayLiteral("png"));
+    reader->setAutoDetectImageFormat(false);
+    return reader;
+}
+
 // The logo `cacheWidth` wide, or a null image when the asset cannot be read.
 QImage decode(const QString &asset, int cacheWidth)
 {
     // Only the header of the full picture is read, for its proportions.
-    const QSize natural = QImageReader(asset).size();
+    const QSize natural = pngReader(asset)->size();
     if (!natural.isValid() || natural.isEmpty())
         return {};
     const QSize shown(cacheWidth, std::max(1, static_cast<int>(std::lround(double(cacheWidth) * natural.height() / natural.width()))));
-    const QImage image(sourceFor(asset, cacheWidth));
+    const QImage image = pngReader(sourceFor(asset, cacheWidth))->read();
     if (image.isNull() || image.size() == shown)
         return image;
     // Scaled here rather than by the reader, whose PNG scaling is coarser.
