@@ -80,7 +80,10 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     m_pages = new QStackedWidget;
     cardLayout->addWidget(m_pages);
     m_pages->addWidget(buildLoginTab());
-    m_pages->addWidget(buildRegisterTab());
+    // The registration page is filled when it is first wanted: the screen
+    // opens on the sign-in form.
+    m_registerPage = new QWidget(m_pages);
+    m_pages->addWidget(m_registerPage);
     m_error = new AuthErrorBox(cardContent);
     cardLayout->addSpacing(14);
     cardLayout->addWidget(m_error);
@@ -94,6 +97,8 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     fadeIn->setStartValue(0.0);
     fadeIn->setEndValue(1.0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this, fadeIn](int index) {
+        if (m_pages->widget(index) == m_registerPage)
+            ensureRegisterTab();
         m_pages->setCurrentIndex(index);
         fitPagesToCurrent();
         fadeIn->stop();
@@ -151,9 +156,11 @@ QWidget *AuthScreen::buildLoginTab()
     return tab;
 }
 
-QWidget *AuthScreen::buildRegisterTab()
+void AuthScreen::ensureRegisterTab()
 {
-    auto *tab = new QWidget(m_pages);
+    if (m_regToken)
+        return;
+    QWidget *tab = m_registerPage;
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -193,7 +200,6 @@ QWidget *AuthScreen::buildRegisterTab()
     };
     connect(m_regConfirm->edit(), &QLineEdit::returnPressed, this, submit);
     connect(m_registerButton, &QPushButton::clicked, this, submit);
-    return tab;
 }
 
 void AuthScreen::fitPagesToCurrent()
