@@ -31,7 +31,9 @@ QString sourceFor(const QString &asset, int width)
 {
     const QString folder = asset.chopped(4);
     int best = 0;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (!name.endsWith(QLatin1String(".png")))
+            continue;
         bool ok = false;
         const int made = QStringView(name).chopped(4).toInt(&ok);
         if (ok && made >= width && (best == 0 || made < best))

@@ -79,9 +79,12 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     cardLayout->addWidget(fixedGap(18));
     m_pages = new QStackedWidget;
     cardLayout->addWidget(m_pages);
-    m_pages->addWidget(buildLoginTab());
-    // The registration page is filled when it is first wanted: the screen
-    // opens on the sign-in form.
+    // Each page goes into the stack empty: the stack shows (and so polishes)
+    // its first page at once. The registration page is filled when it is
+    // first wanted: the screen opens on the sign-in form.
+    auto *loginPage = new QWidget(m_pages);
+    m_pages->addWidget(loginPage);
+    buildLoginTab(loginPage);
     m_registerPage = new QWidget(m_pages);
     m_pages->addWidget(m_registerPage);
     m_error = new AuthErrorBox(cardContent);
@@ -107,9 +110,8 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     fitPagesToCurrent();
 }
 
-QWidget *AuthScreen::buildLoginTab()
+void AuthScreen::buildLoginTab(QWidget *tab)
 {
-    auto *tab = new QWidget(m_pages);
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -153,7 +155,6 @@ QWidget *AuthScreen::buildLoginTab()
                 emit self->freshScreenRequested();
         }));
     });
-    return tab;
 }
 
 void AuthScreen::ensureRegisterTab()

@@ -54,7 +54,7 @@ protected:
 private:
     void refreshLogo();
     void fitPagesToCurrent();
-    QWidget *buildLoginTab();
+    void buildLoginTab(QWidget *tab);
     void ensureRegisterTab();
     void setTab(int index);
     void setLoggingIn(bool on);
