@@ -6,7 +6,8 @@
 // frame of the form or the label, and the resident memory 2 s after the spawn.
 // With --child it is one start of the program (no stored login, an empty vault
 // that answers on a later turn of the event loop, a preference file of its
-// own), as the driver runs it.
+// own), as the driver runs it; add --quit-at-paint to profile the start alone:
+//   perf record -g build/bench/bench_signin_start --child --quit-at-paint
 #include "bench_start_probe.h"
 
 #include "app/app_frame.h"

@@ -37,9 +37,11 @@ public:
     StartProbe(int argc, char **argv) : m_entered(monotonicNs())
     {
         m_spawned = m_entered;
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--since") == 0)
+        for (int i = 1; i < argc; ++i) {
+            if (i + 1 < argc && std::strcmp(argv[i], "--since") == 0)
                 m_spawned = std::strtoll(argv[i + 1], nullptr, 10);
+            m_quitAtPaint = m_quitAtPaint || std::strcmp(argv[i], "--quit-at-paint") == 0;
+        }
     }
 
     void applicationBuilt() { m_app = monotonicNs(); }
@@ -66,6 +68,10 @@ private:
     void painted()
     {
         m_painted = monotonicNs();
+        if (m_quitAtPaint) {
+            qApp->exit(0);
+            return;
+        }
         const qint64 untilTwoSeconds = (m_spawned + 2000000000LL - monotonicNs()) / 1000000;
         QTimer::singleShot(std::max<qint64>(0, untilTwoSeconds), this, [this] {
             std::printf("paint-ms=%.2f app-ms=%.2f main-ms=%.2f rss-kb=%ld\n", (m_painted - m_spawned) / 1e6,
@@ -79,5 +85,6 @@ private:
     qint64 m_spawned;
     qint64 m_app = 0;
     qint64 m_painted = 0;
+    bool m_quitAtPaint = false; // for a profile of the start alone
     std::function<bool(const QWidget *)> m_isTarget;
 };
