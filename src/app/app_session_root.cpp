@@ -104,7 +104,8 @@ private:
 
     void showAuthScreen()
     {
-        auto *auth = new AuthScreen;
+        // Made in place: a screen moved here after it is built is polished again.
+        auto *auth = new AuthScreen(this);
         connect(auth, &AuthScreen::signedIn, this,
                 [this](const QString &displayName) { showShell(displayName, true); });
         connect(auth, &AuthScreen::freshScreenRequested, this, [this] { showAuthScreen(); });

@@ -5,6 +5,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -21,16 +23,47 @@ qreal pixelRatioOf(const QWidget *context)
     return context ? context->devicePixelRatioF() : qApp->devicePixelRatio();
 }
 
-// The decoded logo, or a null image when the asset cannot be read.
+// The logo is also made at build time in the widths the windows draw it at,
+// as <asset without ".png">/<width>.png, so that none of them decodes the
+// full picture. The one to read for `width`: the narrowest made one at least
+// that wide, or the full picture when none is.
+QString sourceFor(const QString &asset, int width)
+{
+    const QString folder = asset.chopped(4);
+    int best = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (!name.endsWith(QLatin1String(".png")))
+            continue;
+        bool ok = false;
+        const int made = QStringView(name).chopped(4).toInt(&ok);
+        if (ok && made >= width && (best == 0 || made < best))
+            best = made;
+    }
+    return best ? QStringLiteral("%1/%2.png").arg(folder).arg(best) : asset;
+}
+
+// A reader of the PNG at `path` by Qt's own PNG code: left to guess the
+// format, a reader first loads every image format plugin installed.
+std::unique_ptr<QImageReader> pngReader(const QString &path)
+{
+    auto reader = std::make_unique<QImageReader>(path, QByteArrayLiteral("png"));
+    reader->setAutoDetectImageFormat(false);
+    return reader;
+}
+
+// The logo `cacheWidth` wide, or a null image when the asset cannot be read.
 QImage decode(const QString &asset, int cacheWidth)
 {
-    QImageReader reader(asset);
-    const QSize natural = reader.size();
+    // Only the header of the full picture is read, for its proportions.
+    const QSize natural = pngReader(asset)->size();
     if (!natural.isValid() || natural.isEmpty())
         return {};
-    const int cacheHeight = std::max(1, static_cast<int>(std::lround(double(cacheWidth) * natural.height() / natural.width())));
-    reader.setScaledSize(QSize(cacheWidth, cacheHeight));
-    return reader.read();
+    const QSize shown(cacheWidth, std::max(1, static_cast<int>(std::lround(double(cacheWidth) * natural.height() / natural.width()))));
+    const QImage image = pngReader(sourceFor(asset, cacheWidth))->read();
+    if (image.isNull() || image.size() == shown)
+        return image;
+    // Scaled here rather than by the reader, whose PNG scaling is coarser.
+    return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The logo label: its box is fixed at creation; the image is chosen again

@@ -6,15 +6,6 @@
 
 namespace {
 
-struct LoadedFonts
-{
-    QString filled;
-    QString outlined;
-    QString round;
-    QString montserrat600;
-    QString montserrat700;
-};
-
 QString load(const char *file)
 {
     const QString path = QStringLiteral(":/korvan/fonts/") + QLatin1String(file);
@@ -27,13 +18,36 @@ QString load(const char *file)
     return families.first();
 }
 
-// Registration is once per process: the font database keeps the fonts.
-const LoadedFonts &fonts()
+// Each font is registered once per process (the font database keeps it), when
+// it is first asked for: the sign-in screen draws one icon style only.
+const QString &filledFamily()
 {
-    static const LoadedFonts loaded{load("MaterialIcons.ttf"), load("MaterialIconsOutlined.ttf"),
-                                    load("MaterialIconsRound.ttf"), load("Montserrat-600.ttf"),
-                                    load("Montserrat-700.ttf")};
-    return loaded;
+    static const QString family = load("MaterialIcons.ttf");
+    return family;
+}
+
+const QString &outlinedFamily()
+{
+    static const QString family = load("MaterialIconsOutlined.ttf");
+    return family;
+}
+
+const QString &roundFamily()
+{
+    static const QString family = load("MaterialIconsRound.ttf");
+    return family;
+}
+
+const QString &montserrat600Family()
+{
+    static const QString family = load("Montserrat-600.ttf");
+    return family;
+}
+
+const QString &montserrat700Family()
+{
+    static const QString family = load("Montserrat-700.ttf");
+    return family;
 }
 
 } // namespace
@@ -42,16 +56,16 @@ QString KorvanFonts::materialIconsFamily(MaterialIconStyle style)
 {
     switch (style) {
     case MaterialIconStyle::outlined:
-        return fonts().outlined;
+        return outlinedFamily();
     case MaterialIconStyle::round:
-        return fonts().round;
+        return roundFamily();
     case MaterialIconStyle::filled:
         break;
     }
-    return fonts().filled;
+    return filledFamily();
 }
 
 QString KorvanFonts::montserratFamily(int weight)
 {
-    return weight >= 650 ? fonts().montserrat700 : fonts().montserrat600;
+    return weight >= 650 ? montserrat700Family() : montserrat600Family();
 }

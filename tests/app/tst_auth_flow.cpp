@@ -54,6 +54,25 @@ struct ProbeController
     ~ProbeController() { --alive; }
     int loads = 0;
 };
+
+// How many times each widget is polished: its first polish, and each style
+// change that polishes it again.
+class PolishCounter : public QObject
+{
+public:
+    QHash<const QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->isWidgetType()
+            && (event->type() == QEvent::Polish
+                || (event->type() == QEvent::StyleChange
+                    && static_cast<QWidget *>(watched)->testAttribute(Qt::WA_WState_Polished))))
+            ++counts[watched];
+        return false;
+    }
+};
 } // namespace
 
 class TstAuthFlow : public QObject, protected AppSessionFixture
@@ -68,6 +87,7 @@ private slots:
     void failedSignInKeepsInputAndSendsOnce();
     void emptySignInIsRefusedWithToast();
     void restoreRefreshesOnceThenIdleEndsLogin();
+    void signInScreenIsPolishedOnce();
     void registration_data();
     void registration();
     void registrationSuccessFillsSignIn();
@@ -263,6 +283,45 @@ void TstAuthFlow::restoreRefreshesOnceThenIdleEndsLogin()
     QVERIFY(waitFor<AuthScreen>());
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
     QVERIFY(m_fake->requestsTo("POST", kAuthLogout).isEmpty()); // expiry tells the service nothing
+}
+
+void TstAuthFlow::signInScreenIsPolishedOnce()
+{
+    startApp();
+    QPointer<AuthScreen> first(waitFor<AuthScreen>());
+    QVERIFY(first);
+    PolishCounter counter;
+    qApp->installEventFilter(&counter);
+    // A fresh screen, made by the root as after the recovery pages.
+    emit first->freshScreenRequested();
+    QTRY_VERIFY(!first);
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    test_support::processEventsFor(50);
+    qApp->removeEventFilter(&counter);
+
+    QList<QWidget *> widgets = auth->findChildren<QWidget *>();
+    widgets << auth;
+    int polished = 0;
+    for (const QWidget *w : widgets) {
+        const int times = counter.counts.value(w);
+        polished += times > 0;
+        // Qt's own side buttons of a line edit are polished again by their
+        // edit's style sheet, whatever the screen does.
+        if (qstrcmp(w->metaObject()->className(), "QLineEditIconButton") == 0)
+            continue;
+        QVERIFY2(times <= 1, qPrintable(QStringLiteral("%1 \"%2\" polished %3 times")
+                                            .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                                            .arg(times)));
+    }
+    QVERIFY(polished > 20); // the screen was shown, and counted
+
+    // The registration page is made when it is first wanted.
+    QCOMPARE(auth->findChildren<AuthTextField *>().size(), 2);
+    auth->tabBar()->setCurrentIndex(1);
+    QCOMPARE(auth->findChildren<AuthTextField *>().size(), 7);
+    QTRY_VERIFY(auth->registerToken()->isVisible());
 }
 
 void TstAuthFlow::registration_data()

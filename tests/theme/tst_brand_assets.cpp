@@ -2,10 +2,11 @@
 #include "theme/korvan_fonts.h"
 #include "theme/korvan_theme.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -18,12 +19,32 @@ QWidget *windowIn(bool dark)
     return w;
 }
 
-QImage decoded(const char *asset, int width)
+QImage premultiplied(const QImage &image)
 {
-    QImageReader reader(QString::fromLatin1(asset));
-    const QSize natural = reader.size();
-    reader.setScaledSize(QSize(width, qRound(double(width) * natural.height() / natural.width())));
-    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The logo as a view `width` px wide shows it: the build's copy `madeWidth`
+// wide (the narrowest one at least that wide), scaled down smoothly.
+QImage shown(const char *asset, int madeWidth, int width)
+{
+    const QString folder = QString::fromLatin1(asset).chopped(4);
+    const QImage made(QStringLiteral("%1/%2.png").arg(folder).arg(madeWidth));
+    return premultiplied(made.scaled(width, qRound(width * 0.6), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// The largest difference of one channel between two pictures of the same size.
+int maxChannelDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
 }
 
 // The pixels of a logo view, whatever ratio they are shown at.
@@ -49,6 +70,9 @@ class TestBrandAssets : public QObject
 private slots:
     void cacheDimension_data();
     void cacheDimension();
+    void madeWidths_data();
+    void madeWidths();
+    void madeWidthShownAsMade();
     void logoFollowsTheme();
     void logoBox();
     void missingAssetsFallBack();
@@ -77,18 +101,56 @@ void TestBrandAssets::cacheDimension()
     QCOMPARE(BrandAssets::wordmarkCacheDimension(window.get(), height, width), expected);
 }
 
+void TestBrandAssets::madeWidths_data()
+{
+    QTest::addColumn<QString>("asset");
+    QTest::addColumn<int>("width");
+    // The side menu's header (80 px high) and the sign-in screen (280 wide,
+    // 215 in a 390 px window), at ratios 1 and 2.
+    for (const char *asset : {BrandAssets::lightLogoAsset, BrandAssets::darkLogoAsset})
+        for (const int width : {133, 267, 280, 560, 215, 430})
+            QTest::addRow("%s %d", asset, width) << QString::fromLatin1(asset) << width;
+}
+
+void TestBrandAssets::madeWidths()
+{
+    QFETCH(QString, asset);
+    QFETCH(int, width);
+    const QImage made(QStringLiteral("%1/%2.png").arg(asset.chopped(4)).arg(width));
+    QCOMPARE(made.size(), QSize(width, qRound(width * 0.6)));
+    // The full picture scaled down smoothly, within one level.
+    const QImage full(asset);
+    const QImage expected = full.scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(maxChannelDifference(premultiplied(made), premultiplied(expected)) <= 1);
+}
+
+void TestBrandAssets::madeWidthShownAsMade()
+{
+    // 178 × 1.5 = 267: one of the made widths, shown as it was made.
+    std::unique_ptr<QWidget> window(windowIn(false));
+    std::unique_ptr<QLabel> logo(BrandAssets::appLogoWidget(window.get(), 178 * 0.6, 178));
+    const QImage made(QStringLiteral("%1/267.png").arg(QString::fromLatin1(BrandAssets::lightLogoAsset).chopped(4)));
+    QCOMPARE(pixelsOf(logo.get()), premultiplied(made));
+
+    // Wider than any made width: the full picture, scaled down.
+    std::unique_ptr<QLabel> large(BrandAssets::appLogoWidget(window.get(), 480, 800));
+    const QImage full(QString::fromLatin1(BrandAssets::lightLogoAsset));
+    QCOMPARE(pixelsOf(large.get()),
+             premultiplied(full.scaled(1200, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
 void TestBrandAssets::logoFollowsTheme()
 {
     std::unique_ptr<QWidget> window(windowIn(false));
     QLabel *logo = BrandAssets::appLogoWidget(window.get(), 80);
     logo->setParent(window.get());
     // 5/3 × 80 at a ratio of 1.5
-    QCOMPARE(pixelsOf(logo), decoded(BrandAssets::lightLogoAsset, 200));
+    QCOMPARE(pixelsOf(logo), shown(BrandAssets::lightLogoAsset, 215, 200));
     QVERIFY(!isFallbackIcon(logo));
 
     // Switching the theme swaps the image in the same view.
     window->setPalette(KorvanTheme::palette(KorvanTheme::korvanThemeDark()));
-    QCOMPARE(pixelsOf(logo), decoded(BrandAssets::darkLogoAsset, 200));
+    QCOMPARE(pixelsOf(logo), shown(BrandAssets::darkLogoAsset, 215, 200));
 }
 
 void TestBrandAssets::logoBox()
@@ -113,7 +175,7 @@ void TestBrandAssets::missingAssetsFallBack()
     Q_CLEANUP_RESOURCE(korvan_logo_dark);
     {
         std::unique_ptr<QLabel> logo(BrandAssets::appLogoWidget(dark.get(), 80));
-        QCOMPARE(pixelsOf(logo.get()), decoded(BrandAssets::lightLogoAsset, 200));
+        QCOMPARE(pixelsOf(logo.get()), shown(BrandAssets::lightLogoAsset, 215, 200));
     }
     Q_CLEANUP_RESOURCE(korvan_logo_light);
     {

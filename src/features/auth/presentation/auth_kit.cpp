@@ -42,7 +42,9 @@ AuthBg::AuthBg(QWidget *content, bool showBack, int maxWidth, int padding, QWidg
     setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    // Made in place: a scroll area polishes its bars, and a polished widget
+    // is polished again each time it or a parent moves to another parent.
+    auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

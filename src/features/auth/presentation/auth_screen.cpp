@@ -36,7 +36,14 @@ const QString kEmailHint = QStringLiteral("nombre@empresa.pe");
 AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AuthScreen"));
+    // Built from the outside in: each part is placed before it gets its own
+    // parts, so that no styled widget is moved to a new parent once it is
+    // made (a widget with a style sheet of its own is polished again each
+    // time it or a parent moves).
     auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AuthBg(content, false, 420, 24, this));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -59,6 +66,7 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     auto *cardLayout = new QVBoxLayout(cardContent);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
+    column->addWidget(new AuthCard(cardContent, 22));
     m_tabs = new QTabBar;
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
@@ -70,13 +78,18 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     cardLayout->addWidget(m_tabs);
     cardLayout->addWidget(fixedGap(18));
     m_pages = new QStackedWidget;
-    m_pages->addWidget(buildLoginTab());
-    m_pages->addWidget(buildRegisterTab());
     cardLayout->addWidget(m_pages);
-    m_error = new AuthErrorBox;
+    // Each page goes into the stack empty: the stack shows (and so polishes)
+    // its first page at once. The registration page is filled when it is
+    // first wanted: the screen opens on the sign-in form.
+    auto *loginPage = new QWidget(m_pages);
+    m_pages->addWidget(loginPage);
+    buildLoginTab(loginPage);
+    m_registerPage = new QWidget(m_pages);
+    m_pages->addWidget(m_registerPage);
+    m_error = new AuthErrorBox(cardContent);
     cardLayout->addSpacing(14);
     cardLayout->addWidget(m_error);
-    column->addWidget(new AuthCard(cardContent, 22));
 
     auto *fade = new QGraphicsOpacityEffect(m_pages);
     fade->setOpacity(1.0);
@@ -87,40 +100,37 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     fadeIn->setStartValue(0.0);
     fadeIn->setEndValue(1.0);
     connect(m_tabs, &QTabBar::currentChanged, this, [this, fadeIn](int index) {
+        if (m_pages->widget(index) == m_registerPage)
+            ensureRegisterTab();
         m_pages->setCurrentIndex(index);
         fitPagesToCurrent();
         fadeIn->stop();
         fadeIn->start();
     });
     fitPagesToCurrent();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthBg(content, false));
 }
 
-QWidget *AuthScreen::buildLoginTab()
+void AuthScreen::buildLoginTab(QWidget *tab)
 {
-    auto *tab = new QWidget;
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    m_loginEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint);
+    m_loginEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint, false, tab);
     m_loginEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     l->addWidget(m_loginEmail);
     l->addWidget(fixedGap(14));
-    m_loginPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true);
+    m_loginPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true, tab);
     l->addWidget(m_loginPassword);
     l->addWidget(fixedGap(6));
-    m_rememberMe = new QCheckBox(QStringLiteral("&Recordarme"));
+    m_rememberMe = new QCheckBox(QStringLiteral("&Recordarme"), tab);
     m_rememberMe->setChecked(true);
     setKorvanStyleVariant(m_rememberMe, KorvanStyleVariant::switchToggle);
     l->addWidget(m_rememberMe);
     l->addWidget(fixedGap(8));
-    m_loginButton = new AuthPrimaryButton(QStringLiteral("Ingresar"));
+    m_loginButton = new AuthPrimaryButton(QStringLiteral("Ingresar"), tab);
     l->addWidget(m_loginButton);
     l->addWidget(fixedGap(10));
-    m_forgotButton = makeAuthTextButton(QStringLiteral("¿Olvidaste tu contraseña?"));
+    m_forgotButton = makeAuthTextButton(QStringLiteral("¿Olvidaste tu contraseña?"), tab);
     l->addWidget(m_forgotButton, 0, Qt::AlignHCenter);
     l->addStretch();
 
@@ -145,21 +155,22 @@ QWidget *AuthScreen::buildLoginTab()
                 emit self->freshScreenRequested();
         }));
     });
-    return tab;
 }
 
-QWidget *AuthScreen::buildRegisterTab()
+void AuthScreen::ensureRegisterTab()
 {
-    auto *tab = new QWidget;
+    if (m_regToken)
+        return;
+    QWidget *tab = m_registerPage;
     auto *l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     m_regToken = new AuthTextField(QStringLiteral("Token de registro *"), QStringLiteral("key"),
-                                   QStringLiteral("Pega aquí el token que te envió el admin"));
-    m_regEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint);
-    m_regName = new AuthTextField(QStringLiteral("Nombre completo"), QStringLiteral("person"));
-    m_regPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true);
-    m_regConfirm = new AuthTextField(QStringLiteral("Repite contraseña"), QStringLiteral("lock"), {}, true);
+                                   QStringLiteral("Pega aquí el token que te envió el admin"), false, tab);
+    m_regEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint, false, tab);
+    m_regName = new AuthTextField(QStringLiteral("Nombre completo"), QStringLiteral("person"), {}, false, tab);
+    m_regPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true, tab);
+    m_regConfirm = new AuthTextField(QStringLiteral("Repite contraseña"), QStringLiteral("lock"), {}, true, tab);
     const QList<AuthTextField *> fields{m_regToken, m_regEmail, m_regName, m_regPassword, m_regConfirm};
     for (qsizetype i = 0; i < fields.size(); ++i) {
         l->addWidget(fields[i]);
@@ -181,7 +192,7 @@ QWidget *AuthScreen::buildRegisterTab()
             m_regName->edit()->setCursorPosition(cursor);
         }
     });
-    m_registerButton = new AuthPrimaryButton(QStringLiteral("Crear cuenta"));
+    m_registerButton = new AuthPrimaryButton(QStringLiteral("Crear cuenta"), tab);
     l->addWidget(m_registerButton);
     l->addStretch();
     auto submit = [this] {
@@ -190,7 +201,6 @@ QWidget *AuthScreen::buildRegisterTab()
     };
     connect(m_regConfirm->edit(), &QLineEdit::returnPressed, this, submit);
     connect(m_registerButton, &QPushButton::clicked, this, submit);
-    return tab;
 }
 
 void AuthScreen::fitPagesToCurrent()
@@ -199,7 +209,9 @@ void AuthScreen::fitPagesToCurrent()
     for (int i = 0; i < m_pages->count(); ++i)
         m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                           i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_pages->adjustSize();
+    // Not while the screen is being built: that would polish it before it is placed.
+    if (m_pages->isVisible())
+        m_pages->adjustSize();
 }
 
 void AuthScreen::refreshLogo()

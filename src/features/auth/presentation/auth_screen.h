@@ -31,12 +31,13 @@ public:
     AuthTextField *loginPassword() const { return m_loginPassword; }
     QCheckBox *rememberMe() const { return m_rememberMe; }
     AuthPrimaryButton *loginButton() const { return m_loginButton; }
-    AuthTextField *registerToken() const { return m_regToken; }
-    AuthTextField *registerEmail() const { return m_regEmail; }
-    AuthTextField *registerName() const { return m_regName; }
-    AuthTextField *registerPassword() const { return m_regPassword; }
-    AuthTextField *registerConfirm() const { return m_regConfirm; }
-    AuthPrimaryButton *registerButton() const { return m_registerButton; }
+    // The registration page's parts are made on first use.
+    AuthTextField *registerToken() { ensureRegisterTab(); return m_regToken; }
+    AuthTextField *registerEmail() { ensureRegisterTab(); return m_regEmail; }
+    AuthTextField *registerName() { ensureRegisterTab(); return m_regName; }
+    AuthTextField *registerPassword() { ensureRegisterTab(); return m_regPassword; }
+    AuthTextField *registerConfirm() { ensureRegisterTab(); return m_regConfirm; }
+    AuthPrimaryButton *registerButton() { ensureRegisterTab(); return m_registerButton; }
     QTabBar *tabBar() const { return m_tabs; }
     AuthErrorBox *errorBox() const { return m_error; }
 
@@ -53,8 +54,8 @@ protected:
 private:
     void refreshLogo();
     void fitPagesToCurrent();
-    QWidget *buildLoginTab();
-    QWidget *buildRegisterTab();
+    void buildLoginTab(QWidget *tab);
+    void ensureRegisterTab();
     void setTab(int index);
     void setLoggingIn(bool on);
     void setRegistering(bool on);
@@ -75,6 +76,7 @@ private:
     AuthTextField *m_regPassword = nullptr;
     AuthTextField *m_regConfirm = nullptr;
     AuthPrimaryButton *m_registerButton = nullptr;
+    QWidget *m_registerPage = nullptr;
     AuthErrorBox *m_error = nullptr;
     bool m_loggingIn = false;
     bool m_registering = false;
