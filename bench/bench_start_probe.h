@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -73,7 +75,7 @@ private:
             return;
         }
         const qint64 untilTwoSeconds = (m_spawned + 2000000000LL - monotonicNs()) / 1000000;
-        QTimer::singleShot(std::max<qint64>(0, untilTwoSeconds), this, [this] {
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, untilTwoSeconds)), this, [this] {
             std::printf("paint-ms=%.2f app-ms=%.2f main-ms=%.2f rss-kb=%ld\n", (m_painted - m_spawned) / 1e6,
                         (m_painted - m_app) / 1e6, (m_entered - m_spawned) / 1e6, residentKb());
             std::fflush(stdout);
