@@ -7,6 +7,7 @@
 #include "features/modules/finanzas/finanzas_id_search.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -159,7 +160,7 @@ Decimal CobrosListadoItem::pendienteMonto() const
 
 bool CobrosListadoItem::tieneVoucher() const
 {
-    const std::optional<Cobro> &representa = cobroVoucher ? cobroVoucher : (cobro ? cobro : ultimoCobro);
+    const std::shared_ptr<const Cobro> &representa = cobroVoucher ? cobroVoucher : (cobro ? cobro : ultimoCobro);
     return representa && conVoucher(*representa);
 }
 
@@ -180,7 +181,7 @@ QString CobrosListadoItem::metodoLabel() const
 
 bool CobrosListadoItem::debeMostrarDetraccionResolucion() const
 {
-    const std::optional<ServicioPendiente> &s = pendiente ? pendiente : servicioDelCobro;
+    const std::shared_ptr<const ServicioPendiente> &s = pendiente ? pendiente : servicioDelCobro;
     if (s) {
         if (s->montoTotal <= kTolerancia)
             return false;
@@ -198,7 +199,7 @@ std::optional<CobrosDetraccionContexto> CobrosListadoItem::detraccionResolucionC
 {
     if (!debeMostrarDetraccionResolucion())
         return std::nullopt;
-    const std::optional<ServicioPendiente> &s = pendiente ? pendiente : servicioDelCobro;
+    const std::shared_ptr<const ServicioPendiente> &s = pendiente ? pendiente : servicioDelCobro;
     if (s)
         return CobrosDetraccionContexto{s->modoDetraccion, s->requiereGestionDetraccion};
     return CobrosDetraccionContexto{cobro->servicioModoDetraccion, cobro->servicioRequiereGestionDetraccion.value_or(false)};
@@ -227,7 +228,7 @@ qint64 CobrosListadoItem::ejecutoraKey() const
 
 QString CobrosListadoItem::tipoCobroKey() const
 {
-    const std::optional<Cobro> &c = cobro ? cobro : ultimoCobro;
+    const std::shared_ptr<const Cobro> &c = cobro ? cobro : ultimoCobro;
     if (!c)
         return QStringLiteral("por_cobrar");
     if (anulado(*c))
@@ -262,10 +263,9 @@ CobrosListado::CobrosListado(const CobrosController &controller, CobrosListadoEs
     }
 
     // The services: the context's records, the period's winning for an id in both.
-    for (const ServicioPendiente &s : m_controller.pendientesContexto())
-        m_servicios.insert(s.idServicio, s);
-    for (const ServicioPendiente &s : m_controller.pendientes())
-        m_servicios.insert(s.idServicio, s);
+    for (const QList<ServicioPendiente> *lista : {&m_controller.pendientesContexto(), &m_controller.pendientes()})
+        for (const ServicioPendiente &s : *lista)
+            m_servicios.insert(s.idServicio, std::make_shared<const ServicioPendiente>(s));
 
     // Per-service figures over all collections when they came, else the searched ones.
     const QList<Cobro> &base = m_controller.cobrosParaAcumulado().isEmpty() ? m_cobrosFiltrados
@@ -274,15 +274,21 @@ CobrosListado::CobrosListado(const CobrosController &controller, CobrosListadoEs
         if (!c.idServicio)
             continue;
         const qint64 s = *c.idServicio;
+        std::shared_ptr<const Cobro> compartido;
+        const auto compartir = [&] {
+            if (!compartido)
+                compartido = std::make_shared<const Cobro>(c);
+            return compartido;
+        };
         if (!anulado(c)) {
             const auto u = m_ultimo.constFind(s);
-            if (u == m_ultimo.cend() || masNuevo(c.fechaCobro, u->fechaCobro))
-                m_ultimo.insert(s, c);
+            if (u == m_ultimo.cend() || masNuevo(c.fechaCobro, (*u)->fechaCobro))
+                m_ultimo.insert(s, compartir());
         }
         if (conVoucher(c)) {
             const auto v = m_voucher.constFind(s);
-            if (v == m_voucher.cend() || masNuevo(c.fechaCobro, v->fechaCobro))
-                m_voucher.insert(s, c);
+            if (v == m_voucher.cend() || masNuevo(c.fechaCobro, (*v)->fechaCobro))
+                m_voucher.insert(s, compartir());
         }
     }
     m_confirmado = CobrosListadoMontos::acumuladoPorServicio(base);
@@ -318,10 +324,9 @@ CobrosListado::CobrosListado(const CobrosController &controller, CobrosListadoEs
         if (!c.idServicio)
             continue;
         CobrosListadoItem row;
-        row.cobro = c;
-        row.servicioDelCobro = m_servicios.contains(*c.idServicio) ? std::optional(m_servicios.value(*c.idServicio))
-                                                                     : std::nullopt;
-        row.cobroVoucher = conVoucher(c) ? std::optional(c) : voucherDeServicio(*c.idServicio);
+        row.cobro = std::make_shared<const Cobro>(c);
+        row.servicioDelCobro = m_servicios.value(*c.idServicio);
+        row.cobroVoucher = conVoucher(c) ? row.cobro : voucherDeServicio(*c.idServicio);
         m_detalle[*c.idServicio].append(std::move(row));
     }
     for (QList<CobrosListadoItem> &rows : m_detalle)
@@ -351,20 +356,18 @@ bool CobrosListado::coincidePendiente(const ServicioPendiente &s) const
                        [&needle](const QString &t) { return TextNormalizers::foldKey(t).contains(needle); });
 }
 
-std::optional<Cobro> CobrosListado::voucherDeServicio(qint64 idServicio) const
+std::shared_ptr<const Cobro> CobrosListado::voucherDeServicio(qint64 idServicio) const
 {
-    const auto v = m_voucher.constFind(idServicio);
-    if (v == m_voucher.cend())
-        return std::nullopt;
-    return *v;
+    return m_voucher.value(idServicio);
 }
 
 CobrosListadoItem CobrosListado::filaServicio(const ServicioPendiente &s) const
 {
     CobrosListadoItem row;
-    row.pendiente = s;
-    if (const auto u = m_ultimo.constFind(s.idServicio); u != m_ultimo.cend())
-        row.ultimoCobro = *u;
+    // The record the lookup shares, unless the list held another under the same id.
+    const std::shared_ptr<const ServicioPendiente> &comun = m_servicios.value(s.idServicio);
+    row.pendiente = comun && *comun == s ? comun : std::make_shared<const ServicioPendiente>(s);
+    row.ultimoCobro = m_ultimo.value(s.idServicio);
     row.cobroVoucher = voucherDeServicio(s.idServicio);
     Decimal cobrado = std::max(s.cobrado, m_confirmado.value(s.idServicio));
     if (s.montoTotal > kTolerancia && cobrado > s.montoTotal)
@@ -414,8 +417,8 @@ QList<CobrosListadoItem> CobrosListado::construirMerged() const
         for (const Cobro &c : m_cobrosFiltrados)
             idsBuscados.insert(c.idCobro);
         for (const qint64 id : std::as_const(servicios)) {
-            const auto s = m_servicios.constFind(id);
-            if (s == m_servicios.cend())
+            const std::shared_ptr<const ServicioPendiente> s = m_servicios.value(id);
+            if (!s)
                 continue;
             // The service's group stays under a search when the service or one of its collections matched.
             const QList<Cobro> &suyos = porServicio.value(id);
@@ -427,9 +430,9 @@ QList<CobrosListadoItem> CobrosListado::construirMerged() const
         }
         for (const Cobro &c : std::as_const(sueltos)) {
             CobrosListadoItem row;
-            row.cobro = c;
+            row.cobro = std::make_shared<const Cobro>(c);
             if (conVoucher(c))
-                row.cobroVoucher = c;
+                row.cobroVoucher = row.cobro;
             rows << std::move(row);
         }
     }
@@ -445,18 +448,20 @@ QList<CobrosListadoItem> CobrosListado::itemsPorIdCobro(qint64 idCobro) const
         if (c.idCobro != idCobro)
             continue;
         CobrosListadoItem row;
-        row.cobro = c;
+        row.cobro = std::make_shared<const Cobro>(c);
         if (!c.idServicio) {
             if (conVoucher(c))
-                row.cobroVoucher = c;
+                row.cobroVoucher = row.cobro;
         } else {
             // Over what the Cobrado view shows, not over the aggregates' base.
-            std::optional<Cobro> voucher;
+            const Cobro *voucher = nullptr;
             for (const Cobro &v : cobrosVisiblesCobrado())
                 if (v.idServicio == c.idServicio && conVoucher(v) && (!voucher || masNuevo(v.fechaCobro, voucher->fechaCobro)))
-                    voucher = v;
-            row.cobroVoucher = voucher;
-            row.servicioDelCobro = servicioPendientePorId(*c.idServicio);
+                    voucher = &v;
+            if (voucher)
+                row.cobroVoucher = std::make_shared<const Cobro>(*voucher);
+            if (const std::optional<ServicioPendiente> s = servicioPendientePorId(*c.idServicio))
+                row.servicioDelCobro = std::make_shared<const ServicioPendiente>(*s);
         }
         rows << std::move(row);
     }

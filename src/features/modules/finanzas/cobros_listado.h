@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class CobrosController;
@@ -59,19 +60,21 @@ struct CobrosDetraccionContexto
 
 // One row of the listing: a service (Por cobrar, or the head of a service's
 // collections) or one collection.
+// Rows share their records (a rebuild copies each record once, not once per
+// row and filter).
 struct CobrosListadoItem
 {
-    std::optional<ServicioPendiente> pendiente;
-    std::optional<Cobro> cobro;
+    std::shared_ptr<const ServicioPendiente> pendiente;
+    std::shared_ptr<const Cobro> cobro;
     // The service record of a collection row's service, when known.
-    std::optional<ServicioPendiente> servicioDelCobro;
+    std::shared_ptr<const ServicioPendiente> servicioDelCobro;
     std::optional<Decimal> cobradoCalculado;
     // The latest collection of the row's service that is not void.
-    std::optional<Cobro> ultimoCobro;
+    std::shared_ptr<const Cobro> ultimoCobro;
     // The collection whose voucher stands for the row.
-    std::optional<Cobro> cobroVoucher;
+    std::shared_ptr<const Cobro> cobroVoucher;
 
-    bool esServicio() const { return pendiente.has_value(); }
+    bool esServicio() const { return pendiente != nullptr; }
     QString cliente() const;
     QString ejecutora() const;
     std::optional<qint64> idEjecutora() const;
@@ -163,7 +166,7 @@ public:
 private:
     bool coincidePendiente(const ServicioPendiente &s) const;
     CobrosListadoItem filaServicio(const ServicioPendiente &s) const;
-    std::optional<Cobro> voucherDeServicio(qint64 idServicio) const;
+    std::shared_ptr<const Cobro> voucherDeServicio(qint64 idServicio) const;
     bool filaServicioSeQueda(const CobrosListadoItem &row) const;
     QList<CobrosListadoItem> construirMerged() const;
     QList<CobrosListadoItem> filtrar(const QList<CobrosListadoItem> &rows, bool tipoCobro, bool operacion) const;
@@ -176,10 +179,10 @@ private:
     QList<ServicioPendiente> m_pendientesFiltrados;
     // Per service: the latest collection that is not void, the confirmed sum,
     // the latest collection with a voucher (void ones too), the record.
-    QHash<qint64, Cobro> m_ultimo;
+    QHash<qint64, std::shared_ptr<const Cobro>> m_ultimo;
     QHash<qint64, Decimal> m_confirmado;
-    QHash<qint64, Cobro> m_voucher;
-    QHash<qint64, ServicioPendiente> m_servicios;
+    QHash<qint64, std::shared_ptr<const Cobro>> m_voucher;
+    QHash<qint64, std::shared_ptr<const ServicioPendiente>> m_servicios;
     QSet<qint64> m_conPagoTotal;
     QHash<qint64, QList<CobrosListadoItem>> m_detalle;
     QList<CobrosListadoItem> m_merged;
