@@ -96,6 +96,7 @@ private slots:
     void selectedAccountGoneIsCleared();
     void oneAccountRequestForTwoCallers();
     void staleAccountAnswerDropped();
+    void stalePeriodAnswerDropped();
     void sameChoiceDoesNothing();
     void failedLoadKeepsListAndSaysWhy();
     void failedWriteSkipsReload();
@@ -248,6 +249,26 @@ void TstCobrosController::staleAccountAnswerDropped()
     QTest::qWait(100);
     QCOMPARE(f.controller->cobros().first().idCobro, 80);
     QVERIFY(!f.controller->loading());
+}
+
+// Months changed while the old months' services are on their way: only the new ones land.
+void TstCobrosController::stalePeriodAnswerDropped()
+{
+    Fixture f;
+    f.service.on("GET", kCobrosPendientes, [](const FakeRequest &r) {
+        const QUrlQuery q(r.query);
+        if (mesDe(r) == QLatin1String("2026-03") && q.hasQueryItem(QStringLiteral("incluir_liquidados")))
+            return FakeResponse::json(200, items({pendiente(1, "2026-03-02")})).heldBack();
+        return FakeResponse::json(200, items({pendiente(2, "2026-02-02")}));
+    });
+    startDetached(f.controller->loadPendientes(), QStringLiteral("[test]"));
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    f.controller->setMesesFiltro(QStringList{QStringLiteral("2026-02")});
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->recargandoPeriodo(), 10000);
+    f.service.releaseHeld();
+    QTest::qWait(100);
+    QCOMPARE(f.controller->pendientes().size(), 1);
+    QCOMPARE(f.controller->pendientes().first().idServicio, 2);
 }
 
 void TstCobrosController::sameChoiceDoesNothing()
