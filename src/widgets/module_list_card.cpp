@@ -280,6 +280,13 @@ QList<ModuleListCardPaint::MicroChipSlot> ModuleListCardPaint::microChipRow(cons
         widths[widest] -= step;
         excess -= step;
     }
+    // Then the last ones keep only their icon, and only then are any left out.
+    const double iconOnly = 6 + 14 + 6;
+    QList<bool> bare(widths.size(), false);
+    for (qsizetype i = widths.size() - 1; i >= 0 && total() > width + 0.5; --i) {
+        bare[i] = widths.at(i) > iconOnly;
+        widths[i] = std::min(widths.at(i), iconOnly);
+    }
     while (!widths.isEmpty() && total() > width + 0.5)
         widths.removeLast();
     QList<MicroChipSlot> placed;
@@ -289,7 +296,9 @@ QList<ModuleListCardPaint::MicroChipSlot> ModuleListCardPaint::microChipRow(cons
         const QString &label = labels.at(i);
         const bool whole = widths.at(i) >= microChipWidth(metrics, label) - 0.5;
         placed.append({QRectF(x, top, widths.at(i), height),
-                      whole ? label : metrics.elidedText(label, Qt::ElideRight, int(widths.at(i) - chrome))});
+                       bare.at(i) ? QString()
+                       : whole    ? label
+                                  : metrics.elidedText(label, Qt::ElideRight, int(widths.at(i) - chrome))});
         x += widths.at(i) + gap;
     }
     return placed;

@@ -23,8 +23,9 @@ void paintCheck(QPainter *painter, const QRectF &rect, const KorvanThemeData &th
 double microChipWidth(const QFontMetrics &metrics, const QString &label);
 // Where a row of micro chips stands: from `left` on a line `width` wide, `gap`
 // apart. When they do not all fit, the widest narrow first, their labels
-// elided, down to a few letters; the last ones that still find no room are
-// left out, so no chip ever runs past the row's end.
+// elided, down to a few letters; then the last ones keep only their icon;
+// those that still find no room are left out, so no chip ever runs past the
+// row's end.
 struct MicroChipSlot
 {
     QRectF pill;

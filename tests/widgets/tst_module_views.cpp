@@ -377,15 +377,17 @@ void TestModuleViews::statusCell_data()
 void TestModuleViews::microChipRow_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<QStringList>("shown"); // "*" a label cut with an ellipsis
+    QTest::addColumn<QStringList>("shown"); // "*" a label cut with an ellipsis, "" the icon alone
     QTest::newRow("room for all") << 600 << QStringList{"Operaciones", "OK", "Transportista"};
     QTest::newRow("the widest give way") << 260 << QStringList{"*", "OK", "*"};
-    QTest::newRow("the last left out") << 150 << QStringList{"*", "OK"};
+    QTest::newRow("the last keeps its icon") << 165 << QStringList{"*", "OK", ""};
+    QTest::newRow("icons, the last left out") << 60 << QStringList{"", ""};
     QTest::newRow("no room") << 20 << QStringList{};
 }
 
 // A chip row never runs past its end: long labels are elided, the widest
-// first, and what still does not fit is left out, never painted in part.
+// first, then the last chips keep their icon alone, and what still does not
+// fit is left out, never painted in part.
 void TestModuleViews::microChipRow()
 {
     QFETCH(int, width);
@@ -401,7 +403,10 @@ void TestModuleViews::microChipRow()
         QCOMPARE(chip.pill.left(), x);
         QCOMPARE(chip.pill.top(), 4.0);
         QVERIFY(chip.pill.right() <= 10 + width + 0.5);
-        if (shown.at(i) == u"*") {
+        if (shown.at(i).isEmpty()) {
+            QVERIFY2(chip.label.isEmpty(), qPrintable(chip.label));
+            QCOMPARE(chip.pill.width(), 26.0);
+        } else if (shown.at(i) == u"*") {
             QVERIFY2(chip.label.endsWith(QStringLiteral("…")) && chip.label.size() >= 2, qPrintable(chip.label));
             // The label as shown fits its pill.
             QVERIFY(ModuleListCardPaint::microChipWidth(metrics, chip.label) <= chip.pill.width() + 0.5);
