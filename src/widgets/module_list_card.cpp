@@ -246,6 +246,64 @@ double ModuleListCardPaint::microChipWidth(const QFontMetrics &metrics, const QS
     return 6 + 14 + 4 + metrics.horizontalAdvance(label) + 8;
 }
 
+QList<ModuleListCardPaint::MicroChipSlot> ModuleListCardPaint::microChipRow(const QFontMetrics &metrics,
+                                                                            const QStringList &labels, double left,
+                                                                            double top, double width, double height,
+                                                                            double gap)
+{
+    QList<double> widths;
+    QList<double> floors;
+    for (const QString &label : labels) {
+        const double natural = microChipWidth(metrics, label);
+        widths.append(natural);
+        floors.append(std::min(natural, microChipWidth(metrics, label.left(2) + QStringLiteral("…"))));
+    }
+    const auto total = [&] {
+        double sum = 0;
+        for (double w : widths)
+            sum += w;
+        return sum + gap * std::max<qsizetype>(0, widths.size() - 1);
+    };
+    // The widest above its floor gives way until the row fits or all stand at their floors.
+    for (double excess = total() - width; excess > 0.5;) {
+        int widest = -1;
+        for (int i = 0; i < widths.size(); ++i)
+            if (widths.at(i) > floors.at(i) + 0.5 && (widest < 0 || widths.at(i) > widths.at(widest)))
+                widest = i;
+        if (widest < 0)
+            break;
+        double next = floors.at(widest);
+        for (int i = 0; i < widths.size(); ++i)
+            if (i != widest && widths.at(i) < widths.at(widest))
+                next = std::max(next, widths.at(i));
+        const double step = std::min(excess, std::max(1.0, widths.at(widest) - next));
+        widths[widest] -= step;
+        excess -= step;
+    }
+    // Then the last ones keep only their icon, and only then are any left out.
+    const double iconOnly = 6 + 14 + 6;
+    QList<bool> bare(widths.size(), false);
+    for (qsizetype i = widths.size() - 1; i >= 0 && total() > width + 0.5; --i) {
+        bare[i] = widths.at(i) > iconOnly;
+        widths[i] = std::min(widths.at(i), iconOnly);
+    }
+    while (!widths.isEmpty() && total() > width + 0.5)
+        widths.removeLast();
+    QList<MicroChipSlot> placed;
+    const double chrome = microChipWidth(metrics, QString());
+    double x = left;
+    for (int i = 0; i < widths.size(); ++i) {
+        const QString &label = labels.at(i);
+        const bool whole = widths.at(i) >= microChipWidth(metrics, label) - 0.5;
+        placed.append({QRectF(x, top, widths.at(i), height),
+                       bare.at(i) ? QString()
+                       : whole    ? label
+                                  : metrics.elidedText(label, Qt::ElideRight, int(widths.at(i) - chrome))});
+        x += widths.at(i) + gap;
+    }
+    return placed;
+}
+
 QColor ModuleListCardPaint::microChipLabelColor(const KorvanThemeData &theme, const QColor &color)
 {
     return theme.dark ? color : theme.scheme.onSurface;
@@ -539,12 +597,40 @@ ModuleDataMasterListDelegate::Geometry ModuleDataMasterListDelegate::geometry(co
     const QVariantList chips = index.data(ChipsRole).toList();
     if (!chips.isEmpty()) {
         g.chipsClip = QRectF(content.left(), bottom + chipsGap, width, chipHeight);
-        const QFontMetrics metrics(chipLabelStyle().font(context));
-        double x = g.chipsClip.left();
-        for (const QVariant &entry : chips) {
-            const double w = ModuleListCardPaint::microChipWidth(metrics, entry.toMap().value(QStringLiteral("label")).toString());
-            g.chips.append(QRectF(x, g.chipsClip.top(), w, chipHeight));
-            x += w + chipsGap;
+        QStringList labels;
+        for (const QVariant &entry : chips)
+            labels.append(entry.toMap().value(QStringLiteral("label")).toString());
+        for (const ModuleListCardPaint::MicroChipSlot &slot :
+             ModuleListCardPaint::microChipRow(QFontMetrics(chipLabelStyle().font(context)), labels, g.chipsClip.left(),
+                                               g.chipsClip.top(), width, chipHeight, chipsGap)) {
+            g.chips.append(slot.pill);
+            g.chipLabels.append(slot.label);
+        }
+    }
+
+    // The meta text keeps its width (at most half the row) and the title
+    // takes what is left; a kept end of the title is cut last.
+    g.titleWidth = width;
+    const QString meta = index.data(TitleMetaRole).toString();
+    if (!meta.isEmpty()) {
+        const QFontMetrics metrics(KorvanTheme::cardMetaStyle(context).font(context));
+        const int natural = metrics.horizontalAdvance(meta);
+        const int metaWidth = std::min(natural, width / 2);
+        g.titleWidth = std::max(0, width - metaWidth - titleMetaGap);
+        g.metaRect = QRectF(content.left() + width - metaWidth, content.top(), metaWidth, g.titleHeight);
+        // Cut only what does not fit (eliding a text that fits can still cut it by a pixel).
+        g.meta = natural <= metaWidth ? meta : metrics.elidedText(meta, Qt::ElideRight, metaWidth);
+    }
+    const QFontMetrics titleMetrics(titleStyle.font(context));
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString kept = index.data(TitleKeptEndRole).toString();
+    g.title = titleMetrics.elidedText(title, Qt::ElideRight, g.titleWidth);
+    if (g.title != title && !kept.isEmpty() && title.endsWith(kept)) {
+        const int keptWidth = titleMetrics.horizontalAdvance(kept);
+        if (keptWidth <= g.titleWidth) {
+            const QString head = titleMetrics.elidedText(title.chopped(kept.size()), Qt::ElideRight,
+                                                         g.titleWidth - keptWidth);
+            g.title = head + kept;
         }
     }
     return g;
@@ -582,27 +668,16 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     const KorvanTextStyle titleStyle = KorvanTheme::cardTitleStyle(context);
     const KorvanTextStyle belowStyle = KorvanTheme::cardSubtitleStyle(context);
     const int width = int(layout.content.width());
-    const QString meta = index.data(TitleMetaRole).toString();
-    int titleWidth = width;
-    if (!meta.isEmpty()) {
-        // The meta text keeps its width (at most half the row) and the title takes what is left.
+    if (!g.meta.isEmpty()) {
         const KorvanTextStyle metaStyle = KorvanTheme::cardMetaStyle(context);
         painter->setFont(metaStyle.font(context));
-        const QFontMetrics metrics = painter->fontMetrics();
-        const int natural = metrics.horizontalAdvance(meta);
-        const int metaWidth = std::min(natural, width / 2);
-        titleWidth = std::max(0, width - metaWidth - titleMetaGap);
-        const QRectF metaRect(layout.content.left() + width - metaWidth, layout.content.top(), metaWidth, g.titleHeight);
         painter->setPen(metaStyle.color.isValid() ? metaStyle.color : theme.scheme.onSurfaceVariant);
-        // Cut only what does not fit (eliding a text that fits can still cut it by a pixel).
-        painter->drawText(metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                          natural <= metaWidth ? meta : metrics.elidedText(meta, Qt::ElideRight, metaWidth));
+        painter->drawText(g.metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, g.meta);
     }
     painter->setFont(titleStyle.font(context));
     painter->setPen(titleStyle.color.isValid() ? titleStyle.color : theme.scheme.onSurface);
-    painter->drawText(QRectF(layout.content.left(), layout.content.top(), titleWidth, g.titleHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleWidth));
+    painter->drawText(QRectF(layout.content.left(), layout.content.top(), g.titleWidth, g.titleHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, g.title);
     const QStringList below = index.data(BelowTitleRole).toStringList();
     if (!below.isEmpty()) {
         const QString trailing = index.data(BelowTitleTrailingRole).toString();
@@ -645,12 +720,11 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         painter->setFont(chipLabelStyle().font(context));
         painter->save();
         painter->setClipRect(g.chipsClip);
-        for (int i = 0; i < chips.size(); ++i) {
+        for (int i = 0; i < g.chips.size(); ++i) {
             const QVariantMap chip = chips.at(i).toMap();
             const QColor color = chip.value(QStringLiteral("color")).value<QColor>();
             ModuleListCardPaint::paintMicroChip(painter, g.chips.at(i), color, chip.value(QStringLiteral("icon")).toString(),
-                                                chip.value(QStringLiteral("label")).toString(),
-                                                ModuleListCardPaint::microChipLabelColor(theme, color));
+                                                g.chipLabels.at(i), ModuleListCardPaint::microChipLabelColor(theme, color));
         }
         painter->restore();
     }
@@ -691,6 +765,21 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     }
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);
     painter->restore();
+}
+
+QString ModuleDataMasterListDelegate::shownTitle(const QRect &row, const QModelIndex &index) const
+{
+    return geometry(row, index).title;
+}
+
+QList<std::pair<QRectF, QString>> ModuleDataMasterListDelegate::shownChips(const QRect &row,
+                                                                          const QModelIndex &index) const
+{
+    const Geometry g = geometry(row, index);
+    QList<std::pair<QRectF, QString>> out;
+    for (int i = 0; i < g.chips.size(); ++i)
+        out.append({g.chips.at(i), g.chipLabels.at(i)});
+    return out;
 }
 
 bool ModuleDataMasterListDelegate::trailingAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const

@@ -7,12 +7,14 @@
 #include <QMargins>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractItemModel;
 class QListView;
@@ -144,7 +146,9 @@ public:
     // of its own, shown over that part alone. TrailingCheckRole, a
     // Qt::CheckState, draws a tick box in the chevron's place, dimmed when
     // TrailingCheckEnabledRole is false. NoTrailingRole true: a row that
-    // opens nothing, with nothing in the chevron's place.
+    // opens nothing, with nothing in the chevron's place. TitleKeptEndRole,
+    // the end of the title that is cut last (a number): the text before it
+    // gives way first.
     enum Role {
         ModuleIdRole = Qt::UserRole + 1,
         BelowTitleRole,
@@ -157,6 +161,7 @@ public:
         TrailingCheckRole,
         TrailingCheckEnabledRole,
         NoTrailingRole,
+        TitleKeptEndRole,
     };
     static constexpr int noteGap = 6;
     static constexpr int noteMaxLines = 2;
@@ -180,6 +185,10 @@ public:
     std::optional<int> chipAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const;
     // Whether `pos` falls on the trailing chevron or tick box of a row drawn in `row`.
     bool trailingAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const;
+    // What a row drawn in `row` shows: its title as painted, and where its
+    // chips stand with their labels as painted.
+    QString shownTitle(const QRect &row, const QModelIndex &index) const;
+    QList<std::pair<QRectF, QString>> shownChips(const QRect &row, const QModelIndex &index) const;
 
 private:
     // Where the parts of a row go: painting and tooltips read the same.
@@ -199,6 +208,11 @@ private:
         QList<LineEnd> lineEnds;
         QRectF chipsClip;
         QList<QRectF> chips;
+        QStringList chipLabels;
+        int titleWidth = 0;
+        QString title;
+        QRectF metaRect;
+        QString meta;
     };
     Geometry geometry(const QRect &row, const QModelIndex &index) const;
     KorvanTextStyle lineEndStyle(const QVariantMap &end) const;

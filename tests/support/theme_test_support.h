@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/korvan_style.h"
 #include "theme/korvan_theme.h"
 
 #include "snapshot.h"
@@ -14,6 +15,9 @@ namespace test_support {
 inline void useTheme(bool dark)
 {
     const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    // The program's style draws the checkboxes, radio buttons and switches.
+    if (!qobject_cast<KorvanStyle *>(QApplication::style()))
+        QApplication::setStyle(new KorvanStyle);
     qApp->setPalette(KorvanTheme::palette(theme));
     qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
 }

@@ -4,6 +4,7 @@
 #include "widgets/elided_text_label.h"
 #include "widgets/module_data_table.h"
 #include "widgets/module_list_card.h"
+#include "widgets/module_list_card_check.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/sucursal_card.h"
 
@@ -88,6 +89,10 @@ private slots:
     void leadingAvatar();
     void statusCell_data();
     void statusCell();
+    void microChipRow_data();
+    void microChipRow();
+    void cardTitleKeepsItsNumber_data();
+    void cardTitleKeepsItsNumber();
     void columnFit_data();
     void columnFit();
     void columnFitFollowsRowsAndWidth();
@@ -367,6 +372,85 @@ void TestModuleViews::statusCell_data()
     QTest::newRow("status colour") << QColor() << QString() << 600 << "Pagado";
     QTest::newRow("own label colour and tooltip") << QColor(0x33, 0x33, 0x33) << "Pagado el 3/05" << 400
                                                   << "Pagado el 3/05";
+}
+
+void TestModuleViews::microChipRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("shown"); // "*" a label cut with an ellipsis, "" the icon alone
+    QTest::newRow("room for all") << 600 << QStringList{"Operaciones", "OK", "Transportista"};
+    QTest::newRow("the widest give way") << 260 << QStringList{"*", "OK", "*"};
+    QTest::newRow("the last keeps its icon") << 165 << QStringList{"*", "OK", ""};
+    QTest::newRow("icons, the last left out") << 60 << QStringList{"", ""};
+    QTest::newRow("no room") << 20 << QStringList{};
+}
+
+// A chip row never runs past its end: long labels are elided, the widest
+// first, then the last chips keep their icon alone, and what still does not
+// fit is left out, never painted in part.
+void TestModuleViews::microChipRow()
+{
+    QFETCH(int, width);
+    QFETCH(QStringList, shown);
+    const QStringList labels{"Operaciones", "OK", "Transportista"};
+    const QFontMetrics metrics(QApplication::font());
+    const QList<ModuleListCardPaint::MicroChipSlot> row =
+        ModuleListCardPaint::microChipRow(metrics, labels, 10, 4, width, 22, 6);
+    QCOMPARE(row.size(), shown.size());
+    double x = 10;
+    for (int i = 0; i < row.size(); ++i) {
+        const ModuleListCardPaint::MicroChipSlot &chip = row.at(i);
+        QCOMPARE(chip.pill.left(), x);
+        QCOMPARE(chip.pill.top(), 4.0);
+        QVERIFY(chip.pill.right() <= 10 + width + 0.5);
+        if (shown.at(i).isEmpty()) {
+            QVERIFY2(chip.label.isEmpty(), qPrintable(chip.label));
+            QCOMPARE(chip.pill.width(), 26.0);
+        } else if (shown.at(i) == u"*") {
+            QVERIFY2(chip.label.endsWith(QStringLiteral("…")) && chip.label.size() >= 2, qPrintable(chip.label));
+            // The label as shown fits its pill.
+            QVERIFY(ModuleListCardPaint::microChipWidth(metrics, chip.label) <= chip.pill.width() + 0.5);
+        } else {
+            QCOMPARE(chip.label, shown.at(i));
+            QCOMPARE(chip.pill.width(), ModuleListCardPaint::microChipWidth(metrics, chip.label));
+        }
+        x = chip.pill.right() + 6;
+    }
+}
+
+void TestModuleViews::cardTitleKeepsItsNumber_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("narrow") << 390 << false;
+    QTest::newRow("wide") << 700 << true;
+}
+
+// A card's title gives way before the number it ends with; the chips stay on the card.
+void TestModuleViews::cardTitleKeepsItsNumber()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    const QString title = QStringLiteral("Cotización · COT-000041");
+    QStandardItemModel model;
+    auto *item = new QStandardItem(title);
+    item->setData(QStringLiteral("S/ 1,180.00"), ModuleDataMasterListDelegate::TitleMetaRole);
+    item->setData(QStringLiteral("COT-000041"), ModuleDataMasterListDelegate::TitleKeptEndRole);
+    item->setData(QVariantList{QVariantMap{{"label", "Operaciones"}, {"icon", "check_circle"}},
+                               QVariantMap{{"label", "Remitente"}, {"icon", "check_circle"}},
+                               QVariantMap{{"label", "Transportista"}, {"icon", "schedule"}}},
+                  ModuleDataMasterListDelegate::ChipsRole);
+    model.appendRow(item);
+    QListView list;
+    list.setModel(&model);
+    ModuleDataMasterListDelegate delegate(&list);
+    const QRect row(0, 0, width, 100);
+    const QString shown = delegate.shownTitle(row, model.index(0, 0));
+    QVERIFY2(shown.endsWith(QStringLiteral("COT-000041")), qPrintable(shown));
+    QCOMPARE(shown == title, whole);
+    const int cardRight = row.right() - ModuleListCardLayout::defaultMargin().right();
+    for (const auto &[pill, label] : delegate.shownChips(row, model.index(0, 0)))
+        QVERIFY2(pill.right() <= cardRight - ModuleListCardLayout::insetHorizontal, qPrintable(label));
 }
 
 void TestModuleViews::columnFit_data()

@@ -297,6 +297,8 @@ private slots:
         QTest::newRow("light 800 pagados") << false << 800 << int(PagosListadoVista::pagados);
         QTest::newRow("dark 799 por pagar") << true << 799 << int(PagosListadoVista::porPagar);
         QTest::newRow("dark 800 pagados") << true << 800 << int(PagosListadoVista::pagados);
+        QTest::newRow("light 390 por pagar") << false << 390 << int(PagosListadoVista::porPagar);
+        QTest::newRow("dark 390 por pagar") << true << 390 << int(PagosListadoVista::porPagar);
     }
     void fotos()
     {

@@ -469,17 +469,21 @@ void PagosCompactaDelegate::pintarTarjeta(QPainter *p, const QRectF &card, const
     p->save();
     p->setClipRect(QRectF(left, y, right - left, kChipAlto));
     p->setRenderHint(QPainter::Antialiasing);
-    double x = left;
-    const auto chip = [&](const QColor &color, const QString &icon, const QString &label) {
-        const double w = ModuleListCardPaint::microChipWidth(cm, label);
-        ModuleListCardPaint::paintMicroChip(p, QRectF(x, y, w, kChipAlto), color, icon, label,
-                                            ModuleListCardPaint::microChipLabelColor(theme, color));
-        x += w + kChipGap;
-    };
-    for (const PagosChip &ch : chipsTarjetaCompacta(g, op))
-        chip(ch.argb ? QColor::fromRgba(*ch.argb) : m.pendiente, ch.icon, ch.label);
+    QList<std::pair<QColor, QString>> looks;
+    QStringList labels;
+    for (const PagosChip &ch : chipsTarjetaCompacta(g, op)) {
+        looks.append({ch.argb ? QColor::fromRgba(*ch.argb) : m.pendiente, ch.icon});
+        labels.append(ch.label);
+    }
     const ComprobanteGastoChipPresentacion comp = comprobanteGastoChipPresentacion(c, g);
-    chip(comp.color, comp.icon, comp.label);
+    looks.append({comp.color, comp.icon});
+    labels.append(comp.label);
+    // Long labels give way on a narrow card; no chip runs past its edge.
+    const QList<ModuleListCardPaint::MicroChipSlot> placed =
+        ModuleListCardPaint::microChipRow(cm, labels, left, y, right - left, kChipAlto, kChipGap);
+    for (int i = 0; i < placed.size(); ++i)
+        ModuleListCardPaint::paintMicroChip(p, placed.at(i).pill, looks.at(i).first, looks.at(i).second, placed.at(i).label,
+                                            ModuleListCardPaint::microChipLabelColor(theme, looks.at(i).first));
     p->restore();
 
     if (seleccionable) {

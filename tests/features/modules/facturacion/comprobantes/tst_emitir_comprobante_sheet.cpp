@@ -26,6 +26,7 @@
 #include "routes/clientes_routes.h"
 #include "routes/empresa_routes.h"
 #include "routes/facturacion_routes.h"
+#include "theme/korvan_style.h"
 #include "widgets/anchored_option_list.h"
 #include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_number_fields.h"
@@ -1061,6 +1062,15 @@ void TstEmitirComprobanteSheet::lineaCabeEnAnchoAngosto()
     sheet->resize(ancho, 900);
     asentar();
     QVERIFY(!sheet->scrollArea()->horizontalScrollBar()->isVisible());
+    // The number shows whole wherever the caret stands: its first and its last character are in view.
+    QLineEdit *numero = sheet->previewView();
+    QCOMPARE(numero->text(), QStringLiteral("F001-00000042"));
+    QVERIFY(numero->height() >= numero->sizeHint().height());
+    for (const int caret : {0, int(numero->text().size())}) {
+        numero->setCursorPosition(caret);
+        QCOMPARE(numero->cursorPositionAt(QPoint(1, numero->height() / 2)), 0);
+        QCOMPARE(numero->cursorPositionAt(QPoint(numero->width() - 2, numero->height() / 2)), int(numero->text().size()));
+    }
     sheet->nextStep();
     QCOMPARE(sheet->pasos()->currentIndex(), 1);
     asentar();
@@ -1153,6 +1163,15 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     QVERIFY(!sheet->avanzadoPanel()->percepcionSwitch()->isEnabled());
     QVERIFY(!sheet->avanzadoPanel()->detraccionBoletaSwitch()->isVisibleTo(sheet->avanzadoPanel()));
     QTRY_VERIFY(desplegada(sheet->detraccionCard()) && desplegada(sheet->avanzadoCard()));
+    // The options' switches are drawn by the program's style in either theme, not as plain boxes.
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        const QList<QCheckBox *> switches = sheet->pasos()->widget(2)->findChildren<QCheckBox *>();
+        QVERIFY(switches.size() >= 5);
+        for (QCheckBox *sw : switches)
+            QVERIFY2(sw->sizeHint().width() >= KorvanStyle::switchWidth, qPrintable(sw->accessibleName()));
+    }
+    useTheme(false);
     foto(sheet.get(), QStringLiteral("emitir_paso2_factura"));
     saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_detraccion_porcentaje"));
 

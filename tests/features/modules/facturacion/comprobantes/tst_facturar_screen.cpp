@@ -29,6 +29,7 @@
 #include "task_runner.h"
 #include "temp_preferences.h"
 #include "theme_test_support.h"
+#include "theme/korvan_theme.h"
 #include "ui_test_main.h"
 #include "widgets/module_screen_parts.h"
 
@@ -37,6 +38,9 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -255,6 +259,8 @@ private slots:
     void seccionRegistrados_data();
     void seccionRegistrados();
     void enElContenidoDelModulo();
+    void pendientesSinBarraLateral_data();
+    void pendientesSinBarraLateral();
     void snapshots();
 };
 
@@ -706,6 +712,54 @@ void TstFacturarScreen::enElContenidoDelModulo()
         QVERIFY(screen);
         QCOMPARE(screen->vista() == FacturarVista::emitidos, emitidos);
     }
+}
+
+void TstFacturarScreen::pendientesSinBarraLateral_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("1140") << 1140;
+    QTest::newRow("1280") << 1280;
+}
+
+// The pending table fits its content: the wide text column gives way, the
+// number, the total and the state stay whole, and nothing scrolls sideways.
+void TstFacturarScreen::pendientesSinBarraLateral()
+{
+    QFETCH(int, ancho);
+    // The text size the program sets on the application.
+    const QFont antes = QApplication::font();
+    QFont programa = antes;
+    programa.setPointSizeF(KorvanTheme::of(nullptr).text.bodyMedium.font().pointSizeF());
+    QApplication::setFont(programa);
+    const auto restaurar = qScopeGuard([&] { QApplication::setFont(antes); });
+    useTheme(false);
+    Entorno env;
+    FacturarScreen &s = env.abrir(false, ancho);
+    env.esperarInicio();
+    QTRY_COMPARE(s.pendientesMostrados().size(), 2);
+    QTRY_COMPARE(s.width(), ancho);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QTableView *tabla = s.listaPendientes()->table();
+    QVERIFY(tabla->isVisible());
+    QString anchos;
+    int total = 0;
+    for (int c = 0; c < tabla->model()->columnCount(); ++c)
+        if (!tabla->isColumnHidden(c)) {
+            total += tabla->columnWidth(c);
+            anchos += QStringLiteral(" %1").arg(tabla->columnWidth(c));
+        }
+    QVERIFY2(total <= tabla->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2:%3").arg(total).arg(tabla->viewport()->width()).arg(anchos)));
+    QCOMPARE(tabla->horizontalScrollBar()->maximum(), 0);
+    using M = FacturacionPendientesListModel;
+    for (const int c : {M::Codigo, M::Total})
+        for (int r = 0; r < tabla->model()->rowCount(); ++r) {
+            const QModelIndex celda = tabla->model()->index(r, c);
+            const QFont fuente = celda.data(Qt::FontRole).value<QFont>().resolve(tabla->font());
+            const QString texto = celda.data().toString();
+            QVERIFY2(tabla->columnWidth(c) > QFontMetrics(fuente).horizontalAdvance(texto), qPrintable(texto));
+        }
 }
 
 void TstFacturarScreen::snapshots()

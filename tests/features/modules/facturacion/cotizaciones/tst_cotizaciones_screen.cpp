@@ -24,6 +24,7 @@
 #include "temp_preferences.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
+#include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QApplication>
@@ -365,6 +366,18 @@ void TstCotizacionesScreen::anchoMinimo()
     QVERIFY2(s.minimumSizeHint().width() <= 390, qPrintable(QString::number(s.minimumSizeHint().width())));
     QTRY_COMPARE(e.window.width(), 390);
     QTRY_COMPARE(s.width(), 390);
+    // On a phone's card "Cotización" gives way, the number never.
+    QListView *tarjetas = s.cardsView();
+    auto *delegado = qobject_cast<ModuleDataMasterListDelegate *>(tarjetas->itemDelegate());
+    QVERIFY(delegado);
+    bool algunaCortada = false;
+    for (int r = 0; r < tarjetas->model()->rowCount(); ++r) {
+        const QModelIndex i = tarjetas->model()->index(r, tarjetas->modelColumn());
+        const QString titulo = delegado->shownTitle(tarjetas->visualRect(i), i);
+        QVERIFY2(titulo.endsWith(s.filtradas().at(r).codigoDisplay()), qPrintable(titulo));
+        algunaCortada = algunaCortada || titulo != i.data().toString();
+    }
+    QVERIFY(algunaCortada);
 }
 
 void TstCotizacionesScreen::sinAltaFiscal()

@@ -218,6 +218,8 @@ private slots:
     void detalleUnaAccion_data();
     void detalleUnaAccion();
     void detalleEnvioIncierto();
+    void darBajaPieEntero_data();
+    void darBajaPieEntero();
     void snapshotsPestanaYHojas();
 };
 
@@ -1325,6 +1327,46 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     QVERIFY(!h.envioIncierto());
     QVERIFY(!h.botonEnviar());
     QVERIFY(h.botonConsultar());
+}
+
+void TstOperacionesBajasUi::darBajaPieEntero_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<bool>("apilado"); // on two lines
+    QTest::newRow("390") << 390 << true;
+    QTest::newRow("700") << 700 << false;
+    QTest::newRow("1280") << 1280 << false;
+}
+
+// The send button's whole label shows: where it does not fit on one line
+// beside "Cancelar", it takes a second line and the button grows.
+void TstOperacionesBajasUi::darBajaPieEntero()
+{
+    QFETCH(int, ancho);
+    QFETCH(bool, apilado);
+    SheetFixture f;
+    f.cargar();
+    auto h = f.hoja(QStringLiteral("F001-45"));
+    h->resize(ancho, 640);
+    QTRY_VERIFY(!h->enviar()->loading());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(h->enviar()->shownLabel(), QStringLiteral("Dar de baja y enviar a SUNAT"));
+    QLabel *etiqueta = nullptr;
+    for (QLabel *l : h->enviar()->findChildren<QLabel *>())
+        if (l->text() == h->enviar()->shownLabel())
+            etiqueta = l;
+    QVERIFY(etiqueta);
+    // Every word within the label, the label within the button, the button within the sheet.
+    const QFontMetrics metrics(etiqueta->font());
+    const QRect texto = metrics.boundingRect(QRect(0, 0, etiqueta->width(), 1000), Qt::TextWordWrap, etiqueta->text());
+    QVERIFY2(texto.width() <= etiqueta->width() && texto.height() <= etiqueta->height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(texto.width()).arg(texto.height())
+                            .arg(etiqueta->width()).arg(etiqueta->height())));
+    QVERIFY(h->enviar()->rect().contains(etiqueta->geometry()));
+    QVERIFY(h->rect().contains(QRect(h->enviar()->mapTo(h.get(), QPoint(0, 0)), h->enviar()->size())));
+    QCOMPARE(texto.height() > metrics.lineSpacing() * 3 / 2, apilado);
+    if (ancho == 390)
+        saveSnapshotsInThemes(h.get(), QStringLiteral("baja_pie"), {390, 700, 1280}, 640);
 }
 
 void TstOperacionesBajasUi::snapshotsPestanaYHojas()

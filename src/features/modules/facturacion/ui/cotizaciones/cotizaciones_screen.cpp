@@ -219,6 +219,8 @@ QVariant CotizacionesListModel::cardData(const CotizacionResumen &c, int role) c
     switch (role) {
     case Qt::DisplayRole: return QStringLiteral("Cotización · ") + c.codigoDisplay();
     case ModuleDataMasterListDelegate::TitleMetaRole: return formatAppCurrency(c.totalDisplay(), c.moneda);
+    // On a narrow card "Cotización" gives way, never the number.
+    case ModuleDataMasterListDelegate::TitleKeptEndRole: return QStringLiteral(" · ") + c.codigoDisplay();
     case ModuleDataMasterListDelegate::ModuleIdRole: return CotizacionesScreen::moduleId;
     case ModuleDataMasterListDelegate::LeadingIconRole:
         // The PDF avatar: waiting while its file is fetched.

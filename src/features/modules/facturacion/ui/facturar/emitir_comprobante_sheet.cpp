@@ -51,10 +51,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +76,79 @@ QWidget *fila(QWidget *a, QWidget *b, QWidget *c = nullptr)
     return w;
 }
 
+// Two fields side by side, the second under the first where their
+// minimum widths do not fit: neither is ever squeezed below its text. The
+// row answers the height for a width itself (its box sits on an inner
+// widget), so the section takes the right height in the same pass.
+class FilaOApilada : public QWidget
+{
+public:
+    FilaOApilada(QWidget *a, QWidget *b)
+        : m_a(a)
+        , m_b(b)
+        , m_interior(new QWidget(this))
+        , m_fila(new QBoxLayout(QBoxLayout::LeftToRight, m_interior))
+    {
+        m_fila->setContentsMargins(0, 0, 0, 0);
+        m_fila->setSpacing(kEspacio);
+        m_fila->addWidget(a, 1);
+        m_fila->addWidget(b, 1);
+        QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        politica.setHeightForWidth(true);
+        setSizePolicy(politica);
+        m_interior->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_interior && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int ancho = m_a->sizeHint().width() + kEspacio + m_b->sizeHint().width();
+        return {ancho, heightForWidth(ancho)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int ancho = std::max(m_a->minimumSizeHint().width(), m_b->minimumSizeHint().width());
+        return {ancho, heightForWidth(ancho)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override
+    {
+        const int a = m_a->sizeHint().height();
+        const int b = m_b->sizeHint().height();
+        return apiladaEn(ancho) ? a + kEspacio + b : std::max(a, b);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QBoxLayout::Direction direccion = apiladaEn(width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direccion != m_fila->direction())
+            m_fila->setDirection(direccion);
+        m_interior->setGeometry(rect());
+        m_fila->activate();
+    }
+
+private:
+    static constexpr int kEspacio = 10;
+
+    bool apiladaEn(int ancho) const
+    {
+        return ancho < m_a->minimumSizeHint().width() + kEspacio + m_b->minimumSizeHint().width();
+    }
+
+    QWidget *m_a;
+    QWidget *m_b;
+    QWidget *m_interior;
+    QBoxLayout *m_fila;
+};
+
 QWidget *columna(QWidget *parent = nullptr, int spacing = 12)
 {
     auto *w = new QWidget(parent);
@@ -90,6 +166,30 @@ QLineEdit *lineaCampo(const QString &label, QWidget *&field, const QString &hint
     field = moduleMasterSheetInputDecoration(e, label, o);
     return e;
 }
+
+// A read-only field at least as wide as its whole text: a number is never
+// cut at either end.
+class CampoTextoEntero : public QLineEdit
+{
+public:
+    CampoTextoEntero()
+    {
+        connect(this, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize base = QLineEdit::minimumSizeHint();
+        // What the frame, the style's padding and the edit's own 2 px margins keep.
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, 1000, base.height());
+        const int chrome = 1000 - style()->subElementRect(QStyle::SE_LineEditContents, &option, this).width()
+            + textMargins().left() + textMargins().right() + 2 * 2;
+        const int texto = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+        return {std::max(base.width(), texto + chrome + 1), base.height()};
+    }
+};
 
 QPushButton *botonTexto(const QString &t, QWidget *parent)
 {
@@ -248,11 +348,11 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
         m_form.setSerie(m_serie->itemData(i).toString());
         refrescar();
     });
-    QWidget *previewField = nullptr;
-    m_preview = lineaCampo(QStringLiteral("N° comprobante"), previewField);
+    m_preview = new CampoTextoEntero;
+    QWidget *previewField = moduleMasterSheetInputDecoration(m_preview, QStringLiteral("N° comprobante"), {});
     m_preview->setReadOnly(true);
     m_preview->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    emision->layout()->addWidget(fila(serieField, previewField));
+    emision->layout()->addWidget(new FilaOApilada(serieField, previewField));
 
     m_fecha = new QPushButton;
     setKorvanStyleVariant(m_fecha, KorvanStyleVariant::outlinedButton);

@@ -199,8 +199,12 @@ FacturacionPendientesList::FacturacionPendientesList(FacturacionPendientesPrueba
     const ModuleTableColumnFit columnas{
         .widths = {54, 110, 110, 220, 130, 120, 110, 120, 130, 140, 170},
         .whole = {M::Codigo, M::Total, M::Estado},
-        .yielding = {M::Cliente},
-        .snug = {M::Codigo, M::Fecha, M::Ruc, M::Subtotal, M::Igv, M::DetMonto, M::Total, M::Estado, M::Registro}};
+        // The client's name wraps to two lines and the registration column
+        // (a heading over a cell most rows leave empty) elides its heading
+        // before anything else is cut or scrolls.
+        .yielding = {M::Cliente, M::Registro},
+        .snug = {M::Codigo, M::Fecha, M::Ruc, M::Subtotal, M::Igv, M::DetMonto, M::Total, M::Estado, M::Registro},
+        .yieldingFloor = 96};
     m_table = facturacionListadoTabla(m_model, QStringLiteral("pendientesTable"), M::Card, columnas, M::Estado,
                                       M::EstadoRole);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {

@@ -60,6 +60,8 @@ FacturacionEmitFilledButton::FacturacionEmitFilledButton(EmpresaRepository &empr
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_main->setAlignment(Qt::AlignCenter);
     m_note->setAlignment(Qt::AlignCenter);
+    // A long label on a narrow button takes a second line rather than losing its ends.
+    m_main->setWordWrap(true);
     m_note->setWordWrap(true);
     connect(this, &QPushButton::clicked, this, &FacturacionEmitFilledButton::onPressed);
 
