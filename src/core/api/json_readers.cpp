@@ -159,7 +159,7 @@ Fields::Fields(const QJsonObject &object, const FieldNames &names)
 QJsonValue Fields::operator[](qsizetype place) const
 {
     const qsizetype at = m_at[place];
-    if (at < 0 || at >= m_object.size())
+    if (at < 0)
         return QJsonValue(QJsonValue::Undefined);
     return (m_object.constBegin() + at).value();
 }
@@ -167,7 +167,7 @@ QJsonValue Fields::operator[](qsizetype place) const
 QString Fields::text(qsizetype place) const
 {
     const qsizetype at = m_at[place];
-    if (at < 0 || at >= m_object.size())
+    if (at < 0)
         return {};
     // A text straight from the parsed data; anything else through the reader.
     const QJsonValueConstRef value = (m_object.constBegin() + at).value();
@@ -179,7 +179,7 @@ QString Fields::text(qsizetype place) const
 std::optional<QString> Fields::optText(qsizetype place) const
 {
     const qsizetype at = m_at[place];
-    if (at < 0 || at >= m_object.size())
+    if (at < 0)
         return std::nullopt;
     const QJsonValue::Type type = (m_object.constBegin() + at).value().type();
     if (type == QJsonValue::Null || type == QJsonValue::Undefined)
@@ -190,7 +190,7 @@ std::optional<QString> Fields::optText(qsizetype place) const
 bool Fields::isTrue(qsizetype place) const
 {
     const qsizetype at = m_at[place];
-    if (at < 0 || at >= m_object.size())
+    if (at < 0)
         return false;
     const QJsonValueConstRef value = (m_object.constBegin() + at).value();
     return value.type() == QJsonValue::Bool && value.toBool();

@@ -392,7 +392,8 @@ QCoro::Task<ListPage<Item>> readEveryPage(std::function<QCoro::Task<ListPage<Ite
             break;
         }
         // Page 1 alone; then the window.
-        const int last = front == 1 ? 1 : std::min(whole.lastPage(), window->lastWanted(pageSize).value_or(whole.lastPage()));
+        const int known = std::min(whole.lastPage(), window->lastWanted(pageSize).value_or(whole.lastPage()));
+        const int last = front == 1 ? 1 : known;
         while (int(window->out.size()) < inFlight && next <= last && next < front + 2 * inFlight)
             paged_list::askPage<Item>(window, readPage, next++, caller);
         // A page may have ended without waiting (its scope aborted already).

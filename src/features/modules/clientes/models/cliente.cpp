@@ -34,7 +34,9 @@ bool ClienteFiscalLaravelAvanzado::hasAnyData() const
 
 Cliente Cliente::fromJson(const QJsonObject &json)
 {
-    enum Field { idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField, fiscalField };
+    enum Field {
+        idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField, fiscalField
+    };
     static const json::FieldNames names{"id_cliente", "ruc_cliente", "razon_social", "nombre_comercial", "direccion",
                                         "telefono", "email", "es_activo", "fiscal_laravel_avanzado"};
     const json::Fields fields(json, names);

@@ -6,7 +6,8 @@
 Conductor Conductor::fromJson(const QJsonObject &json)
 {
     enum Field { idField, dniField, nombreField, licenciaField, activoField };
-    static const json::FieldNames names{"id_conductor", "dni_conductor", "nombre_conductor", "licencia_conductor", "es_activo"};
+    static const json::FieldNames names{"id_conductor", "dni_conductor", "nombre_conductor", "licencia_conductor",
+                                        "es_activo"};
     const json::Fields fields(json, names);
     Conductor c;
     c.idConductor = register_json::requiredInteger(fields[idField], u"id_conductor");

@@ -22,7 +22,9 @@ std::optional<QString> trimmedOrNull(const QString &text)
 
 Proveedor Proveedor::fromJson(const QJsonObject &json)
 {
-    enum Field { idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField };
+    enum Field {
+        idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField
+    };
     static const json::FieldNames names{"id_proveedor", "ruc_proveedor", "razon_social", "nombre_comercial",
                                         "direccion", "telefono", "email", "es_activo"};
     const json::Fields fields(json, names);

@@ -39,8 +39,8 @@ std::optional<QString> dateOf(const QJsonValue &v)
 Vehiculo Vehiculo::fromJson(const QJsonObject &json)
 {
     enum Field {
-        idField, placaField, nombreField, marcaField, modeloField, anioField, tipoField, constanciaField, capacidadField,
-        costoField, inicioField, tasaField, bajaField, activoField
+        idField, placaField, nombreField, marcaField, modeloField, anioField, tipoField, constanciaField,
+        capacidadField, costoField, inicioField, tasaField, bajaField, activoField
     };
     static const json::FieldNames names{"id_vehiculo", "placa", "nombre_vehiculo", "marca", "modelo", "anio", "tipo",
                                         "constancia", "capacidad_kg", "costo_adquisicion_sin_igv", "fecha_inicio_uso",
