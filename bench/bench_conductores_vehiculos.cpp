@@ -166,6 +166,19 @@ private slots:
         QCOMPARE(loaded, kRecords);
     }
 
+    // The floor of the slow link: one page fetched bare over the same 50 ms link.
+    void slowLinkRoundTrip()
+    {
+        FakeService service;
+        servePages(service, QStringLiteral("/api/auth/conductores/"), pages(driverRow), 50);
+        ApiClient client(service.baseUrl(), registerTestToken(), registerTestOrgId());
+        int parsed = 0;
+        QBENCHMARK {
+            parsed = runTask(fetchBare(&client, QStringLiteral("/conductores/"), 1), 60000);
+        }
+        QCOMPARE(parsed, 1);
+    }
+
     // The drivers' first load with every answer 50 ms after its request:
     // round trips, not decoding, are the cost.
     void pagedLoadSlowLink()

@@ -2,6 +2,7 @@
 #include "core/api/json_readers.h"
 #include "core/api/json_text_list.h"
 #include "core/api/ordered_json.h"
+#include "core/api/register_api_client.h"
 #include "core/api/url_rules.h"
 #include "core/async/async.h"
 #include "fake_service.h"
@@ -42,6 +43,10 @@ private slots:
     void nonIntegerMemberPerListElement_data();
     void nonIntegerMemberPerListElement();
     void jsonReaders();
+    void fieldsReadAsValueDoes_data();
+    void fieldsReadAsValueDoes();
+    void integerFields_data();
+    void integerFields();
     void orderedWriterKeepsOrderAndEscapes();
     void orderedWriterStringsAsQtWrites_data();
     void orderedWriterStringsAsQtWrites();
@@ -110,6 +115,71 @@ void TstApiClient::jsonReaders()
     QCOMPARE(json::text(v), text);
     QCOMPARE(json::integer(v).value_or(-1), integer);
     QCOMPARE(json::isTrue(v), isTrue);
+}
+
+// A record's members read in one pass give what a look-up by name gives,
+// whatever the members' order, the names' order, extra or missing members.
+void TstApiClient::fieldsReadAsValueDoes_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::newRow("every name, one of each kind")
+        << QByteArray(R"({"zeta":"z","id":12,"año":"2024","B":true,"a":null,"nombre":{"x":1}})");
+    QTest::newRow("none of the names") << QByteArray(R"({"otro":1,"mas":"x"})");
+    QTest::newRow("an empty object") << QByteArray("{}");
+    QTest::newRow("names among members not asked for")
+        << QByteArray(R"({"aa":1,"id":"7","b":2,"zeta":false,"zz":"x","B":"texto","nombre":" Ana "})");
+    QTest::newRow("names that differ only in case") << QByteArray(R"({"b":"minúscula","A":"mayúscula","a":1.5,"B":false})");
+}
+
+void TstApiClient::fieldsReadAsValueDoes()
+{
+    QFETCH(QByteArray, object);
+    const QJsonObject json = QJsonDocument::fromJson(object).object();
+    // Not in the order a parsed object keeps its members.
+    const std::vector<const char *> list{"zeta", "id", "año", "B", "a", "nombre", "missing"};
+    static const json::FieldNames names{"zeta", "id", "año", "B", "a", "nombre", "missing"};
+    const json::Fields fields(json, names);
+    for (qsizetype place = 0; place < qsizetype(list.size()); ++place) {
+        const QJsonValue byName = json.value(QString::fromUtf8(list[size_t(place)]));
+        QCOMPARE(fields[place], byName);
+        QCOMPARE(fields[place].type(), byName.type());
+        QCOMPARE(fields.text(place), json::text(byName));
+        QCOMPARE(fields.optText(place), json::optText(byName));
+        QCOMPARE(fields.isTrue(place), json::isTrue(byName));
+    }
+}
+
+void TstApiClient::integerFields_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("required"); // -1: the reply fails
+    QTest::addColumn<qint64>("optional"); // -1: none
+    QTest::newRow("whole number") << QByteArray("41") << qint64(41) << qint64(41);
+    QTest::newRow("written with a fraction of zero") << QByteArray("41.0") << qint64(41) << qint64(41);
+    QTest::newRow("an exponent") << QByteArray("4e1") << qint64(40) << qint64(40);
+    QTest::newRow("integer text with spaces") << QByteArray("\" 41 \"") << qint64(41) << qint64(41);
+    QTest::newRow("a fraction") << QByteArray("41.5") << qint64(-1) << qint64(-1);
+    QTest::newRow("past a whole number's range") << QByteArray("1e20") << qint64(-1) << qint64(-1);
+    QTest::newRow("null") << QByteArray("null") << qint64(0) << qint64(-1);
+    QTest::newRow("a text that is no number") << QByteArray("\"x\"") << qint64(-1) << qint64(-1);
+}
+
+void TstApiClient::integerFields()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, required);
+    QFETCH(qint64, optional);
+    const QJsonObject json = QJsonDocument::fromJson("{\"id\":" + value + "}").object();
+    const QJsonValue id = json.value(QStringLiteral("id"));
+    QCOMPARE(register_json::optionalInteger(id).value_or(-1), optional);
+    QCOMPARE(register_json::optionalInteger(json, QStringLiteral("id")).value_or(-1), optional);
+    if (required >= 0) {
+        QCOMPARE(register_json::requiredInteger(id, u"id"), required);
+        QCOMPARE(register_json::requiredInteger(json, QStringLiteral("id")), required);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DecodeException, register_json::requiredInteger(id, u"id"));
+        QVERIFY_THROWS_EXCEPTION(DecodeException, register_json::requiredInteger(json, QStringLiteral("id")));
+    }
 }
 
 void TstApiClient::nonIntegerNumbersInText_data()

@@ -92,6 +92,10 @@ public:
     using AppException::AppException;
 };
 
+// Requests the network manager keeps out at once to one host (Qt's HTTP/1.1
+// connections per host, fixed in Qt 6.4); more wait for a free connection.
+inline constexpr int httpConnectionsPerHost = 6;
+
 // The one network manager of the program (GUI thread, lives as long as the application).
 QNetworkAccessManager &networkManager();
 

@@ -1,6 +1,7 @@
 #include "core/api/json_readers.h"
 #include "core/api/json_text_list.h"
 
+#include <QCborMap>
 #include <QJsonDocument>
 #include <QMetaType>
 #include <QVariant>
@@ -13,10 +14,10 @@ namespace json {
 namespace {
 QString numberText(const QJsonValue &v)
 {
-    const QVariant var = v.toVariant();
-    if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int
-        || var.typeId() == QMetaType::ULongLong)
-        return QString::number(var.toLongLong());
+    // The stored number as it is (whole or not), without a QVariant on the way.
+    const QCborValue number = QCborValue::fromJsonValue(v);
+    if (number.isInteger())
+        return QString::number(number.toInteger());
     const double d = v.toDouble();
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
@@ -116,6 +117,83 @@ QJsonObject object(const QJsonValue &v)
 QJsonArray array(const QJsonValue &v)
 {
     return v.isArray() ? v.toArray() : QJsonArray();
+}
+
+FieldNames::FieldNames(std::initializer_list<const char *> names)
+{
+    std::vector<std::pair<QString, qsizetype>> byName;
+    for (const char *name : names)
+        byName.emplace_back(QString::fromUtf8(name), qsizetype(byName.size()));
+    std::sort(byName.begin(), byName.end());
+    for (const auto &[name, place] : byName) {
+        m_sorted.emplace_back(name);
+        m_place.push_back(place);
+    }
+}
+
+Fields::Fields(const QJsonObject &object, const FieldNames &names)
+    : m_object(object)
+    , m_at(names.size(), -1)
+{
+    // The same members seen as CBOR, whose keys compare without becoming QStrings.
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    const qsizetype count = qsizetype(names.m_sorted.size());
+    qsizetype next = 0; // the sorted name a member most likely has
+    qsizetype index = 0;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it, ++index) {
+        const QCborValue key = it.key();
+        qsizetype at = -1;
+        for (qsizetype i = next; i < count && at < 0; ++i)
+            if (key == names.m_sorted[size_t(i)])
+                at = i;
+        for (qsizetype i = 0; i < next && at < 0; ++i)
+            if (key == names.m_sorted[size_t(i)])
+                at = i;
+        if (at < 0)
+            continue;
+        m_at[names.m_place[size_t(at)]] = index;
+        next = at + 1;
+    }
+}
+
+QJsonValue Fields::operator[](qsizetype place) const
+{
+    const qsizetype at = m_at[place];
+    if (at < 0)
+        return QJsonValue(QJsonValue::Undefined);
+    return (m_object.constBegin() + at).value();
+}
+
+QString Fields::text(qsizetype place) const
+{
+    const qsizetype at = m_at[place];
+    if (at < 0)
+        return {};
+    // A text straight from the parsed data; anything else through the reader.
+    const QJsonValueConstRef value = (m_object.constBegin() + at).value();
+    if (value.type() == QJsonValue::String)
+        return value.toString();
+    return json::text(QJsonValue(value));
+}
+
+std::optional<QString> Fields::optText(qsizetype place) const
+{
+    const qsizetype at = m_at[place];
+    if (at < 0)
+        return std::nullopt;
+    const QJsonValue::Type type = (m_object.constBegin() + at).value().type();
+    if (type == QJsonValue::Null || type == QJsonValue::Undefined)
+        return std::nullopt;
+    return text(place);
+}
+
+bool Fields::isTrue(qsizetype place) const
+{
+    const qsizetype at = m_at[place];
+    if (at < 0)
+        return false;
+    const QJsonValueConstRef value = (m_object.constBegin() + at).value();
+    return value.type() == QJsonValue::Bool && value.toBool();
 }
 
 } // namespace json

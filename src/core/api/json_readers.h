@@ -4,10 +4,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QByteArray>
+#include <QCborValue>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 // Tolerant readers for service answers: a wrong type gives the fallback,
 // never an exception.
@@ -36,6 +39,42 @@ bool isTrue(const QJsonValue &v);
 
 QJsonObject object(const QJsonValue &v);
 QJsonArray array(const QJsonValue &v);
+
+// The member names (UTF-8) a record's decoder reads, each known by its place in the
+// list as given (an enum of the decoder's, in the same order). Made once per
+// decoder (a function-local static); read from any thread.
+class FieldNames
+{
+public:
+    FieldNames(std::initializer_list<const char *> names);
+    qsizetype size() const { return qsizetype(m_place.size()); }
+
+private:
+    friend class Fields;
+    // Sorted as a parsed object keeps its members, so one pass meets them in turn.
+    std::vector<QCborValue> m_sorted;
+    std::vector<qsizetype> m_place; // sorted position → place as given
+};
+
+// One pass over an object's members: where each named one is, by its place,
+// without a search per name; values read from the parsed data in place
+// (no copy of the object, no QJsonValue for a text). Lives within the
+// object's decoding.
+class Fields
+{
+public:
+    Fields(const QJsonObject &object, const FieldNames &names);
+    // What QJsonObject::value(name) gives (undefined when absent).
+    QJsonValue operator[](qsizetype place) const;
+    // As text(), optText() and isTrue() of operator[].
+    QString text(qsizetype place) const;
+    std::optional<QString> optText(qsizetype place) const;
+    bool isTrue(qsizetype place) const;
+
+private:
+    QJsonObject m_object;
+    QVarLengthArray<qsizetype, 24> m_at; // member index by place, -1 when absent
+};
 
 } // namespace json
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/api/http.h"
 #include "core/async/abort_scope.h"
+#include "core/async/async_result.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 
@@ -12,12 +14,13 @@
 
 #include <algorithm>
 #include <concepts>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Reading a paged list to its end, for every paged list of the app: the
 // registers' (`RegisterApi::listWith`), the services' full list and the
@@ -26,8 +29,9 @@
 // The most records one paged list may hold, far above any company's
 // register. A list that reaches it fails to load: it is never shown cut.
 inline constexpr qsizetype pagedListCeiling = 100000;
-// Page requests out at once, unless the plan says otherwise.
-inline constexpr int pagesInFlight = 4;
+// Page requests out at once, unless the plan says otherwise: as many as the
+// HTTP base keeps connections to one host, so none waits for a connection.
+inline constexpr int pagesInFlight = httpConnectionsPerHost;
 
 // A record that carries its id from the service, 0 or below when the reply
 // gave none (such a record is never taken for a repeat).
@@ -234,67 +238,172 @@ PendingPage<Item> startPage(const Start &start, int number, const std::shared_pt
     return {number, std::move(scope), std::move(task)};
 }
 
-// Ends the pages no longer wanted and waits for them, so none outlives the list.
+// A page's answer, kept until every page before it is handed over.
 template<typename Item>
-QCoro::Task<void> abandonPages(std::deque<PendingPage<Item>> pages)
+struct LandedPage
 {
-    for (PendingPage<Item> &page : pages)
-        page.scope->abort();
-    for (PendingPage<Item> &page : pages) {
-        try {
-            co_await std::move(page.task);
-        } catch (...) {
-            // An answer past the end of the list is dropped, whatever it was.
+    std::optional<ListPage<Item>> page;
+    std::exception_ptr failure;
+};
+
+// The pages asked and not yet handed over: those still out and those whose
+// answer came before the pages ahead of them. Shared with each page's watcher,
+// which records the answer and wakes the reader, whichever page it is.
+template<typename Item>
+struct PageWindow
+{
+    std::map<int, std::shared_ptr<AbortScope>> out;
+    std::map<int, LandedPage<Item>> landed;
+    std::optional<AsyncResult<void>> waiting;
+
+    bool hasLanded(int number) const { return landed.find(number) != landed.end(); }
+
+    // Resumes once any page out lands (at once when one landed since the last look).
+    AsyncResult<void> nextLanding()
+    {
+        AsyncResult<void> next;
+        waiting = next;
+        return next;
+    }
+
+    void land(int number, LandedPage<Item> page)
+    {
+        out.erase(number);
+        landed.insert_or_assign(number, std::move(page));
+        if (waiting) {
+            AsyncResult<void> wake = *waiting;
+            waiting.reset();
+            wake.setValue();
         }
     }
+
+    // The first landed page past which nothing is wanted: a failed one (the
+    // list fails there, if it gets there) or one that ends the list by itself.
+    std::optional<int> lastWanted(int pageSize) const
+    {
+        for (const auto &[number, page] : landed) {
+            if (page.failure || endsTheList(*page.page, number, pageSize))
+                return number;
+        }
+        return std::nullopt;
+    }
+
+    // As Assembly::take decides from the page alone: short or empty, or the service's last.
+    static bool endsTheList(const ListPage<Item> &page, int number, int pageSize)
+    {
+        const qsizetype sent = page.items.size() + page.unreadable;
+        return page.lastPage ? sent == 0 || number >= *page.lastPage : sent < pageSize;
+    }
+};
+
+template<typename Item>
+QCoro::Task<void> watchPage(std::shared_ptr<PageWindow<Item>> window, int number, QCoro::Task<ListPage<Item>> task)
+{
+    LandedPage<Item> landed;
+    try {
+        ListPage<Item> page = co_await std::move(task);
+        landed.page = std::move(page);
+    } catch (...) {
+        landed.failure = std::current_exception();
+    }
+    window->land(number, std::move(landed));
+}
+
+template<typename Item, typename Start>
+void askPage(const std::shared_ptr<PageWindow<Item>> &window, const Start &start, int number,
+             const std::shared_ptr<AbortScope> &caller)
+{
+    PendingPage<Item> pending = startPage<Item>(start, number, caller);
+    window->out.insert_or_assign(number, std::move(pending.scope));
+    // Runs on its own; it ends when the page's request does.
+    watchPage<Item>(window, number, std::move(pending.task));
+}
+
+// Ends the pages no longer wanted and waits for them, so none outlives the list.
+template<typename Item>
+QCoro::Task<void> abandonPages(std::shared_ptr<PageWindow<Item>> window)
+{
+    // A scope's abort may land its page at once, which changes `out`.
+    std::vector<std::shared_ptr<AbortScope>> scopes;
+    for (const auto &entry : window->out)
+        scopes.push_back(entry.second);
+    for (const std::shared_ptr<AbortScope> &scope : scopes)
+        scope->abort();
+    while (!window->out.empty()) {
+        AsyncResult<void> landing = window->nextLanding();
+        co_await landing;
+    }
+    // An answer past the end of the list is dropped, whatever it was.
+    window->landed.clear();
 }
 
 } // namespace paged_list
 
 // Every page of a list, `readPage(n)` reading page n (from 1). The first
 // page goes out alone (most lists end there); then up to the plan's inFlight
-// pages at once, put together in page order. The list ends at a short or
+// pages at once, another asked as soon as any of them answers, and the pages
+// handed over in page order (at most twice inFlight pages asked ahead of the
+// next one to hand over). The list ends at a short or
 // empty page (or at the last page the service names), at a page that only
 // repeats records already read (each record is kept once), or where the
 // first page's `total` says; it ends cut at the plan's cutAt rows or at a
 // repeated page when the plan asks. Requests past the end are aborted and
-// their answers dropped. Any page that fails fails the whole list, and so
-// does a list longer than the plan's ceiling. `alive`, when given, is the
-// guard of whatever `readPage` touches: no page starts once it is false.
-// Pages go out under the scope current at the call, so its deadline or owner
-// reaches every one of them. Name the function as a local before the call
-// (gcc 12 destroys a temporary one in a co_await twice).
+// their answers dropped; none is asked past a page that answered short or
+// failed. Any page that fails fails the whole list, once the pages before it
+// are in, and so does a list longer than the plan's ceiling. `alive`, when
+// given, is the guard of whatever `readPage` touches: no page starts once it
+// is false. Pages go out under the scope current at the call, so its deadline
+// or owner reaches every one of them. Name the function as a local before the
+// call (gcc 12 destroys a temporary one in a co_await twice).
 template<typename Item>
 QCoro::Task<ListPage<Item>> readEveryPage(std::function<QCoro::Task<ListPage<Item>>(int)> readPage,
                                           PagedListPlan<Item> plan, std::optional<AliveGuard> alive = std::nullopt)
 {
     const std::shared_ptr<AbortScope> caller = AbortScope::current();
     plan.pageSize = std::max(plan.pageSize, 1);
+    const int pageSize = plan.pageSize;
     const int inFlight = std::max(plan.inFlight, 1);
     paged_list::Assembly<Item> whole(std::move(plan));
-    std::deque<paged_list::PendingPage<Item>> window;
-    window.push_back(paged_list::startPage<Item>(readPage, 1, caller));
-    int next = 2;
+    const auto window = std::make_shared<paged_list::PageWindow<Item>>();
+    paged_list::askPage<Item>(window, readPage, 1, caller);
+    int front = 1; // the next page to hand over
+    int next = 2;  // the next page to ask
     std::exception_ptr failure;
-    while (!window.empty()) {
-        paged_list::PendingPage<Item> front = std::move(window.front());
-        window.pop_front();
-        bool more = false;
-        try {
-            ListPage<Item> page = co_await std::move(front.task);
-            if (alive && !*alive)
-                throw CancelledException();
-            more = whole.take(std::move(page), front.number);
-        } catch (...) {
-            failure = std::current_exception();
+    bool more = true;
+    while (more) {
+        while (more && window->hasLanded(front)) {
+            auto landed = window->landed.extract(front);
+            ++front;
+            try {
+                if (alive && !*alive)
+                    throw CancelledException();
+                if (landed.mapped().failure)
+                    std::rethrow_exception(landed.mapped().failure);
+                more = whole.take(std::move(*landed.mapped().page), front - 1);
+            } catch (...) {
+                failure = std::current_exception();
+                more = false;
+            }
         }
         if (!more)
             break;
-        while (int(window.size()) < inFlight && next <= whole.lastPage())
-            window.push_back(paged_list::startPage<Item>(readPage, next++, caller));
+        if (alive && !*alive) {
+            failure = std::make_exception_ptr(CancelledException());
+            break;
+        }
+        // Page 1 alone; then the window.
+        const int known = std::min(whole.lastPage(), window->lastWanted(pageSize).value_or(whole.lastPage()));
+        const int last = front == 1 ? 1 : known;
+        while (int(window->out.size()) < inFlight && next <= last && next < front + 2 * inFlight)
+            paged_list::askPage<Item>(window, readPage, next++, caller);
+        // A page may have ended without waiting (its scope aborted already).
+        if (window->hasLanded(front))
+            continue;
+        AsyncResult<void> landing = window->nextLanding();
+        co_await landing;
     }
-    if (!window.empty()) {
-        QCoro::Task<void> dropping = paged_list::abandonPages(std::move(window));
+    if (!window->out.empty() || !window->landed.empty()) {
+        QCoro::Task<void> dropping = paged_list::abandonPages(window);
         co_await std::move(dropping);
     }
     if (failure)

@@ -2,6 +2,7 @@
 
 #include "core/api/json_readers.h"
 
+#include <QCborValue>
 #include <algorithm>
 #include <cmath>
 
@@ -52,11 +53,30 @@ std::optional<qint64> RegisterApiClient::readTotal(const QJsonValue &reply)
 
 namespace register_json {
 
+namespace {
+
+// A whole number stored as one: its value, without the round trip through text.
+std::optional<qint64> storedInteger(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const QCborValue number = QCborValue::fromJsonValue(value);
+    return number.isInteger() ? std::optional<qint64>(number.toInteger()) : std::nullopt;
+}
+
+} // namespace
+
 qint64 requiredInteger(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
+    return requiredInteger(object.value(key), key);
+}
+
+qint64 requiredInteger(const QJsonValue &value, QStringView key)
+{
     if (value.isNull() || value.isUndefined())
         return 0;
+    if (const std::optional<qint64> stored = storedInteger(value))
+        return *stored;
     const QString text = json::text(value);
     bool ok = false;
     const qint64 number = text.trimmed().toLongLong(&ok);
@@ -67,9 +87,15 @@ qint64 requiredInteger(const QJsonObject &object, const QString &key)
 
 std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
+    return optionalInteger(object.value(key));
+}
+
+std::optional<qint64> optionalInteger(const QJsonValue &value)
+{
     if (value.isNull() || value.isUndefined())
         return std::nullopt;
+    if (const std::optional<qint64> stored = storedInteger(value))
+        return stored;
     bool ok = false;
     const qint64 number = json::text(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;

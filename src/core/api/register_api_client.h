@@ -73,6 +73,9 @@ namespace register_json {
 // An integer field: the value's text parsed as an integer; absent or null is 0,
 // and any other text fails the whole reply.
 qint64 requiredInteger(const QJsonObject &object, const QString &key);
+// As above, for the value of member `key` already read (json::Fields).
+qint64 requiredInteger(const QJsonValue &value, QStringView key);
 // An optional integer field: absent, null or a text that is not an integer is none.
 std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key);
+std::optional<qint64> optionalInteger(const QJsonValue &value);
 } // namespace register_json

@@ -163,6 +163,7 @@ private slots:
     void hostileService_data();
     void hostileService();
     void pagesInFlightAssembledInOrder();
+    void slowPageLeavesTheOthersGoing();
     void slowListWithPagesInTime();
     void pagesPastTheEndAborted_data();
     void pagesPastTheEndAborted();
@@ -473,24 +474,28 @@ void TstRegisterKit::hostileService_data()
     QTest::addColumn<QString>("log"); // a warning that must be logged; empty: none asked for
 
     const QString allRepeated = QStringLiteral("\\[RegisterPaging\\] /api/auth/items/: la página 2 solo repite registros ya leídos.*");
-    QTest::newRow("same page forever") << PageAnswer([](int) { return itemsPage(idRange(1, 4)); }) << idRange(1, 4) << 2 << 5
+    // A list that ends at page `needed`: the pages asked ahead of it while it
+    // was out, at most, and never one past the ceiling's tenth.
+    const auto upTo = [](int needed) { return std::min(10, needed + 2 * pagesInFlight - 1); };
+    QTest::newRow("same page forever") << PageAnswer([](int) { return itemsPage(idRange(1, 4)); }) << idRange(1, 4) << 2 << upTo(2)
                                        << allRepeated;
     QTest::newRow("same page forever, with a total") << PageAnswer([](int) { return itemsPage(idRange(1, 4), 40); })
-                                                     << idRange(1, 4) << 2 << 5 << allRepeated;
+                                                     << idRange(1, 4) << 2 << upTo(2) << allRepeated;
     QTest::newRow("endless new pages") << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, 4)); }) << QList<qint64>()
                                        << 10 << 10 << QString();
     QTest::newRow("total 10^9 with short pages")
         << PageAnswer([](int n) { return itemsPage(idRange(2 * n - 1, 2), 1000000000); }) << QList<qint64>() << 1 << 1 << QString();
     QTest::newRow("a total past the pages: ends at the short page")
-        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 3 ? 4 : 1), 36); }) << idRange(1, 9) << 3 << 6
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 3 ? 4 : 1), 36); }) << idRange(1, 9) << 3 << upTo(3)
         << QString();
     QTest::newRow("no total: ends at the empty page")
-        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 4 ? 4 : 0)); }) << idRange(1, 12) << 4 << 7 << QString();
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 4 ? 4 : 0)); }) << idRange(1, 12) << 4 << upTo(4)
+        << QString();
     QTest::newRow("every page repeats half of the one before")
         << PageAnswer([](int n) { return itemsPage(idRange(2 * n - 1, 4)); }) << QList<qint64>() << 10 << 10 << QString();
     QTest::newRow("half of the page before again, then a short page")
         << PageAnswer([](int n) { return n == 1 ? itemsPage(idRange(1, 4)) : n == 2 ? itemsPage(idRange(3, 4)) : itemsPage({7}); })
-        << idRange(1, 7) << 3 << 6
+        << idRange(1, 7) << 3 << upTo(3)
         << QStringLiteral("\\[RegisterPaging\\] /api/auth/items/: 2 registros llegaron repetidos en otra página.*");
     QTest::newRow("the ceiling, with a total that says so")
         << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, 4), 40); }) << idRange(1, 40) << 10 << 10 << QString();
@@ -546,6 +551,37 @@ void TstRegisterKit::pagesInFlightAssembledInOrder()
     QCOMPARE(idsOf(loaded), idRange(1, 27));
     QCOMPARE(f.pagesAsked(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
     QVERIFY2(mostInFlight > 1 && mostInFlight <= pagesInFlight, qPrintable(QString::number(mostInFlight)));
+}
+
+// Page 2 answers late: the pages after it go on being asked meanwhile
+// (never more than the connections to the service at once), up to the empty
+// one, and the list still comes in page order.
+void TstRegisterKit::slowPageLeavesTheOthersGoing()
+{
+    PagedFixture f(3);
+    f.serve([](int n) {
+        if (n == 2)
+            return itemsPage(idRange(4, 3)).heldBack();
+        return itemsPage(idRange(3 * n - 2, n <= 10 ? 3 : 0));
+    });
+    int inFlight = 0;
+    int mostInFlight = 0;
+    connect(&f.service, &FakeService::requestReceived, this, [&] { mostInFlight = std::max(mostInFlight, ++inFlight); });
+    connect(&f.service, &FakeService::answerWritten, this, [&] { --inFlight; });
+
+    const QList<int> toTheEmptyPage{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QCoro::Task<QList<Item>> loading = f.repository->list();
+    QTRY_COMPARE_WITH_TIMEOUT(f.pagesAsked().mid(0, 11), toTheEmptyPage, 5000);
+    f.service.releaseHeld();
+    const QList<Item> loaded = runTask(std::move(loading));
+
+    QCOMPARE(idsOf(loaded), idRange(1, 30));
+    // Past the empty page only those that went out with it, within the pages asked ahead of page 2.
+    const QList<int> asked = f.pagesAsked();
+    QCOMPARE(asked.mid(0, 11), toTheEmptyPage);
+    QVERIFY2(asked.size() == QSet<int>(asked.begin(), asked.end()).size() && asked.last() <= 1 + 2 * pagesInFlight,
+             qPrintable(QString::number(asked.last())));
+    QVERIFY2(mostInFlight <= pagesInFlight, qPrintable(QString::number(mostInFlight)));
 }
 
 // The deadline is each page's: a list that takes longer than it, page by

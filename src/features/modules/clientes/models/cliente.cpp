@@ -5,15 +5,6 @@
 
 namespace {
 
-std::optional<qint64> optionalInteger(const QJsonValue &value)
-{
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = json::text(value).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
 bool nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -23,12 +14,15 @@ bool nonEmpty(const std::optional<QString> &text)
 
 ClienteFiscalLaravelAvanzado ClienteFiscalLaravelAvanzado::fromJson(const QJsonObject &json)
 {
+    enum Field { fiscoraClientIdField, codigoUbigeoField, distritoField, provinciaField, departamentoField };
+    static const json::FieldNames names{"fiscora_client_id", "codigo_ubigeo", "distrito", "provincia", "departamento"};
+    const json::Fields fields(json, names);
     ClienteFiscalLaravelAvanzado f;
-    f.fiscoraClientId = optionalInteger(json.value(QStringLiteral("fiscora_client_id")));
-    f.codigoUbigeo = json::optText(json.value(QStringLiteral("codigo_ubigeo")));
-    f.distrito = json::optText(json.value(QStringLiteral("distrito")));
-    f.provincia = json::optText(json.value(QStringLiteral("provincia")));
-    f.departamento = json::optText(json.value(QStringLiteral("departamento")));
+    f.fiscoraClientId = register_json::optionalInteger(fields[fiscoraClientIdField]);
+    f.codigoUbigeo = fields.optText(codigoUbigeoField);
+    f.distrito = fields.optText(distritoField);
+    f.provincia = fields.optText(provinciaField);
+    f.departamento = fields.optText(departamentoField);
     return f;
 }
 
@@ -40,20 +34,26 @@ bool ClienteFiscalLaravelAvanzado::hasAnyData() const
 
 Cliente Cliente::fromJson(const QJsonObject &json)
 {
+    enum Field {
+        idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField, fiscalField
+    };
+    static const json::FieldNames names{"id_cliente", "ruc_cliente", "razon_social", "nombre_comercial", "direccion",
+                                        "telefono", "email", "es_activo", "fiscal_laravel_avanzado"};
+    const json::Fields fields(json, names);
     Cliente c;
-    c.idCliente = register_json::requiredInteger(json, QStringLiteral("id_cliente"));
-    c.rucCliente = json::text(json.value(QStringLiteral("ruc_cliente")));
-    c.razonSocial = json::optText(json.value(QStringLiteral("razon_social")));
-    c.nombreComercial = json::optText(json.value(QStringLiteral("nombre_comercial")));
-    c.direccion = json::optText(json.value(QStringLiteral("direccion")));
-    c.telefono = json::optText(json.value(QStringLiteral("telefono")));
-    c.email = json::optText(json.value(QStringLiteral("email")));
-    c.esActivo = json::isTrue(json.value(QStringLiteral("es_activo")));
-    const QJsonValue fiscal = json.value(QStringLiteral("fiscal_laravel_avanzado"));
+    c.idCliente = register_json::requiredInteger(fields[idField], u"id_cliente");
+    c.rucCliente = fields.text(rucField);
+    c.razonSocial = fields.optText(razonField);
+    c.nombreComercial = fields.optText(comercialField);
+    c.direccion = fields.optText(direccionField);
+    c.telefono = fields.optText(telefonoField);
+    c.email = fields.optText(emailField);
+    c.esActivo = fields.isTrue(activoField);
+    const QJsonValue fiscal = fields[fiscalField];
     if (fiscal.isObject()) {
-        const ClienteFiscalLaravelAvanzado data = ClienteFiscalLaravelAvanzado::fromJson(fiscal.toObject());
+        ClienteFiscalLaravelAvanzado data = ClienteFiscalLaravelAvanzado::fromJson(fiscal.toObject());
         if (data.hasAnyData())
-            c.fiscalLaravelAvanzado = data;
+            c.fiscalLaravelAvanzado = std::move(data);
     }
     return c;
 }

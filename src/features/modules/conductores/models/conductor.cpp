@@ -5,12 +5,16 @@
 
 Conductor Conductor::fromJson(const QJsonObject &json)
 {
+    enum Field { idField, dniField, nombreField, licenciaField, activoField };
+    static const json::FieldNames names{"id_conductor", "dni_conductor", "nombre_conductor", "licencia_conductor",
+                                        "es_activo"};
+    const json::Fields fields(json, names);
     Conductor c;
-    c.idConductor = register_json::requiredInteger(json, QStringLiteral("id_conductor"));
-    c.dniConductor = json::text(json.value(QStringLiteral("dni_conductor")));
-    c.nombreConductor = json::text(json.value(QStringLiteral("nombre_conductor")));
-    c.licenciaConductor = json::text(json.value(QStringLiteral("licencia_conductor")));
-    c.esActivo = json::isTrue(json.value(QStringLiteral("es_activo")));
+    c.idConductor = register_json::requiredInteger(fields[idField], u"id_conductor");
+    c.dniConductor = fields.text(dniField);
+    c.nombreConductor = fields.text(nombreField);
+    c.licenciaConductor = fields.text(licenciaField);
+    c.esActivo = fields.isTrue(activoField);
     return c;
 }
 

@@ -22,15 +22,21 @@ std::optional<QString> trimmedOrNull(const QString &text)
 
 Proveedor Proveedor::fromJson(const QJsonObject &json)
 {
+    enum Field {
+        idField, rucField, razonField, comercialField, direccionField, telefonoField, emailField, activoField
+    };
+    static const json::FieldNames names{"id_proveedor", "ruc_proveedor", "razon_social", "nombre_comercial",
+                                        "direccion", "telefono", "email", "es_activo"};
+    const json::Fields fields(json, names);
     Proveedor p;
-    p.idProveedor = register_json::requiredInteger(json, QStringLiteral("id_proveedor"));
-    p.rucProveedor = json::text(json.value(QStringLiteral("ruc_proveedor")));
-    p.razonSocial = json::optText(json.value(QStringLiteral("razon_social")));
-    p.nombreComercial = json::optText(json.value(QStringLiteral("nombre_comercial")));
-    p.direccion = json::optText(json.value(QStringLiteral("direccion")));
-    p.telefono = json::optText(json.value(QStringLiteral("telefono")));
-    p.email = json::optText(json.value(QStringLiteral("email")));
-    p.esActivo = json::isTrue(json.value(QStringLiteral("es_activo")));
+    p.idProveedor = register_json::requiredInteger(fields[idField], u"id_proveedor");
+    p.rucProveedor = fields.text(rucField);
+    p.razonSocial = fields.optText(razonField);
+    p.nombreComercial = fields.optText(comercialField);
+    p.direccion = fields.optText(direccionField);
+    p.telefono = fields.optText(telefonoField);
+    p.email = fields.optText(emailField);
+    p.esActivo = fields.isTrue(activoField);
     return p;
 }
 

@@ -38,21 +38,29 @@ std::optional<QString> dateOf(const QJsonValue &v)
 
 Vehiculo Vehiculo::fromJson(const QJsonObject &json)
 {
+    enum Field {
+        idField, placaField, nombreField, marcaField, modeloField, anioField, tipoField, constanciaField,
+        capacidadField, costoField, inicioField, tasaField, bajaField, activoField
+    };
+    static const json::FieldNames names{"id_vehiculo", "placa", "nombre_vehiculo", "marca", "modelo", "anio", "tipo",
+                                        "constancia", "capacidad_kg", "costo_adquisicion_sin_igv", "fecha_inicio_uso",
+                                        "tasa_depreciacion_anual", "fecha_baja", "es_activo"};
+    const json::Fields fields(json, names);
     Vehiculo v;
-    v.idVehiculo = register_json::requiredInteger(json, QStringLiteral("id_vehiculo"));
-    v.placa = json::text(json.value(QStringLiteral("placa")));
-    v.nombreVehiculo = json::optText(json.value(QStringLiteral("nombre_vehiculo")));
-    v.marca = json::optText(json.value(QStringLiteral("marca")));
-    v.modelo = json::optText(json.value(QStringLiteral("modelo")));
-    v.anio = toInt(json::integer(json.value(QStringLiteral("anio"))));
-    v.tipo = json::optText(json.value(QStringLiteral("tipo")));
-    v.constancia = json::optText(json.value(QStringLiteral("constancia")));
-    v.capacidadKg = decimalOf(json.value(QStringLiteral("capacidad_kg")));
-    v.costoAdquisicionSinIgv = decimalOf(json.value(QStringLiteral("costo_adquisicion_sin_igv")));
-    v.fechaInicioUso = dateOf(json.value(QStringLiteral("fecha_inicio_uso")));
-    v.tasaDepreciacionAnual = decimalOf(json.value(QStringLiteral("tasa_depreciacion_anual")));
-    v.fechaBaja = dateOf(json.value(QStringLiteral("fecha_baja")));
-    v.esActivo = json::isTrue(json.value(QStringLiteral("es_activo")));
+    v.idVehiculo = register_json::requiredInteger(fields[idField], u"id_vehiculo");
+    v.placa = fields.text(placaField);
+    v.nombreVehiculo = fields.optText(nombreField);
+    v.marca = fields.optText(marcaField);
+    v.modelo = fields.optText(modeloField);
+    v.anio = toInt(json::integer(fields[anioField]));
+    v.tipo = fields.optText(tipoField);
+    v.constancia = fields.optText(constanciaField);
+    v.capacidadKg = decimalOf(fields[capacidadField]);
+    v.costoAdquisicionSinIgv = decimalOf(fields[costoField]);
+    v.fechaInicioUso = dateOf(fields[inicioField]);
+    v.tasaDepreciacionAnual = decimalOf(fields[tasaField]);
+    v.fechaBaja = dateOf(fields[bajaField]);
+    v.esActivo = fields.isTrue(activoField);
     return v;
 }
 
