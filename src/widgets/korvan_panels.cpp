@@ -19,6 +19,7 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -73,6 +74,7 @@ KorvanSurface::KorvanSurface(QWidget *child, const QMargins &padding, LookOf loo
     if (m_child)
         layout->addWidget(m_child);
     followKorvanTheme(this, [this] {
+        m_shape = QPixmap();
         applyShadow();
         update();
     });
@@ -110,13 +112,29 @@ void KorvanSurface::applyShadow()
 void KorvanSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_shape = QPixmap();
     update();
 }
 
-void KorvanSurface::paintEvent(QPaintEvent *)
+void KorvanSurface::changeEvent(QEvent *event)
 {
-    const KorvanSurfaceLook l = look();
-    QPainter painter(this);
+    // Anything the look is computed from: the palette, the style sheet, the
+    // ancestors (their theme scopes).
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ParentChange:
+        m_shape = QPixmap();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void KorvanSurface::paintShape(QPainter &painter, const KorvanSurfaceLook &l) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     QPainterPath shape;
@@ -140,6 +158,24 @@ void KorvanSurface::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(edge);
     }
+}
+
+void KorvanSurface::paintEvent(QPaintEvent *)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    const double dpr = devicePixelRatioF();
+    if (m_shape.isNull() || m_shapeSize != size() || m_shapeDpr != dpr) {
+        m_shapeSize = size();
+        m_shapeDpr = dpr;
+        m_shape = QPixmap(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
+        m_shape.setDevicePixelRatio(dpr);
+        m_shape.fill(Qt::transparent);
+        QPainter shapePainter(&m_shape);
+        paintShape(shapePainter, look());
+    }
+    QPainter painter(this);
+    painter.drawPixmap(QPointF(0, 0), m_shape);
 }
 
 // ---- KorvanSectionHeader

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QMargins>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainter;
 class KorvanDropShadow;
 
 // How a rounded container is drawn: a flat fill or a corner-to-corner linear
@@ -44,7 +46,10 @@ KorvanTextStyle korvanChipLabelStyle(const QColor &color);
 
 // A rounded container that paints a look computed from the theme in effect
 // and holds one child with insets. The look is computed again whenever the
-// theme turns between light and dark.
+// theme turns between light and dark. The antialiased fill and stroke are
+// drawn once into a pixmap per size and pixel ratio and blitted after that:
+// the raster engine hands large antialiased shapes to its thread pool, whose
+// wake-ups cost more than the drawing.
 class KorvanSurface : public QWidget
 {
     Q_OBJECT
@@ -60,12 +65,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyShadow();
+    void paintShape(QPainter &painter, const KorvanSurfaceLook &look) const;
 
     QWidget *m_child;
     LookOf m_look;
+    // The fill and stroke as last painted; null when the look or size may have changed.
+    QPixmap m_shape;
+    QSize m_shapeSize;
+    double m_shapeDpr = 0;
     // Beneath the surface, among its siblings; gone with it.
     QPointer<KorvanDropShadow> m_shadow;
 };
