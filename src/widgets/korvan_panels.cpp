@@ -164,7 +164,15 @@ void KorvanSurface::paintEvent(QPaintEvent *)
 {
     if (width() <= 0 || height() <= 0)
         return;
-    const double dpr = devicePixelRatioF();
+    QPainter painter(this);
+    // The pixel ratio of the device painted on (a grab or print may differ
+    // from the screen's); a rotated or sheared painter draws the shape itself.
+    const QTransform device = painter.deviceTransform();
+    const double dpr = device.m11();
+    if (device.type() > QTransform::TxScale || dpr <= 0 || dpr != device.m22()) {
+        paintShape(painter, look());
+        return;
+    }
     if (m_shape.isNull() || m_shapeSize != size() || m_shapeDpr != dpr) {
         m_shapeSize = size();
         m_shapeDpr = dpr;
@@ -174,7 +182,6 @@ void KorvanSurface::paintEvent(QPaintEvent *)
         QPainter shapePainter(&m_shape);
         paintShape(shapePainter, look());
     }
-    QPainter painter(this);
     painter.drawPixmap(QPointF(0, 0), m_shape);
 }
 
