@@ -19,7 +19,6 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QVBoxLayout>
-#include <QtMath>
 
 #include <algorithm>
 
@@ -74,7 +73,7 @@ KorvanSurface::KorvanSurface(QWidget *child, const QMargins &padding, LookOf loo
     if (m_child)
         layout->addWidget(m_child);
     followKorvanTheme(this, [this] {
-        m_shape = QPixmap();
+        m_shape.clear();
         applyShadow();
         update();
     });
@@ -112,7 +111,7 @@ void KorvanSurface::applyShadow()
 void KorvanSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_shape = QPixmap();
+    m_shape.clear();
     update();
 }
 
@@ -124,7 +123,7 @@ void KorvanSurface::changeEvent(QEvent *event)
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
     case QEvent::ParentChange:
-        m_shape = QPixmap();
+        m_shape.clear();
         update();
         break;
     default:
@@ -162,27 +161,8 @@ void KorvanSurface::paintShape(QPainter &painter, const KorvanSurfaceLook &l) co
 
 void KorvanSurface::paintEvent(QPaintEvent *)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
     QPainter painter(this);
-    // The pixel ratio of the device painted on (a grab or print may differ
-    // from the screen's); a rotated or sheared painter draws the shape itself.
-    const QTransform device = painter.deviceTransform();
-    const double dpr = device.m11();
-    if (device.type() > QTransform::TxScale || dpr <= 0 || dpr != device.m22()) {
-        paintShape(painter, look());
-        return;
-    }
-    if (m_shape.isNull() || m_shapeSize != size() || m_shapeDpr != dpr) {
-        m_shapeSize = size();
-        m_shapeDpr = dpr;
-        m_shape = QPixmap(QSize(qCeil(width() * dpr), qCeil(height() * dpr)));
-        m_shape.setDevicePixelRatio(dpr);
-        m_shape.fill(Qt::transparent);
-        QPainter shapePainter(&m_shape);
-        paintShape(shapePainter, look());
-    }
-    painter.drawPixmap(QPointF(0, 0), m_shape);
+    m_shape.draw(painter, size(), [this](QPainter &p) { paintShape(p, look()); });
 }
 
 // ---- KorvanSectionHeader

@@ -2,11 +2,11 @@
 
 #include "theme/korvan_text_style.h"
 #include "theme/korvan_theme.h"
+#include "widgets/painting_helpers.h"
 
 #include <QColor>
 #include <QList>
 #include <QMargins>
-#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QScrollArea>
@@ -47,9 +47,7 @@ KorvanTextStyle korvanChipLabelStyle(const QColor &color);
 // A rounded container that paints a look computed from the theme in effect
 // and holds one child with insets. The look is computed again whenever the
 // theme turns between light and dark. The antialiased fill and stroke are
-// drawn once into a pixmap per size and pixel ratio and blitted after that:
-// the raster engine hands large antialiased shapes to its thread pool, whose
-// wake-ups cost more than the drawing.
+// kept as a pixmap per size and pixel ratio (KeptDrawing).
 class KorvanSurface : public QWidget
 {
     Q_OBJECT
@@ -73,10 +71,7 @@ private:
 
     QWidget *m_child;
     LookOf m_look;
-    // The fill and stroke as last painted; null when the look or size may have changed.
-    QPixmap m_shape;
-    QSize m_shapeSize;
-    double m_shapeDpr = 0;
+    KeptDrawing m_shape;
     // Beneath the surface, among its siblings; gone with it.
     QPointer<KorvanDropShadow> m_shadow;
 };
