@@ -123,20 +123,20 @@ private slots:
     void cleanup() { test_support::useTheme(false); }
     void syncedInPlace_data();
     void syncedInPlace();
-    void cellsDrawnAsDrawTextLaysThemOut_data();
-    void cellsDrawnAsDrawTextLaysThemOut();
+    void cellsLookAsDrawTextLaysThemOut_data();
+    void cellsLookAsDrawTextLaysThemOut();
     void keptTextsFollowWhatChanged_data();
     void keptTextsFollowWhatChanged();
 };
 
-void TstServiciosListModel::cellsDrawnAsDrawTextLaysThemOut_data()
+void TstServiciosListModel::cellsLookAsDrawTextLaysThemOut_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;
     QTest::newRow("dark") << true;
 }
 
-void TstServiciosListModel::cellsDrawnAsDrawTextLaysThemOut()
+void TstServiciosListModel::cellsLookAsDrawTextLaysThemOut()
 {
     QFETCH(bool, dark);
     test_support::useTheme(dark);
