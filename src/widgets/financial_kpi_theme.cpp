@@ -86,41 +86,47 @@ public:
         double height = 0;
     };
 
-    KorvanTextStyle titleStyle() const
+    // The three text styles, from one reading of the theme.
+    struct Styles
     {
-        const KorvanThemeData t = KorvanTheme::of(this);
-        return t.text.labelSmall.withSize(10).withWeight(700).withColor(t.scheme.onSurfaceVariant);
-    }
-    KorvanTextStyle valueStyle() const
+        KorvanThemeData theme;
+        KorvanTextStyle title;
+        KorvanTextStyle value;
+        KorvanTextStyle secondary;
+    };
+
+    Styles styles() const
     {
-        return KorvanTheme::of(this).text.labelMedium.withWeight(800).withSize(m_card->fields().compact ? 11 : 12);
-    }
-    KorvanTextStyle secondaryStyle() const
-    {
-        const KorvanThemeData t = KorvanTheme::of(this);
-        return t.text.labelSmall.withSize(10).withWeight(600).withColor(t.scheme.onSurfaceVariant);
+        Styles st;
+        st.theme = KorvanTheme::of(this);
+        const KorvanThemeData &t = st.theme;
+        st.title = t.text.labelSmall.withSize(10).withWeight(700).withColor(t.scheme.onSurfaceVariant);
+        st.value = t.text.labelMedium.withWeight(800).withSize(m_card->fields().compact ? 11 : 12);
+        st.secondary = t.text.labelSmall.withSize(10).withWeight(600).withColor(t.scheme.onSurfaceVariant);
+        return st;
     }
 
-    Column column() const
+    Column column(const Styles &st) const
     {
         Column c;
         c.width = width();
-        const QFont title = titleStyle().font(this);
-        c.header = std::max({12.0, 14.0, textLineHeight(titleStyle(), title)});
-        const QFont value = valueStyle().font(this);
+        const QFont title = st.title.font(this);
+        c.header = std::max({12.0, 14.0, textLineHeight(st.title, title)});
+        const QFont value = st.value.font(this);
         c.valueLines = fitKpiLines(m_card->fields().valueLabel, value, c.width, kMaxTextLines);
-        c.valueHeight = linesHeight(c.valueLines, valueStyle(), value);
-        const QFont secondary = secondaryStyle().font(this);
+        c.valueHeight = linesHeight(c.valueLines, st.value, value);
+        const QFont secondary = st.secondary.font(this);
         c.secondary = QFontMetricsF(secondary).elidedText(m_card->secondaryLine(), Qt::ElideRight, c.width);
-        c.secondaryHeight = textLineHeight(secondaryStyle(), secondary);
+        c.secondaryHeight = textLineHeight(st.secondary, secondary);
         const int gap = m_card->verticalGap();
         c.height = c.header + gap + m_card->donutSide() + gap + c.valueHeight + c.secondaryHeight;
         return c;
     }
 
-    double scale() const
+    double scale() const { return scale(column(styles())); }
+
+    double scale(const Column &c) const
     {
-        const Column c = column();
         if (c.height <= 0 || height() <= 0)
             return 1;
         return std::min(1.0, height() / c.height);
@@ -129,19 +135,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const KorvanThemeData t = KorvanTheme::of(this);
+        const Styles st = styles();
+        const KorvanThemeData &t = st.theme;
         const FinancialKpiDonutFilterCardFields &f = m_card->fields();
-        const Column c = column();
-        const double s = scale();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         if (f.sinDatos) {
-            painter.setFont(secondaryStyle().font(this));
+            painter.setFont(st.secondary.font(this));
             painter.setPen(t.scheme.onSurfaceVariant);
             painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Sin datos"));
             return;
         }
+        const Column c = column(st);
+        const double s = scale(c);
         // Centred both ways at its natural size, then scaled about the centre.
         painter.translate(width() / 2.0, height() / 2.0);
         painter.scale(s, s);
@@ -154,10 +161,10 @@ protected:
         MaterialIcons::paint(&painter, arrow, QStringLiteral("keyboard_arrow_down_rounded"), t.scheme.onSurfaceVariant);
         const double titleLeft = 12 + 4;
         const double titleWidth = std::max(0.0, c.width - titleLeft - 4 - 14);
-        const QFont titleFont = titleStyle().font(this);
+        const QFont titleFont = st.title.font(this);
         const QString title = QFontMetricsF(titleFont).elidedText(f.title, Qt::ElideRight, titleWidth);
         painter.setFont(titleFont);
-        painter.setPen(titleStyle().color);
+        painter.setPen(st.title.color);
         painter.drawText(QRectF(titleLeft, y, titleWidth, c.header), Qt::AlignCenter | Qt::TextSingleLine, title);
         y += c.header + m_card->verticalGap();
 
@@ -168,9 +175,8 @@ protected:
         painter.restore();
         y += side + m_card->verticalGap();
 
-        y += drawCentredLines(&painter, c.valueLines, valueStyle(), valueStyle().font(this), 0, y, c.width,
-                              t.scheme.onSurface);
-        drawCentredLines(&painter, {c.secondary}, secondaryStyle(), secondaryStyle().font(this), 0, y, c.width,
+        y += drawCentredLines(&painter, c.valueLines, st.value, st.value.font(this), 0, y, c.width, t.scheme.onSurface);
+        drawCentredLines(&painter, {c.secondary}, st.secondary, st.secondary.font(this), 0, y, c.width,
                          t.scheme.onSurfaceVariant);
     }
 
@@ -266,16 +272,19 @@ void FinancialKpiMetricContent::paintEvent(QPaintEvent *)
 {
     const KorvanThemeData t = KorvanTheme::of(this);
     const double w = width();
-    const QFont titleFont = titleStyle().font(this);
-    const QFont valueFont = valueStyle().font(this);
-    const QFont detailFont = detailStyle().font(this);
+    const KorvanTextStyle titleLook = titleStyle();
+    const KorvanTextStyle valueLook = valueStyle();
+    const KorvanTextStyle detailLook = detailStyle();
+    const QFont titleFont = titleLook.font(this);
+    const QFont valueFont = valueLook.font(this);
+    const QFont detailFont = detailLook.font(this);
     const QStringList title = fitKpiLines(m_title, titleFont, w, kMaxTextLines);
     const QStringList value = fitKpiLines(m_value, valueFont, w, kMaxTextLines);
     const QStringList detail = fitKpiLines(m_detail, detailFont, w, kMaxTextLines);
-    double total = m_sizes.icon + m_sizes.gap + linesHeight(title, titleStyle(), titleFont) + m_sizes.gap
-        + linesHeight(value, valueStyle(), valueFont);
+    double total = m_sizes.icon + m_sizes.gap + linesHeight(title, titleLook, titleFont) + m_sizes.gap
+        + linesHeight(value, valueLook, valueFont);
     if (hasDetail())
-        total += kDetailGap + linesHeight(detail, detailStyle(), detailFont);
+        total += kDetailGap + linesHeight(detail, detailLook, detailFont);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -283,11 +292,11 @@ void FinancialKpiMetricContent::paintEvent(QPaintEvent *)
     double y = (height() - total) / 2;
     MaterialIcons::paint(&painter, QRectF((w - m_sizes.icon) / 2, y, m_sizes.icon, m_sizes.icon), m_icon, m_color);
     y += m_sizes.icon + m_sizes.gap;
-    y += drawCentredLines(&painter, title, titleStyle(), titleFont, 0, y, w, t.scheme.onSurfaceVariant);
+    y += drawCentredLines(&painter, title, titleLook, titleFont, 0, y, w, t.scheme.onSurfaceVariant);
     y += m_sizes.gap;
-    y += drawCentredLines(&painter, value, valueStyle(), valueFont, 0, y, w, t.scheme.onSurface);
+    y += drawCentredLines(&painter, value, valueLook, valueFont, 0, y, w, t.scheme.onSurface);
     if (hasDetail())
-        drawCentredLines(&painter, detail, detailStyle(), detailFont, 0, y + kDetailGap, w, t.scheme.onSurfaceVariant);
+        drawCentredLines(&painter, detail, detailLook, detailFont, 0, y + kDetailGap, w, t.scheme.onSurfaceVariant);
 }
 
 // ---- FinancialKpiDonutFilterCard

@@ -73,6 +73,7 @@ KorvanSurface::KorvanSurface(QWidget *child, const QMargins &padding, LookOf loo
     if (m_child)
         layout->addWidget(m_child);
     followKorvanTheme(this, [this] {
+        m_shape.clear();
         applyShadow();
         update();
     });
@@ -110,13 +111,29 @@ void KorvanSurface::applyShadow()
 void KorvanSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_shape.clear();
     update();
 }
 
-void KorvanSurface::paintEvent(QPaintEvent *)
+void KorvanSurface::changeEvent(QEvent *event)
 {
-    const KorvanSurfaceLook l = look();
-    QPainter painter(this);
+    // Anything the look is computed from: the palette, the style sheet, the
+    // ancestors (their theme scopes).
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ParentChange:
+        m_shape.clear();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void KorvanSurface::paintShape(QPainter &painter, const KorvanSurfaceLook &l) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     QPainterPath shape;
@@ -140,6 +157,12 @@ void KorvanSurface::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(edge);
     }
+}
+
+void KorvanSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_shape.draw(painter, size(), [this](QPainter &p) { paintShape(p, look()); });
 }
 
 // ---- KorvanSectionHeader

@@ -2,6 +2,7 @@
 
 #include "theme/korvan_text_style.h"
 #include "theme/korvan_theme.h"
+#include "widgets/painting_helpers.h"
 
 #include <QColor>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainter;
 class KorvanDropShadow;
 
 // How a rounded container is drawn: a flat fill or a corner-to-corner linear
@@ -44,7 +46,8 @@ KorvanTextStyle korvanChipLabelStyle(const QColor &color);
 
 // A rounded container that paints a look computed from the theme in effect
 // and holds one child with insets. The look is computed again whenever the
-// theme turns between light and dark.
+// theme turns between light and dark. The antialiased fill and stroke are
+// kept as a pixmap per size and pixel ratio (KeptDrawing).
 class KorvanSurface : public QWidget
 {
     Q_OBJECT
@@ -60,12 +63,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyShadow();
+    void paintShape(QPainter &painter, const KorvanSurfaceLook &look) const;
 
     QWidget *m_child;
     LookOf m_look;
+    KeptDrawing m_shape;
     // Beneath the surface, among its siblings; gone with it.
     QPointer<KorvanDropShadow> m_shadow;
 };

@@ -62,13 +62,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const qreal half = m_border.width / 2.0;
-        painter.setPen(QPen(m_border.color, m_border.width));
-        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+        m_drawn.draw(painter, size(), [this](QPainter &p) {
+            const qreal half = m_border.width / 2.0;
+            p.setPen(QPen(m_border.color, m_border.width));
+            p.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+        });
     }
 
 private:
     ModuleDataTableBorder m_border;
+    // The translucent outline down the table's sides.
+    KeptDrawing m_drawn;
 };
 
 // Keeps a table's columns to its fit: again at once when its view changes
@@ -240,11 +244,24 @@ ModuleWideDataTableShell::ModuleWideDataTableShell(QAbstractScrollArea *table, Q
 void ModuleWideDataTableShell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(outlineAt220(this), 1));
-    painter.setBrush(KorvanTheme::of(this).scheme.surfaceContainer);
-    painter.drawRoundedRect(box, kShellRadius - 0.5, kShellRadius - 0.5);
+    m_frame.draw(painter, size(), [this](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(outlineAt220(this), 1));
+        p.setBrush(KorvanTheme::of(this).scheme.surfaceContainer);
+        p.drawRoundedRect(box, kShellRadius - 0.5, kShellRadius - 0.5);
+    });
+}
+
+void ModuleWideDataTableShell::changeEvent(QEvent *event)
+{
+    // The colours come from the theme: a palette or style change may turn it.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ParentChange) {
+        m_frame.clear();
+        update();
+    }
+    QFrame::changeEvent(event);
 }
 
 void ModuleWideDataTableShell::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/korvan_text_style.h"
+#include "widgets/painting_helpers.h"
 
 #include <QColor>
 #include <QFrame>
@@ -36,9 +37,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QAbstractScrollArea *m_table;
+    // The rounded fill and outline; cleared when the theme may have changed.
+    KeptDrawing m_frame;
 };
 
 // A status cell of a data table: an icon in the status colour and a label on

@@ -3,6 +3,8 @@
 #include "theme/korvan_text_style.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -47,4 +49,26 @@ double textLinePitch(const KorvanTextStyle &style, const QFont &font)
 double textLineHeight(const KorvanTextStyle &style, const QFont &font)
 {
     return std::max(textLinePitch(style, font), QFontMetricsF(font).height());
+}
+
+void KeptDrawing::draw(QPainter &painter, const QSize &size, const std::function<void(QPainter &)> &paint)
+{
+    if (size.isEmpty())
+        return;
+    const QTransform device = painter.deviceTransform();
+    const double ratio = device.m11();
+    if (device.type() > QTransform::TxScale || ratio <= 0 || ratio != device.m22()) {
+        paint(painter);
+        return;
+    }
+    if (m_pixmap.isNull() || m_size != size || m_ratio != ratio) {
+        m_size = size;
+        m_ratio = ratio;
+        m_pixmap = QPixmap(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));
+        m_pixmap.setDevicePixelRatio(ratio);
+        m_pixmap.fill(Qt::transparent);
+        QPainter kept(&m_pixmap);
+        paint(kept);
+    }
+    painter.drawPixmap(QPointF(0, 0), m_pixmap);
 }

@@ -98,9 +98,72 @@ private slots:
     void columnFitFollowsRowsAndWidth();
     void sucursalTokens_data();
     void sucursalTokens();
+    void tableShellRepaintsWhatChanged_data();
+    void tableShellRepaintsWhatChanged();
     void gallery_data();
     void gallery();
 };
+
+namespace {
+
+// A table in the wide table's rounded frame; `outlined`, a record table with
+// its outline. (A theme turn gives a record table an outline more, so the
+// turn is looked at on a plain table.)
+struct TableStage
+{
+    TableStage(bool dark, bool outlined)
+        : window(640, dark, 320)
+    {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                model.setItem(r, c, new QStandardItem(QStringLiteral("Celda %1.%2").arg(r + 1).arg(c + 1)));
+        QTableView *table = outlined ? KorvanTableViews::moduleRecordTable(QStringLiteral("tabla"), &model, -1,
+                                                                           {160, 160, 160}, 44, 20)
+                                     : new QTableView;
+        if (!outlined)
+            table->setModel(&model);
+        shell = KorvanTableViews::moduleWideDataTableShell(nullptr, table);
+        window.layout->setContentsMargins(16, 16, 16, 16);
+        window.layout->addWidget(shell);
+        window.top.show();
+    }
+    QImage painted()
+    {
+        QCoreApplication::processEvents();
+        return window.top.grab().toImage();
+    }
+    Window window;
+    QStandardItemModel model{3, 3};
+    ModuleWideDataTableShell *shell = nullptr;
+};
+
+} // namespace
+
+// The frame and the outline are kept as pixmaps: after a theme turn or a
+// resize they paint as a table made in that state.
+void TestModuleViews::tableShellRepaintsWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the theme turned") << "theme";
+    QTest::newRow("resized") << "size";
+}
+
+void TestModuleViews::tableShellRepaintsWhatChanged()
+{
+    QFETCH(QString, change);
+    const bool outlined = change != "theme";
+    TableStage stage(false, outlined);
+    const QImage before = stage.painted();
+    if (change == "theme")
+        stage.window.top.setPalette(KorvanTheme::palette(themeFor(true)));
+    else
+        stage.window.top.resize(520, 260);
+    const QImage after = stage.painted();
+    QVERIFY(after != before);
+    TableStage fresh(change == "theme", outlined);
+    fresh.window.top.resize(stage.window.top.size());
+    QCOMPARE(after, fresh.painted());
+}
 
 void TestModuleViews::titleInsetsFollowWindowWidth_data()
 {

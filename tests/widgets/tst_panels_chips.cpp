@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +100,62 @@ int largestDifference(const QImage &a, const QImage &b)
         }
     return worst;
 }
+
+// The largest difference of any channel between two pictures of one size.
+int maxLevelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                             std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+    }
+    return most;
+}
+
+// A tinted glass card on the window's background.
+struct SurfaceStage
+{
+    SurfaceStage(bool dark, bool selected)
+    {
+        useTheme(dark);
+        top.setAutoFillBackground(true);
+        top.resize(320, 160);
+        // The glass card's look without its shadow, which is a widget of its own.
+        surface = new KorvanSurface(
+            nullptr, QMargins(14, 14, 14, 14),
+            [selected](const QWidget *context) {
+                const KorvanGlassColors c = KorvanPanels::glassCardColors(context, argb(0xFF2E7D32), selected);
+                KorvanSurfaceLook look;
+                look.gradient = {{0.0, c.start}, {0.48, c.mid}, {1.0, c.end}};
+                look.gradientFromBottomRight = true;
+                look.border = c.border;
+                look.borderWidth = c.borderWidth;
+                return look;
+            },
+            &top);
+        surface->setGeometry(24, 24, 220, 110);
+        top.show();
+    }
+    // The window as painted at `ratio` device pixels a point.
+    QImage painted(double ratio = 1)
+    {
+        QCoreApplication::processEvents();
+        QImage image(top.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        top.render(&image);
+        return image;
+    }
+    QWidget top;
+    KorvanSurface *surface = nullptr;
+};
 
 } // namespace
 
@@ -448,6 +506,79 @@ private slots:
         QCOMPARE(shadow->parentWidget(), &other2);
         delete card;
         QTRY_VERIFY(shadow.isNull());
+    }
+
+    // The fill and stroke are kept as a pixmap: they look as when drawn
+    // straight on the widget (within the antialiasing's rounding), and a
+    // surface whose theme, size or pixel ratio changed paints as a new one
+    // made in that state.
+    void surfaceKeptShapeLooksDrawn_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("selected");
+        for (bool dark : {false, true})
+            for (bool selected : {false, true})
+                QTest::addRow("%s%s", dark ? "dark" : "light", selected ? " selected" : "") << dark << selected;
+    }
+
+    void surfaceKeptShapeLooksDrawn()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, selected);
+        SurfaceStage stage(dark, selected);
+        const QImage kept = stage.painted();
+        // The same look drawn straight over the same background.
+        QImage drawn(kept.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(stage.top.palette().color(QPalette::Window));
+        {
+            const KorvanSurfaceLook l = stage.surface->look();
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(stage.surface->pos());
+            const QRectF box(QPointF(0, 0), QSizeF(stage.surface->size()));
+            QPainterPath shape;
+            shape.addRoundedRect(box, l.radius, l.radius);
+            QLinearGradient gradient(box.bottomRight(), box.topLeft());
+            for (const auto &[position, color] : l.gradient)
+                gradient.setColorAt(position, color);
+            p.fillPath(shape, gradient);
+            const double half = l.borderWidth / 2;
+            QPainterPath edge;
+            edge.addRoundedRect(box.adjusted(half, half, -half, -half), l.radius - half, l.radius - half);
+            p.setPen(QPen(l.border, l.borderWidth));
+            p.drawPath(edge);
+        }
+        // Compositing the kept pixmap rounds the antialiased edge once more.
+        const int difference = maxLevelDifference(kept, drawn);
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("%1 levels apart").arg(difference)));
+    }
+
+    void surfaceRepaintsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the theme turned") << "theme";
+        QTest::newRow("resized") << "size";
+        QTest::newRow("painted at twice the pixels") << "ratio";
+    }
+
+    void surfaceRepaintsWhatChanged()
+    {
+        QFETCH(QString, change);
+        SurfaceStage stage(false, false);
+        const QImage before = stage.painted();
+        const double ratio = change == "ratio" ? 2.0 : 1.0;
+        if (change == "theme")
+            useTheme(true);
+        else if (change == "size")
+            stage.surface->resize(260, 90);
+        const QImage after = stage.painted(ratio);
+        QVERIFY(after != before.scaled(after.size()));
+        SurfaceStage fresh(change == "theme", false);
+        fresh.surface->resize(stage.surface->size());
+        QCOMPARE(after, fresh.painted(ratio));
+        // Back at one pixel a point, as it was.
+        if (change == "ratio")
+            QCOMPARE(stage.painted(), before);
     }
 
     void snapshots_data()

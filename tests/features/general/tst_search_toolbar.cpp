@@ -86,6 +86,8 @@ private slots:
     void searchBarNarrowToolbar();
     void periodoTextoEnEspacio_data();
     void periodoTextoEnEspacio();
+    void framedBoxRepaintsWhatChanged_data();
+    void framedBoxRepaintsWhatChanged();
     void gallery_data();
     void gallery();
 };
@@ -414,6 +416,35 @@ void TestSearchToolbar::periodoTextoEnEspacio()
     } else {
         QCOMPARE(texto, esperado);
     }
+}
+
+// The framed bar's rounded box is kept as a pixmap: after a theme turn or a
+// resize it paints as a bar made in that state.
+void TestSearchToolbar::framedBoxRepaintsWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the theme turned") << "theme";
+    QTest::newRow("resized") << "size";
+}
+
+void TestSearchToolbar::framedBoxRepaintsWhatChanged()
+{
+    QFETCH(QString, change);
+    const auto painted = [](ToolbarWindow &w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return w.toolbar->grab().toImage();
+    };
+    ToolbarWindow w(1280, true);
+    const QImage before = painted(w);
+    if (change == "theme")
+        useTheme(true);
+    else
+        w.top.resize(900, 300);
+    const QImage after = painted(w);
+    QVERIFY(after != before);
+    ToolbarWindow fresh(w.top.width(), true);
+    QCOMPARE(after, painted(fresh));
 }
 
 void TestSearchToolbar::gallery_data()

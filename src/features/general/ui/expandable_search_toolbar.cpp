@@ -10,6 +10,7 @@
 #include "theme/material_icons.h"
 #include "widgets/elided_text_label.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/painting_helpers.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QApplication>
@@ -60,39 +61,55 @@ public:
     explicit RoundedBox(QWidget *parent = nullptr)
         : QWidget(parent)
     {
-        followKorvanTheme(this, [this] { update(); });
+        followKorvanTheme(this, [this] {
+            m_drawn.clear();
+            update();
+        });
     }
     void setLook(BoxLook look)
     {
         if (look == m_look)
             return;
         m_look = look;
+        m_drawn.clear();
         update();
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ParentChange)
+            m_drawn.clear();
+        QWidget::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (m_look == BoxLook::none)
             return;
-        const KorvanThemeData t = KorvanTheme::of(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         if (m_look == BoxLook::window) {
             painter.fillRect(rect(), palette().color(QPalette::Window));
             return;
         }
-        const QColor fill = m_look == BoxLook::surface ? t.scheme.surface : t.field.fillColor;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, kRadius, kRadius);
-        painter.fillPath(path, fill);
-        painter.setPen(QPen(withAlpha(t.scheme.outline, 0.5), 1));
-        painter.drawPath(path);
+        // The antialiased box is kept: the bar spans the window.
+        m_drawn.draw(painter, size(), [this](QPainter &p) {
+            const KorvanThemeData t = KorvanTheme::of(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QColor fill = m_look == BoxLook::surface ? t.scheme.surface : t.field.fillColor;
+            const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath path;
+            path.addRoundedRect(box, kRadius, kRadius);
+            p.fillPath(path, fill);
+            p.setPen(QPen(withAlpha(t.scheme.outline, 0.5), 1));
+            p.drawPath(path);
+        });
     }
 
 private:
     BoxLook m_look = BoxLook::none;
+    KeptDrawing m_drawn;
 };
 
 

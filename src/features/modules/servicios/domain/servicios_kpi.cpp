@@ -235,13 +235,10 @@ double toneladasServicio(const Servicio &s)
     return *s.pesoTicket;
 }
 
-QString toneladasTexto(const QList<Servicio> &slice)
+namespace {
+
+QString toneladasTextoDeSuma(double sum)
 {
-    if (slice.isEmpty())
-        return QStringLiteral("—");
-    double sum = 0;
-    for (const Servicio &s : slice)
-        sum += toneladasServicio(s);
     if (!(sum > 0))
         return QStringLiteral("0 t");
     // Through Decimal, so the rounding is half away from zero on the shortest form.
@@ -249,17 +246,43 @@ QString toneladasTexto(const QList<Servicio> &slice)
     return d.toString(sum >= 100 ? 1 : 2) + QStringLiteral(" t");
 }
 
+} // namespace
+
+QString toneladasTexto(const QList<Servicio> &slice)
+{
+    if (slice.isEmpty())
+        return QStringLiteral("—");
+    double sum = 0;
+    for (const Servicio &s : slice)
+        sum += toneladasServicio(s);
+    return toneladasTextoDeSuma(sum);
+}
+
+namespace {
+
+// What one service adds to the totals.
+Totales totalesDe(const Servicio &s)
+{
+    Totales t;
+    if (!s.totalFactura || !(*s.totalFactura > Decimal()))
+        return t;
+    const QString moneda = s.fleteMoneda ? s.fleteMoneda->trimmed().toUpper() : QStringLiteral("PEN");
+    if (moneda == QLatin1String("USD"))
+        t.usd = *s.totalFactura;
+    else
+        t.pen = *s.totalFactura;
+    return t;
+}
+
+} // namespace
+
 Totales totalesFacturacion(const QList<Servicio> &slice)
 {
     Totales t;
     for (const Servicio &s : slice) {
-        if (!s.totalFactura || !(*s.totalFactura > Decimal()))
-            continue;
-        const QString moneda = s.fleteMoneda ? s.fleteMoneda->trimmed().toUpper() : QStringLiteral("PEN");
-        if (moneda == QLatin1String("USD"))
-            t.usd += *s.totalFactura;
-        else
-            t.pen += *s.totalFactura;
+        const Totales de = totalesDe(s);
+        t.pen += de.pen;
+        t.usd += de.usd;
     }
     return t;
 }
@@ -380,8 +403,22 @@ Panel panelOf(const QList<Servicio> &periodo, const ClavesPeriodo *claves, const
             p.lista.append(*s);
     }
     p.count = lista.size();
-    p.toneladas = toneladasTexto(p.lista);
-    p.totales = totalesFacturacion(p.lista);
+    // The figures kept with the slice, added in the list's order; ones kept
+    // for another slice are not read.
+    if (claves && qsizetype(claves->toneladas.size()) == periodo.size()
+        && qsizetype(claves->totales.size()) == periodo.size()) {
+        double toneladas = 0;
+        for (const Servicio *s : lista) {
+            const qsizetype i = s - periodo.constData();
+            toneladas += claves->toneladas[i];
+            p.totales.pen += claves->totales[i].pen;
+            p.totales.usd += claves->totales[i].usd;
+        }
+        p.toneladas = lista.isEmpty() ? QStringLiteral("—") : toneladasTextoDeSuma(toneladas);
+    } else {
+        p.toneladas = toneladasTexto(p.lista);
+        p.totales = totalesFacturacion(p.lista);
+    }
     p.confirmacion = engine.card(iConfirmacion);
     p.tarifa = engine.card(iTarifa);
     p.ejecutora = engine.card(iEjecutora);
@@ -404,6 +441,12 @@ ClavesPeriodo clavesDe(const QList<Servicio> &periodo)
     c.tarifa = facets::keysOf(facetTarifa(), periodo);
     c.ejecutora = facets::keysOf(facetEjecutora({}), periodo);
     c.cliente = facets::keysOf(facetCliente(), periodo);
+    c.toneladas.reserve(periodo.size());
+    c.totales.reserve(periodo.size());
+    for (const Servicio &s : periodo) {
+        c.toneladas.push_back(toneladasServicio(s));
+        c.totales.push_back(totalesDe(s));
+    }
     return c;
 }
 

@@ -151,6 +151,9 @@ struct ClavesPeriodo
     std::vector<QString> tarifa;
     std::vector<qint64> ejecutora;
     std::vector<QString> cliente;
+    // What each service adds to the tonnes and to each currency's total.
+    std::vector<double> toneladas;
+    std::vector<Totales> totales;
 };
 
 ClavesPeriodo clavesDe(const QList<Servicio> &periodo);

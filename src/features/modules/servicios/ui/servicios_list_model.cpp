@@ -3,10 +3,12 @@
 #include "features/modules/servicios/domain/servicios_formato.h"
 #include "features/modules/servicios/ui/servicios_marks.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/module_list_card.h"
 
 #include <QColor>
+#include <QTextLayout>
 #include <QPainter>
 #include <QIcon>
 
@@ -152,6 +154,56 @@ QVariant ServiciosListModel::cardData(const Servicio &s, int role) const
     }
 }
 
+// One cell's text as drawText(rect, align, elided) lays it out: a single
+// line at the top-left of its box, placed in the cell by the same rules.
+struct ServiciosTableCellDelegate::Line
+{
+    QString text;
+    int width = 0;
+    QTextLayout layout;
+    double naturalWidth = 0;
+    double height = 0;
+};
+
+ServiciosTableCellDelegate::ServiciosTableCellDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_lines(kMaxLines)
+{
+    if (auto *widget = qobject_cast<QWidget *>(parent))
+        followKorvanTheme(widget, [this] { clearLines(); });
+}
+
+ServiciosTableCellDelegate::~ServiciosTableCellDelegate() = default;
+
+void ServiciosTableCellDelegate::clearLines() const
+{
+    m_lines.clear();
+}
+
+void ServiciosTableCellDelegate::keepUpWith(const QAbstractItemModel *model) const
+{
+    if (m_model == model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    clearLines();
+    m_model = model;
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { clearLines(); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const auto *records = qobject_cast<const RecordListModelBase *>(m_model.data());
+                if (!records || bottomRight.row() - topLeft.row() + 1 > kMaxLines) {
+                    clearLines();
+                    return;
+                }
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+                        m_lines.remove({records->recordIdAt(row), column});
+            });
+}
+
 void ServiciosTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QRect cell = option.rect.adjusted(8, 0, -8, 0);
@@ -166,12 +218,61 @@ void ServiciosTableCellDelegate::paint(QPainter *painter, const QStyleOptionView
     if (text.isEmpty())
         return;
     const QRect textRect(left, cell.top(), std::max(0, cell.right() - left), cell.height());
+    const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+    const int align = alignment ? alignment : int(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto *records = qobject_cast<const RecordListModelBase *>(index.model());
+    if (!records || (align & (Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom))
+        || painter->layoutDirection() != Qt::LeftToRight) {
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(textRect, align, option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->restore();
+        return;
+    }
+    keepUpWith(index.model());
+    const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (option.font != m_font || dpr != m_dpr) {
+        clearLines();
+        m_font = option.font;
+        m_dpr = dpr;
+    }
+    const QPair<qint64, int> key(records->recordIdAt(index.row()), index.column());
+    Line *line = m_lines.object(key);
+    if (!line || line->text != text || line->width != textRect.width()) {
+        line = new Line;
+        line->text = text;
+        line->width = textRect.width();
+        line->layout.setText(option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        line->layout.setFont(option.font);
+        line->layout.setCacheEnabled(true);
+        QTextOption textOption;
+        textOption.setTextDirection(Qt::LeftToRight);
+        line->layout.setTextOption(textOption);
+        line->layout.beginLayout();
+        QTextLine laid = line->layout.createLine();
+        if (laid.isValid()) {
+            laid.setLineWidth(0x01000000);
+            laid.setPosition(QPointF(0, 0));
+            line->naturalWidth = laid.naturalTextWidth();
+            line->height = laid.height();
+        }
+        line->layout.endLayout();
+        m_lines.insert(key, line);
+    }
+    if (line->layout.lineCount() == 0)
+        return;
+    const QTextLine laid = line->layout.lineAt(0);
+    const double yOffset = (textRect.height() - line->height) / 2;
+    const double xOffset = (align & Qt::AlignRight) ? textRect.width() - laid.horizontalAdvance() : 0;
+    const QRectF bounds(textRect.x() + (align & Qt::AlignRight ? textRect.width() - line->naturalWidth : 0),
+                        textRect.y() + yOffset, line->naturalWidth, line->height);
     painter->save();
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const int align = index.data(Qt::TextAlignmentRole).toInt();
-    painter->drawText(textRect, align ? align : int(Qt::AlignLeft | Qt::AlignVCenter),
-                      option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    // As drawText: clipped to the cell's text box only when the text overflows it.
+    if (!QRectF(textRect).contains(bounds))
+        painter->setClipRect(textRect, Qt::IntersectClip);
+    laid.draw(painter, QPointF(textRect.x() + xOffset, textRect.y() + yOffset));
     painter->restore();
 }
-

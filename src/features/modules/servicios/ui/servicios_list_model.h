@@ -6,6 +6,8 @@
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
 
+#include <QCache>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -73,11 +75,30 @@ private:
 };
 
 // Table cells drawn straight with the painter: the style sheet's item
-// drawing costs more than a frame for a screenful of fifteen columns.
+// drawing costs more than a frame for a screenful of fifteen columns. Each
+// cell's text is elided and shaped once and kept by record id and column
+// while its text, its width and the font hold; a repaint of an unchanged row
+// only draws the kept glyphs.
 class ServiciosTableCellDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // A widget parent (the table) clears the kept texts when its theme turns.
+    explicit ServiciosTableCellDelegate(QObject *parent = nullptr);
+    ~ServiciosTableCellDelegate() override;
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    struct Line;
+    // A screenful of fifteen columns many times over; the least recently drawn go first.
+    static constexpr int kMaxLines = 4096;
+
+    void clearLines() const;
+    void keepUpWith(const QAbstractItemModel *model) const;
+
+    mutable QCache<QPair<qint64, int>, Line> m_lines;
+    mutable QFont m_font;
+    mutable double m_dpr = 0;
+    mutable QPointer<const QAbstractItemModel> m_model;
 };
