@@ -1163,6 +1163,15 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     QVERIFY(!sheet->avanzadoPanel()->percepcionSwitch()->isEnabled());
     QVERIFY(!sheet->avanzadoPanel()->detraccionBoletaSwitch()->isVisibleTo(sheet->avanzadoPanel()));
     QTRY_VERIFY(desplegada(sheet->detraccionCard()) && desplegada(sheet->avanzadoCard()));
+    // At 390 px the opened options fit: the catalogue box cuts a long name, not the sheet.
+    const QSize ancho = sheet->size();
+    sheet->resize(390, 900);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!sheet->scrollArea()->horizontalScrollBar()->isVisible());
+    sheet->resize(ancho);
     // The options' switches are drawn by the program's style in either theme, not as plain boxes.
     for (const bool dark : {false, true}) {
         useTheme(dark);

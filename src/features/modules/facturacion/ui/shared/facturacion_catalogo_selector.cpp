@@ -12,16 +12,22 @@
 #include <QStylePainter>
 #include <QVBoxLayout>
 
+FacturacionCatalogoCombo::FacturacionCatalogoCombo(QWidget *parent)
+    : QComboBox(parent)
+{
+    // Sized for a code and the start of a name, not for the longest name of
+    // its list (a SUNAT catalogue's names run to 60 characters).
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kCodigoYNombreCaracteres);
+}
+
 void FacturacionCatalogoCombo::setCodeOnly(bool codeOnly)
 {
     if (codeOnly == m_codeOnly)
         return;
     m_codeOnly = codeOnly;
-    // A box that shows only the code needs room for a code, not for the
-    // longest name in its list.
-    setSizeAdjustPolicy(codeOnly ? QComboBox::AdjustToMinimumContentsLengthWithIcon
-                                 : QComboBox::AdjustToContentsOnFirstShow);
-    setMinimumContentsLength(codeOnly ? kCodigoCaracteres : 0);
+    // A box that shows only the code needs room for a code.
+    setMinimumContentsLength(codeOnly ? kCodigoCaracteres : kCodigoYNombreCaracteres);
     updateGeometry();
     update();
 }

@@ -20,7 +20,7 @@ class FacturacionCatalogoCombo : public QComboBox
 {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit FacturacionCatalogoCombo(QWidget *parent = nullptr);
     void setCodeOnly(bool codeOnly);
 
 protected:
@@ -29,6 +29,8 @@ protected:
 private:
     // The longest code of the catalogues shown this way.
     static constexpr int kCodigoCaracteres = 4;
+    // Room for a code and the start of its name: a narrow box elides the name, never the code.
+    static constexpr int kCodigoYNombreCaracteres = 12;
     bool m_codeOnly = false;
 };
 
