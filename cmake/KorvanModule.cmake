@@ -21,7 +21,7 @@ set(KORVAN_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 # units of at most the batch size, so no unit is left with a small remainder
 # that pays the whole fixed cost.
 option(KORVAN_UNITY_BUILD "Compile each library as a few large units" ON)
-set(KORVAN_UNITY_BATCH 32 CACHE STRING "At most this many source files per unity unit")
+set(KORVAN_UNITY_BATCH 48 CACHE STRING "At most this many source files per unity unit")
 
 # korvan_unity(<target> <limit>): unity build in the fewest units of at most
 # <limit> sources, all of about the same size.
