@@ -15,8 +15,35 @@ set(KORVAN_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 # Unity builds: each library compiles as a few large units, so the Qt and
 # QCoro headers are parsed once per unit instead of once per source file.
 # File-local helpers must therefore have names unique within their library.
+# Each unit also compiles again every template and inline function its sources
+# share (containers, coroutine frames, the fake service in tests), so fewer
+# units cost less in all; a target's sources are spread evenly over the fewest
+# units of at most the batch size, so no unit is left with a small remainder
+# that pays the whole fixed cost.
 option(KORVAN_UNITY_BUILD "Compile each library as a few large units" ON)
-set(KORVAN_UNITY_BATCH 16 CACHE STRING "Source files per unity unit")
+set(KORVAN_UNITY_BATCH 48 CACHE STRING "At most this many source files per unity unit")
+
+# korvan_unity(<target> <limit>): unity build in the fewest units of at most
+# <limit> sources, all of about the same size.
+function(korvan_unity target limit)
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  foreach(src ${sources})
+    if(src MATCHES "\\.(cpp|cxx|cc)$")
+      get_source_file_property(header_only ${src} HEADER_FILE_ONLY)
+      get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT header_only AND NOT skip)
+        math(EXPR count "${count} + 1")
+      endif()
+    endif()
+  endforeach()
+  set(batch ${limit})
+  if(count GREATER limit)
+    math(EXPR units "(${count} + ${limit} - 1) / ${limit}")
+    math(EXPR batch "(${count} + ${units} - 1) / ${units}")
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+endfunction()
 
 function(korvan_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
@@ -28,14 +55,15 @@ function(korvan_warnings target)
 endfunction()
 
 # Test code (test executables, their support libraries and their precompiled
-# headers) is compiled with these options after the build type's own. Parsing
-# dominates a test compile, so -O1 saves part of each while the libraries under
-# test keep the build type's optimisation. A precompiled header is only valid
-# with the options it was made with, hence one setting for all test code.
+# headers) is compiled with these options after the build type's own: -O0, so
+# the test code is not optimised (a quarter of a test unit's compile at -O1)
+# while the libraries under test keep the build type's optimisation. A
+# precompiled header is only valid with the options it was made with, hence one
+# setting for all test code.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(korvan_test_code_default "")
 else()
-  set(korvan_test_code_default "-O1")
+  set(korvan_test_code_default "-O0")
 endif()
 set(KORVAN_TEST_CODE_OPTIONS "${korvan_test_code_default}" CACHE STRING
     "Compile options for test code (empty: the build type's own)")
@@ -109,8 +137,8 @@ function(korvan_library name)
   add_library(${name} STATIC ${K_SOURCES})
   korvan_warnings(${name})
   if(KORVAN_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVAN_UNITY_BATCH})
     korvan_moc_in_unity(${name})
+    korvan_unity(${name} ${KORVAN_UNITY_BATCH})
   endif()
   target_include_directories(${name} PUBLIC ${KORVAN_SRC_DIR} ${PROJECT_BINARY_DIR}/src)
   set(host korvan_pch)
@@ -283,8 +311,10 @@ endfunction()
 # tests of its folder share. Each source therefore keeps its code in a
 # namespace named after the file (checked below), and a Q_DECLARE_METATYPE
 # shared by several tests lives in tests/support (test_metatypes.h).
-# 0 or 1: a unit per source.
-set(KORVAN_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit (0 or 1: one unit per source)")
+# Two units of 8 sources cost 1.37 times one unit of the same 16 (the fixed
+# part: the fake service, QtTest's templates and the coroutine runners compiled
+# again in each unit). 0 or 1: a unit per source.
+set(KORVAN_TEST_UNITY_BATCH 24 CACHE STRING "At most this many test sources per unity unit (0 or 1: one unit per source)")
 
 # korvan_test(<name> [UI] [STANDALONE] SOURCES ... [DEPS ...])
 # A QtTest class registered with CTest; runs offscreen. The tests of one folder
@@ -367,7 +397,7 @@ function(korvan_finish_test_area area)
   get_target_property(ui ${area} KORVAN_TEST_UI)
   korvan_direct_moc(${area})
   if(KORVAN_TEST_UNITY_BATCH GREATER 1)
-    set_target_properties(${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVAN_TEST_UNITY_BATCH})
+    korvan_unity(${area} ${KORVAN_TEST_UNITY_BATCH})
   endif()
   if(ui)
     target_link_libraries(${area} PRIVATE korvan_test_support_ui korvan_test_main_ui)

@@ -10,6 +10,8 @@ RegisterRecordRules<Cliente> ClientesController::rules()
             [](const Cliente &c) { return QStringList{c.rucCliente, c.email.value_or(QString())}; }};
 }
 
+ClientesController::~ClientesController() = default;
+
 ClientesController::ClientesController(ClientesRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {

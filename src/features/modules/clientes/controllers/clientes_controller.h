@@ -13,6 +13,9 @@ class ClientesController : public RegisterStoreController<Cliente, ClientesRepos
     Q_OBJECT
 public:
     explicit ClientesController(ClientesRepository &repository, QObject *parent = nullptr);
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~ClientesController() override;
 
     // How the store keys, sorts and searches customers: by name, RUC and e-mail.
     static RegisterRecordRules<Cliente> rules();

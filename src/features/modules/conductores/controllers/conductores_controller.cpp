@@ -39,6 +39,8 @@ RegisterRecordRules<Conductor> ConductoresController::rules()
             [](const Conductor &c) { return QStringList{c.dniConductor}; }};
 }
 
+ConductoresController::~ConductoresController() = default;
+
 ConductoresController::ConductoresController(ConductoresRepository &repository, QObject *parent,
                                              std::unique_ptr<OneShotTimer> debounce)
     : RegisterStoreController(repository, rules(), parent)

@@ -19,6 +19,9 @@ public:
     // Without a timer, the app timers debounce the DNI field.
     explicit ConductoresController(ConductoresRepository &repository, QObject *parent = nullptr,
                                    std::unique_ptr<OneShotTimer> debounce = {});
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~ConductoresController() override;
 
     // Keyed and sorted by display name; searched by display name and DNI (not the licence).
     static RegisterRecordRules<Conductor> rules();

@@ -64,6 +64,8 @@ QList<Economico> narrowedTo(const QList<Economico> &base, std::optional<QString>
 
 } // namespace
 
+EconomicosController::~EconomicosController() = default;
+
 EconomicosController::EconomicosController(EconomicosRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {

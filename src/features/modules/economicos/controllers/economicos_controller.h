@@ -20,6 +20,9 @@ class EconomicosController : public RegisterStoreController<Economico, Economico
     Q_OBJECT
 public:
     explicit EconomicosController(EconomicosRepository &repository, QObject *parent = nullptr);
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~EconomicosController() override;
 
     // Keyed by id, sorted by the folded display name; searched in the display
     // name and path and in the four classification texts.

@@ -16,6 +16,8 @@ RegisterRecordRules<Ejecutora> EjecutorasController::rules()
         }};
 }
 
+EjecutorasController::~EjecutorasController() = default;
+
 EjecutorasController::EjecutorasController(EjecutorasRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {

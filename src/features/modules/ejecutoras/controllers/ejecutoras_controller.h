@@ -11,6 +11,9 @@ class EjecutorasController : public RegisterStoreController<Ejecutora, Ejecutora
     Q_OBJECT
 public:
     explicit EjecutorasController(EjecutorasRepository &repository, QObject *parent = nullptr);
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~EjecutorasController() override;
 
     // Keyed by id (a unit the paging hands twice is kept once), sorted by
     // display name; searched by name, area, unit, responsible and both plates.

@@ -26,6 +26,8 @@ RegisterRecordRules<Flete, FleteClienteTexts> FletesController::rules()
     return r;
 }
 
+FletesController::~FletesController() = default;
+
 FletesController::FletesController(FletesRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {

@@ -21,6 +21,9 @@ class FletesController : public RegisterStoreController<Flete, FletesRepository,
     Q_OBJECT
 public:
     explicit FletesController(FletesRepository &repository, QObject *parent = nullptr);
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~FletesController() override;
 
     // How the store keys, sorts and searches rates: by name, rate type, route
     // texts and the customer's text. With customer texts held, a rate that has

@@ -21,7 +21,7 @@ QString plataformaDe(const BilleteraDigital &b)
     return b.plataforma.trimmed().toLower();
 }
 
-QString estadoDe(const Pago &p)
+QString estadoDelPago(const Pago &p)
 {
     return p.estado.trimmed().toLower();
 }
@@ -46,7 +46,7 @@ RegistrarPagoForm::RegistrarPagoForm(RegistrarPagoEntrada entrada) : m_in(std::m
     if (m_in.grupo) {
         if (m_in.soloLectura)
             m_borradorVerificado = false;
-        else if (estadoDe(m_in.grupo->pago) != QLatin1String("borrador"))
+        else if (estadoDelPago(m_in.grupo->pago) != QLatin1String("borrador"))
             m_borradorVerificado = false;
     }
 }
@@ -76,7 +76,7 @@ RegistrarPagoArranque RegistrarPagoForm::arranque() const
 
 RegistrarPagoVista RegistrarPagoForm::vista() const
 {
-    const bool localBorrador = m_in.grupo && estadoDe(m_in.grupo->pago) == QLatin1String("borrador");
+    const bool localBorrador = m_in.grupo && estadoDelPago(m_in.grupo->pago) == QLatin1String("borrador");
     if (!m_in.soloLectura && localBorrador && !m_borradorVerificado)
         return RegistrarPagoVista::verificando;
     if (m_in.soloLectura || (m_in.grupo && m_borradorVerificado == false))

@@ -14,6 +14,8 @@ RegisterRecordRules<Proveedor> ProveedoresController::rules()
     return r;
 }
 
+ProveedoresController::~ProveedoresController() = default;
+
 ProveedoresController::ProveedoresController(ProveedoresRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {

@@ -23,6 +23,9 @@ class ProveedoresController : public RegisterStoreController<Proveedor, Proveedo
     Q_OBJECT
 public:
     explicit ProveedoresController(ProveedoresRepository &repository, QObject *parent = nullptr);
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~ProveedoresController() override;
 
     // Keyed by id, searched by name, RUC and e-mail, never sorted.
     static RegisterRecordRules<Proveedor> rules();

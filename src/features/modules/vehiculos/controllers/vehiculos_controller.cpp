@@ -41,6 +41,8 @@ RegisterRecordRules<Vehiculo> VehiculosController::rules()
             }};
 }
 
+VehiculosController::~VehiculosController() = default;
+
 VehiculosController::VehiculosController(VehiculosRepository &repository, QObject *parent,
                                          std::unique_ptr<OneShotTimer> debounce)
     : RegisterStoreController(repository, rules(), parent)

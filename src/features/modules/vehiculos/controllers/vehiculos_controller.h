@@ -19,6 +19,9 @@ public:
     // Without a timer, the app timers debounce the plate field.
     explicit VehiculosController(VehiculosRepository &repository, QObject *parent = nullptr,
                                  std::unique_ptr<OneShotTimer> debounce = {});
+    // Defined with the constructor: the register store's templates are compiled
+    // there once, not in every file that owns or deletes a controller.
+    ~VehiculosController() override;
 
     // Keyed and sorted by display name; searched by display name, plate (as
     // stored, without hyphen), make, model and type.

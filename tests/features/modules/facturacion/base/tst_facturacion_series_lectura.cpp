@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 #include "test_main.h"
 
 namespace tst_facturacion_series_lectura {

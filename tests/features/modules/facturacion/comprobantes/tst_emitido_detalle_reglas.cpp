@@ -3,7 +3,7 @@
 #include "core/formatting/app_format.h"
 
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 #include "test_main.h"
 
 namespace tst_emitido_detalle_reglas {

@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QTest>
 #include "test_main.h"
 
 namespace tst_nota_detalle_reglas {
