@@ -421,6 +421,16 @@ void GuiaRemitenteObservacionesSection::sync()
 
 // ---- "Ruta" ----
 
+GuiaRutaPuntoField *GuiaRemitenteRutaSection::partidaField() const
+{
+    return m_partida;
+}
+
+GuiaRutaPuntoField *GuiaRemitenteRutaSection::llegadaField() const
+{
+    return m_llegada;
+}
+
 GuiaRemitenteRutaSection::GuiaRemitenteRutaSection(GuiaRemitenteEmitirSheetState &estado, UbigeosApi &ubigeos,
                                                    QWidget *parent)
     : QWidget(parent)

@@ -159,8 +159,8 @@ public:
 
     void sync();
 
-    GuiaRutaPuntoField *partidaField() const { return m_partida; }
-    GuiaRutaPuntoField *llegadaField() const { return m_llegada; }
+    GuiaRutaPuntoField *partidaField() const;
+    GuiaRutaPuntoField *llegadaField() const;
     QLabel *aviso04() const { return m_aviso04; }
     QLabel *nota02() const { return m_nota02; }
     QLabel *nota04() const { return m_nota04; }

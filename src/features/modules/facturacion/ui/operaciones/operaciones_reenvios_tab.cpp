@@ -17,6 +17,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_panels.h"
 #include "widgets/module_list_card.h"
 
 #include <QListView>
