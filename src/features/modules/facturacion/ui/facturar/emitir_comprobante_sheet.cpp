@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_sheet.h"
 
+#include "widgets/stacking_row.h"
+
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -75,79 +77,6 @@ QWidget *fila(QWidget *a, QWidget *b, QWidget *c = nullptr)
         r->addWidget(c, 1);
     return w;
 }
-
-// Two fields side by side, the second under the first where their
-// minimum widths do not fit: neither is ever squeezed below its text. The
-// row answers the height for a width itself (its box sits on an inner
-// widget), so the section takes the right height in the same pass.
-class FilaOApilada : public QWidget
-{
-public:
-    FilaOApilada(QWidget *a, QWidget *b)
-        : m_a(a)
-        , m_b(b)
-        , m_interior(new QWidget(this))
-        , m_fila(new QBoxLayout(QBoxLayout::LeftToRight, m_interior))
-    {
-        m_fila->setContentsMargins(0, 0, 0, 0);
-        m_fila->setSpacing(kEspacio);
-        m_fila->addWidget(a, 1);
-        m_fila->addWidget(b, 1);
-        QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        politica.setHeightForWidth(true);
-        setSizePolicy(politica);
-        m_interior->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_interior && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QWidget::eventFilter(watched, event);
-    }
-
-    QSize sizeHint() const override
-    {
-        const int ancho = m_a->sizeHint().width() + kEspacio + m_b->sizeHint().width();
-        return {ancho, heightForWidth(ancho)};
-    }
-    QSize minimumSizeHint() const override
-    {
-        const int ancho = std::max(m_a->minimumSizeHint().width(), m_b->minimumSizeHint().width());
-        return {ancho, heightForWidth(ancho)};
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int ancho) const override
-    {
-        const int a = m_a->sizeHint().height();
-        const int b = m_b->sizeHint().height();
-        return apiladaEn(ancho) ? a + kEspacio + b : std::max(a, b);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const QBoxLayout::Direction direccion = apiladaEn(width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (direccion != m_fila->direction())
-            m_fila->setDirection(direccion);
-        m_interior->setGeometry(rect());
-        m_fila->activate();
-    }
-
-private:
-    static constexpr int kEspacio = 10;
-
-    bool apiladaEn(int ancho) const
-    {
-        return ancho < m_a->minimumSizeHint().width() + kEspacio + m_b->minimumSizeHint().width();
-    }
-
-    QWidget *m_a;
-    QWidget *m_b;
-    QWidget *m_interior;
-    QBoxLayout *m_fila;
-};
 
 QWidget *columna(QWidget *parent = nullptr, int spacing = 12)
 {
@@ -352,7 +281,8 @@ QWidget *EmitirComprobanteSheet::construirPaso0()
     QWidget *previewField = moduleMasterSheetInputDecoration(m_preview, QStringLiteral("N° comprobante"), {});
     m_preview->setReadOnly(true);
     m_preview->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    emision->layout()->addWidget(new FilaOApilada(serieField, previewField));
+    // Serie and N° side by side; N° under Serie where the number would not fit whole.
+    emision->layout()->addWidget(new StackingRow({serieField}, {previewField}));
 
     m_fecha = new QPushButton;
     setKorvanStyleVariant(m_fecha, KorvanStyleVariant::outlinedButton);

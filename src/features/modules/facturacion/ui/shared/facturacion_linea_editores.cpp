@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_linea_editores.h"
 
+#include "widgets/stacking_row.h"
+
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -63,87 +65,6 @@ QWidget *filaDe(const QList<std::pair<QWidget *, int>> &campos)
         r->addWidget(campo, estirar);
     return w;
 }
-
-// The unit, quantity and price side by side, three equal parts; where the
-// three do not fit, the quantity and the price go under the unit. The row
-// answers the height for a width itself (its box sits on an inner widget),
-// so the card takes the right height in the same pass as a resize.
-class FilaUnidadMontos : public QWidget
-{
-public:
-    FilaUnidadMontos(QWidget *unidad, QWidget *cantidad, QWidget *precio)
-        : m_unidad(unidad), m_cantidad(cantidad), m_precio(precio), m_interior(new QWidget(this))
-    {
-        m_fila = new QBoxLayout(QBoxLayout::LeftToRight, m_interior);
-        m_fila->setContentsMargins(0, 0, 0, 0);
-        m_fila->setSpacing(kEspacio);
-        auto *montos = new QHBoxLayout;
-        montos->setSpacing(kEspacio);
-        montos->addWidget(cantidad, 1);
-        montos->addWidget(precio, 1);
-        m_fila->addWidget(unidad, 1);
-        m_fila->addLayout(montos, 2);
-        QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        politica.setHeightForWidth(true);
-        setSizePolicy(politica);
-        m_interior->installEventFilter(this);
-    }
-
-    // A field that changes its size asks the card again through the row.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_interior && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QWidget::eventFilter(watched, event);
-    }
-
-    QSize sizeHint() const override
-    {
-        const int ancho = m_unidad->sizeHint().width() + m_cantidad->sizeHint().width() +
-                          m_precio->sizeHint().width() + 2 * kEspacio;
-        return {ancho, heightForWidth(ancho)};
-    }
-    // What the stacked form needs: the row never holds the card wider.
-    QSize minimumSizeHint() const override
-    {
-        const int montos = m_cantidad->minimumSizeHint().width() + kEspacio + m_precio->minimumSizeHint().width();
-        const int ancho = std::max(m_unidad->minimumSizeHint().width(), montos);
-        return {ancho, heightForWidth(ancho)};
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int ancho) const override
-    {
-        const int montos = std::max(m_cantidad->sizeHint().height(), m_precio->sizeHint().height());
-        const int unidad = m_unidad->sizeHint().height();
-        return apiladaEn(ancho) ? unidad + kEspacio + montos : std::max(unidad, montos);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const QBoxLayout::Direction direccion = apiladaEn(width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (direccion != m_fila->direction())
-            m_fila->setDirection(direccion);
-        m_interior->setGeometry(rect());
-        m_fila->activate();
-    }
-
-private:
-    static constexpr int kEspacio = 10;
-
-    bool apiladaEn(int ancho) const
-    {
-        return ancho < m_unidad->minimumSizeHint().width() + m_cantidad->minimumSizeHint().width() +
-                           m_precio->minimumSizeHint().width() + 2 * kEspacio;
-    }
-
-    QWidget *m_unidad;
-    QWidget *m_cantidad;
-    QWidget *m_precio;
-    QWidget *m_interior;
-    QBoxLayout *m_fila = nullptr;
-};
 
 QList<std::pair<QString, QVariant>> itemsDeModos(const QStringList &etiquetas)
 {
@@ -245,7 +166,8 @@ void FacturacionLineasEditor::agregar()
     v->precio = campoMonto(m_opciones.precioEtiqueta, m_opciones.reglaPrecio);
     if (m_opciones.unidadEnFila) {
         v->cantidad->edit()->setAlignment(Qt::AlignCenter);
-        card->addWidget(new FilaUnidadMontos(v->unidad, v->cantidad, v->precio));
+        // The unit, quantity and price in three equal parts; narrow, quantity and price under the unit.
+        card->addWidget(new StackingRow({v->unidad}, {v->cantidad, v->precio}));
     } else {
         card->addWidget(filaDe({{v->cantidad, 2}, {v->precio, 3}}));
     }
