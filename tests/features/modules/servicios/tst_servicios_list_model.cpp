@@ -71,6 +71,9 @@ struct Table
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setIconSize(QSize(20, 20));
+        // The view does not own its delegate: the delegate's parent does.
+        if (drawnBy)
+            drawnBy->setParent(&view);
         view.setItemDelegate(drawnBy ? drawnBy : new ServiciosTableCellDelegate(&view));
         for (int c = 0; c < ServiciosListModel::TableColumns; ++c)
             view.setColumnWidth(c, 110);
