@@ -220,6 +220,22 @@ public:
                            const std::optional<QString> &descripcionSunat) const;
         bool esError() const { return fin() == Fin::sinConfirmar || fin() == Fin::rechazada; }
     };
+    // Where a communication's send stands for the sheet that shows it: after
+    // a send without a known outcome only the state ask is offered, until an
+    // answer (a state read) says where the communication stands.
+    class EnvioComunicacionEnCurso
+    {
+    public:
+        void terminoEnvio(const EnvioComunicacion &envio) { m_incierto = envio.sinConfirmar(); }
+        void leyoEstado() { m_incierto = false; }
+        bool incierto() const { return m_incierto; }
+        // What the sheet offers, given what the communication's state allows.
+        bool ofreceEnviar(bool estadoPermiteEnviar) const { return !m_incierto && estadoPermiteEnviar; }
+        bool ofreceConsultar(bool estadoPermiteConsultar) const { return m_incierto || estadoPermiteConsultar; }
+
+    private:
+        bool m_incierto = false;
+    };
     // What a sheet says while a send's outcome is unknown.
     static QString textoEnvioIncierto();
     // Sends once through `envio` and then asks `estado`; a refusal passes on

@@ -66,7 +66,7 @@ public:
     QString mensajeProgreso() const { return m_mensajeProgreso; }
     const std::optional<QString> &numeroEmitido() const { return m_numeroEmitido; }
     QString estadoEmitido() const { return m_estadoEmitido; }
-    // The send's outcome is unknown: emitting stays closed and only
+    // The form's last issue ended unknown: it keeps emitting closed and only
     // "Comprobar de nuevo" (comprobarDeNuevo) looks again.
     bool envioIncierto() const { return m_form.envioBloqueado(); }
     void comprobarDeNuevo();

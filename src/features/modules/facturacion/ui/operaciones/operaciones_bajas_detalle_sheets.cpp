@@ -267,15 +267,14 @@ void OperacionesComunicacionDetalleSheet::reconstruir()
     QWidget *footer = nullptr;
     m_consultar = nullptr;
     m_enviar = nullptr;
-    // After a send without a known outcome only the state ask is offered.
-    const bool consultar = !m_ocupado && (m_incierto || puedeConsultar());
-    const bool enviarOk = !m_ocupado && !m_incierto && puedeEnviar();
+    const bool consultar = !m_ocupado && m_envio.ofreceConsultar(estadoPermite(true));
+    const bool enviarOk = !m_ocupado && m_envio.ofreceEnviar(estadoPermite(false));
     if (consultar || enviarOk) {
         footer = new QWidget;
         auto *col = new QVBoxLayout(footer);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
-        if (m_incierto) {
+        if (m_envio.incierto()) {
             auto *aviso = operacionesEtiqueta(OperacionesController::textoEnvioIncierto(),
                                 [](const QWidget *c) { return KorvanTheme::cardMetaStyle(c); });
             aviso->setObjectName(QStringLiteral("OperacionesDetalleEnvioIncierto"));
@@ -355,7 +354,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     if (!alive || !fin.done())
         co_return;
     const OperacionesController::EnvioComunicacion &e = *fin.value;
-    m_incierto = e.sinConfirmar();
+    m_envio.terminoEnvio(e);
     const QString texto = e.textoFinal(textoAceptado(), textoRechazado(), descripcionSunat());
     if (e.esError())
         MirethFeedback::error(texto);
@@ -383,7 +382,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::consultarEstado()
     const OperationOutcome<QString> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
-    m_incierto = false;
+    m_envio.leyoEstado();
     reconstruir();
     MirethFeedback::success(QStringLiteral("Estado actualizado."));
 }

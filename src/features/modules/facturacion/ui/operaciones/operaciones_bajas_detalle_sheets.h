@@ -43,16 +43,14 @@ private:
 
 // What the RA and RC detail sheets share: the detail load after the first
 // frame, the busy mark of "Enviar a SUNAT" and "Consultar estado SUNAT", and
-// the rule that a send whose outcome is unknown (its answer never came, or
-// the state ask after it failed) offers only the state ask until an answer
-// says where the communication stands.
+// the footer the send's standing offers (OperacionesController::EnvioComunicacionEnCurso).
 class OperacionesComunicacionDetalleSheet : public QWidget
 {
     Q_OBJECT
 public:
     bool cargando() const { return m_cargando; }
     bool ocupado() const { return m_ocupado; }
-    bool envioIncierto() const { return m_incierto; }
+    bool envioIncierto() const { return m_envio.incierto(); }
     const std::optional<QString> &errorCarga() const { return m_error; }
     // The footer's actions now; none while hidden.
     QPushButton *botonConsultar() const { return m_consultar; }
@@ -103,7 +101,7 @@ private:
     EmpresaRepository &m_empresa;
     bool m_cargando = false;
     bool m_ocupado = false;
-    bool m_incierto = false;
+    OperacionesController::EnvioComunicacionEnCurso m_envio;
     std::optional<QString> m_error;
     QVBoxLayout *m_layout;
     QWidget *m_contenido = nullptr;
