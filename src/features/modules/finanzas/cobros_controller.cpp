@@ -314,18 +314,59 @@ QCoro::Task<void> CobrosController::resolverCuentasInstrumento()
         m_idInstrumentoLibro.reset();
 }
 
-QCoro::Task<void> CobrosController::loadCobros()
+template <typename T>
+QCoro::Task<std::optional<std::pair<QList<T>, bool>>>
+CobrosController::cargarDelPeriodo(const int &seq, std::function<QCoro::Task<QList<T>>(QString mes)> leer, int limite,
+                                   std::function<bool()> vigente, std::function<std::optional<QDate>(const T &)> fecha)
 {
     const AliveGuard alive(this);
-    const int generacion = ++m_seqCobros;
-    const std::optional<qint64> idNotado =
-        instrumentoCuentaSeleccionada() ? std::optional<qint64>(instrumentoCuentaSeleccionada()->idInstrumento) : std::nullopt;
+    const int generacion = seq;
     const MesesSeleccion meses = mesesFiltro();
-    const QString key = periodoKey();
     m_loading = true;
     m_error.reset();
     emit changed();
     loadContexto();
+    std::optional<ListaPorMeses<T>> lista;
+    try {
+        lista = co_await leerPorMeses<T>(leer, meses, limite);
+    } catch (const CancelledException &) {
+        co_return std::nullopt;
+    } catch (...) {
+        if (!alive || generacion != seq)
+            co_return std::nullopt;
+        m_error = textoPropioDelFallo(std::current_exception());
+        m_loading = false;
+        emit changed();
+        co_return std::nullopt;
+    }
+    if (!alive || generacion != seq)
+        co_return std::nullopt;
+    if (!vigente()) {
+        m_loading = false;
+        emit changed();
+        co_return std::nullopt;
+    }
+    std::pair<QList<T>, bool> leido{{}, lista->cortada};
+    if (meses && meses->size() > 1) {
+        for (const T &r : std::as_const(lista->items))
+            if (enMeses(fecha(r), meses))
+                leido.first << r;
+    } else {
+        leido.first = std::move(lista->items);
+    }
+    co_return leido;
+}
+
+QCoro::Task<void> CobrosController::loadCobros()
+{
+    const AliveGuard alive(this);
+    ++m_seqCobros;
+    const auto cuentaNotada = [this] {
+        const std::optional<InstrumentoFinanciero> cuenta = instrumentoCuentaSeleccionada();
+        return cuenta ? std::optional<qint64>(cuenta->idInstrumento) : std::nullopt;
+    };
+    const std::optional<qint64> idNotado = cuentaNotada();
+    const QString key = periodoKey();
     const std::function<QCoro::Task<QList<Cobro>>(QString)> leer = [this, idNotado](QString mes) {
         CobrosListQuery q;
         q.idInstrumentoLibro = idNotado;
@@ -334,39 +375,18 @@ QCoro::Task<void> CobrosController::loadCobros()
         q.limit = kLimiteCobros;
         return m_repository.listCobros(q);
     };
-    std::optional<ListaPorMeses<Cobro>> lista;
-    try {
-        lista = co_await leerPorMeses<Cobro>(leer, meses, kLimiteCobros);
-    } catch (const CancelledException &) {
+    // The account and the months the answer was asked for are still the ones shown.
+    const std::function<bool()> vigente = [this, key, idNotado, cuentaNotada] {
+        return key == periodoKey() && idNotado == cuentaNotada();
+    };
+    const std::function<std::optional<QDate>(const Cobro &)> fecha = [](const Cobro &c) { return c.fechaCobro; };
+    std::optional<std::pair<QList<Cobro>, bool>> leido =
+        co_await cargarDelPeriodo<Cobro>(m_seqCobros, leer, kLimiteCobros, vigente, fecha);
+    if (!alive || !leido)
         co_return;
-    } catch (...) {
-        if (!alive || generacion != m_seqCobros)
-            co_return;
-        m_error = textoPropioDelFallo(std::current_exception());
-        m_loading = false;
-        emit changed();
-        co_return;
-    }
-    if (!alive || generacion != m_seqCobros)
-        co_return;
-    const std::optional<qint64> idAhora =
-        instrumentoCuentaSeleccionada() ? std::optional<qint64>(instrumentoCuentaSeleccionada()->idInstrumento) : std::nullopt;
-    if (key != periodoKey() || idNotado != idAhora) {
-        m_loading = false;
-        emit changed();
-        co_return;
-    }
-    QList<Cobro> kept;
-    if (meses && meses->size() > 1) {
-        for (const Cobro &c : std::as_const(lista->items))
-            if (enMeses(c.fechaCobro, meses))
-                kept << c;
-    } else {
-        kept = std::move(lista->items);
-    }
-    m_cobros = std::move(kept);
+    m_cobros = std::move(leido->first);
     m_indiceCobros.setItems(m_cobros);
-    m_cobrosCortados = lista->cortada;
+    m_cobrosCortados = leido->second;
     m_loading = false;
     emit changed();
 }
@@ -374,47 +394,23 @@ QCoro::Task<void> CobrosController::loadCobros()
 QCoro::Task<void> CobrosController::loadPendientes()
 {
     const AliveGuard alive(this);
-    const int generacion = ++m_seqPendientes;
-    const MesesSeleccion meses = mesesFiltro();
+    ++m_seqPendientes;
     const QString key = periodoKey();
-    m_loading = true;
-    m_error.reset();
-    emit changed();
-    loadContexto();
     const std::function<QCoro::Task<QList<ServicioPendiente>>(QString)> leer = [this](QString mes) {
         return m_repository.listServiciosPendientes(mes, true);
     };
-    std::optional<ListaPorMeses<ServicioPendiente>> lista;
-    try {
-        lista = co_await leerPorMeses<ServicioPendiente>(leer, meses, kLimitePendientes);
-    } catch (const CancelledException &) {
+    const std::function<bool()> vigente = [this, key] { return key == periodoKey(); };
+    // A service without a date is in none of several months.
+    const std::function<std::optional<QDate>(const ServicioPendiente &)> fecha = [](const ServicioPendiente &s) {
+        return fechaLocal(s.fechaServicio);
+    };
+    std::optional<std::pair<QList<ServicioPendiente>, bool>> leido =
+        co_await cargarDelPeriodo<ServicioPendiente>(m_seqPendientes, leer, kLimitePendientes, vigente, fecha);
+    if (!alive || !leido)
         co_return;
-    } catch (...) {
-        if (!alive || generacion != m_seqPendientes)
-            co_return;
-        m_error = textoPropioDelFallo(std::current_exception());
-        m_loading = false;
-        emit changed();
-        co_return;
-    }
-    if (!alive || generacion != m_seqPendientes)
-        co_return;
-    if (key != periodoKey()) {
-        m_loading = false;
-        emit changed();
-        co_return;
-    }
-    QList<ServicioPendiente> kept;
-    if (meses && meses->size() > 1) {
-        for (const ServicioPendiente &s : std::as_const(lista->items))
-            if (enMeses(fechaLocal(s.fechaServicio), meses))
-                kept << s;
-    } else {
-        kept = std::move(lista->items);
-    }
-    m_pendientes = std::move(kept);
+    m_pendientes = std::move(leido->first);
     m_indicePendientes.setItems(m_pendientes);
-    m_pendientesCortados = lista->cortada;
+    m_pendientesCortados = leido->second;
     m_loading = false;
     emit changed();
 }

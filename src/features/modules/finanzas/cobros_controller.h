@@ -12,6 +12,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <optional>
 
 class CobrosRepository;
@@ -100,6 +102,16 @@ private:
     template <typename T>
     QCoro::Task<T> escribirYRecargar(QCoro::Task<T> escritura);
     void loadContexto();
+    // One load of a list of the chosen months: marks loading, starts the
+    // context loads, reads month by month and keeps the chosen months' records
+    // (`fecha`). Only the newest load of its kind (`seq`) writes; an answer no
+    // longer `vigente` for what is shown ends the mark and is dropped. Gives
+    // the records and whether an answer reached its limit; none when dropped
+    // or failed (the failure is kept as error()).
+    template <typename T>
+    QCoro::Task<std::optional<std::pair<QList<T>, bool>>>
+    cargarDelPeriodo(const int &seq, std::function<QCoro::Task<QList<T>>(QString mes)> leer, int limite,
+                     std::function<bool()> vigente, std::function<std::optional<QDate>(const T &)> fecha);
     QCoro::Task<void> loadCobrosParaAcumulado();
     QCoro::Task<void> loadPendientesContexto();
 
