@@ -1,6 +1,7 @@
 #include "app/korvan_theme_applier.h"
 
 #include "app/theme_mode_notifier.h"
+#include "theme/korvan_fonts.h"
 #include "theme/korvan_style.h"
 #include "theme/korvan_theme.h"
 #include "theme/system_color_scheme.h"
@@ -28,8 +29,10 @@ KorvanThemeApplier::~KorvanThemeApplier()
 
 void KorvanThemeApplier::applyTheme(const KorvanThemeData &theme)
 {
-    if (!qobject_cast<KorvanStyle *>(QApplication::style()))
+    if (!qobject_cast<KorvanStyle *>(QApplication::style())) {
+        KorvanFonts::registerStartFonts();
         QApplication::setStyle(new KorvanStyle);
+    }
     // Plain text takes bodyMedium; the family stays the platform's.
     QFont font = QApplication::font();
     const QFont body = theme.text.bodyMedium.font();

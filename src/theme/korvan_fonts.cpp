@@ -65,6 +65,11 @@ QString KorvanFonts::materialIconsFamily(MaterialIconStyle style)
     return filledFamily();
 }
 
+void KorvanFonts::registerStartFonts()
+{
+    filledFamily();
+}
+
 QString KorvanFonts::montserratFamily(int weight)
 {
     return weight >= 650 ? montserrat700Family() : montserrat600Family();

@@ -16,4 +16,8 @@ public:
     static QString materialIconsFamily(MaterialIconStyle style);
     // 600 or 700, whichever is nearer to `weight`.
     static QString montserratFamily(int weight);
+    // Registers the icon style the first screen draws. Call it before any text
+    // is laid out: each registration empties the font cache, so one made after
+    // the first text loads that text's fonts a second time.
+    static void registerStartFonts();
 };
