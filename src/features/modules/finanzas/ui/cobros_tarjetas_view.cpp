@@ -262,16 +262,18 @@ double CobrosTarjetasDelegate::trazarPendiente(QPainter *p, const QRectF &card, 
     const bool trailing = fila.desactivadoPagoTotal || fila.paraCobro;
     const QRectF avatar(card.left() + kPadH, card.top() + kPadV, kAvatar, kAvatar);
     const double x = avatar.right() + kHueco;
-    const double ancho = std::max(0.0, card.right() - kPadH - (trailing ? kTrailing + 4 : 0) - x);
+    // The tick box sits beside the title; the lines below take the whole width.
+    const double ancho = std::max(0.0, card.right() - kPadH - x);
+    const double anchoTitulo = std::max(0.0, ancho - (trailing ? kTrailing + 4 : 0));
     double y = card.top() + kPadV;
     const QString moneda = pres::moneda(item);
 
     // Title and total.
     const QString monto = formatAppCurrency(item.total(), moneda);
     const double wMonto = QFontMetricsF(m.titulo).horizontalAdvance(monto) + 1;
-    texto(p, m.titulo, m.onSurface, QRectF(x, y, std::max(0.0, ancho - wMonto - 8), m.hTitulo),
+    texto(p, m.titulo, m.onSurface, QRectF(x, y, std::max(0.0, anchoTitulo - wMonto - 8), m.hTitulo),
           item.pendiente ? item.pendiente->clienteLabel() : item.cliente());
-    texto(p, m.titulo, m.montoColor, QRectF(x + ancho - wMonto, y, wMonto, m.hTitulo), monto, Qt::AlignRight);
+    texto(p, m.titulo, m.montoColor, QRectF(x + anchoTitulo - wMonto, y, wMonto, m.hTitulo), monto, Qt::AlignRight);
     y += m.hTitulo + kLinea;
     QFont expediente = m.sub;
     expediente.setWeight(QFont::DemiBold);
@@ -303,7 +305,8 @@ double CobrosTarjetasDelegate::trazarPendiente(QPainter *p, const QRectF &card, 
     if (partes && voucher)
         partes->append({Parte::avatar, avatar, -1, -1, QStringLiteral("Abrir voucher (PDF)")});
     if (trailing) {
-        const QRectF caja(card.right() - kPadH - kTrailing, card.top() + alto / 2 - kTrailing / 2, kTrailing, kTrailing);
+        const QRectF caja(card.right() - kPadH - kTrailing + 6, card.top() + kPadV + m.hTitulo / 2.0 - kTrailing / 2,
+                          kTrailing, kTrailing);
         pintarCasilla(p, caja, theme, !fila.desactivadoPagoTotal && fila.seleccionado, !fila.desactivadoPagoTotal);
         if (partes && !fila.desactivadoPagoTotal)
             partes->append({Parte::casilla, caja});
@@ -523,6 +526,8 @@ double CobrosTarjetasDelegate::trazarGrupo(QPainter *p, const QRectF &card, cons
     y = std::max(y, yDer) + kPadV;
     if (partes && pres::primerBorrador(g))
         partes->append({Parte::cabecera, QRectF(card.left(), card.top(), card.width(), y - card.top()), indice});
+    if (g.hijos.isEmpty())
+        return y - card.top();
     if (p) {
         p->setPen(QPen(m.outlineVariant, 1));
         p->drawLine(QPointF(card.left(), y), QPointF(card.right(), y));
