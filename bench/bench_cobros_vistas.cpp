@@ -54,12 +54,13 @@ int senales(const QAbstractItemModel &m, const std::function<void()> &accion)
     return n;
 }
 
-// The time of an action and the repaint it asks for.
+// The time of an action, the layout it posts and the repaint it asks for.
 double pintado(QAbstractItemView *v, const std::function<void()> &accion)
 {
     QElapsedTimer t;
     t.start();
     accion();
+    QCoreApplication::sendPostedEvents();
     v->viewport()->repaint();
     return t.nsecsElapsed() / 1e6;
 }

@@ -396,6 +396,17 @@ void TstCobrosVistas::cardTaps()
     QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, lista.parteEn(0, Parte::cabecera, 0)->topLeft().toPoint() + QPoint(20, 10));
     QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, lista.parteEn(0, Parte::casilla, 0, 0)->center().toPoint());
     QCOMPARE(host.llamadas, (QStringList{"abrir borrador 2", "borrador 2 off"}));
+
+    // A card whose collection gains its service grows by the service line, its id kept.
+    const auto alto = [&] {
+        QCoreApplication::sendPostedEvents();
+        lista.doItemsLayout();
+        return lista.visualRect(lista.modelo()->index(0, 0)).height();
+    };
+    lista.setCobradoPlano({grupoSuelto(filaCobro(cobroDe(cob(20, 0))))});
+    const int sinServicio = alto();
+    lista.setCobradoPlano({grupoSuelto(filaCobro(cobroDe(cob(20, 0, R"(,"id_servicio":5)"))))});
+    QVERIFY2(alto() > sinServicio, qPrintable(QString::number(sinServicio)));
 }
 
 void TstCobrosVistas::pendingLineShortensItsLabel()

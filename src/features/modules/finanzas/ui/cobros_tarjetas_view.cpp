@@ -207,6 +207,7 @@ const CobrosTarjetasDelegate::Medidas &CobrosTarjetasDelegate::medidas() const
     m.hMeta = QFontMetrics(m.meta).height();
     m.hTituloChico = QFontMetrics(m.tituloChico).height();
     m_medidas = m;
+    m_alturas.clear();
     return *m_medidas;
 }
 
@@ -664,7 +665,21 @@ QSize CobrosTarjetasDelegate::sizeHint(const QStyleOptionViewItem &option, const
 {
     const auto *model = static_cast<const CobrosTarjetasModel *>(index.model());
     const int ancho = m_view ? m_view->viewport()->width() : option.rect.width();
-    return {ancho, altura(model->fila(index.row()), ancho)};
+    medidas();
+    const CobrosTarjetaFila &fila = model->fila(index.row());
+    // The toolbar block's height is its own widget's.
+    if (fila.tipo == FilaT::Tipo::encabezado)
+        return {ancho, altura(fila, ancho)};
+    const qint64 id = model->recordIdAt(index.row());
+    const auto it = m_alturas.constFind(id);
+    if (it != m_alturas.cend() && it->ancho == ancho && it->fila == fila)
+        return {ancho, it->alto};
+    // Entries of many listings ago are dropped now and then.
+    if (m_alturas.size() > 4 * model->rowCount() + 64)
+        m_alturas.clear();
+    const int alto = altura(fila, ancho);
+    m_alturas.insert(id, {ancho, alto, fila});
+    return {ancho, alto};
 }
 
 void CobrosTarjetasDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -92,7 +92,7 @@ public:
     int altura(const CobrosTarjetaFila &fila, int ancho) const;
     // The label of a pending card's amounts line at that text width ("Pendiente" or "Pend.").
     QString etiquetaPendiente(const CobrosListadoItem &item, double ancho) const;
-    void olvidarMedidas() { m_medidas.reset(); }
+    void olvidarMedidas() { m_medidas.reset(); m_alturas.clear(); }
 
 private:
     struct Medidas
@@ -127,6 +127,16 @@ private:
     QPointer<QListView> m_view;
     CobrosVistaHost *m_host;
     mutable std::optional<Medidas> m_medidas;
+    // By entry id: the entry as measured, at which width, and its height. A
+    // list without uniform sizes asks every entry's size on any change; an
+    // entry equal to the one measured keeps its height.
+    struct Altura
+    {
+        int ancho = 0;
+        int alto = 0;
+        CobrosTarjetaFila fila;
+    };
+    mutable QHash<qint64, Altura> m_alturas;
 };
 
 // The narrow card lists and the Por servicio grid of the collections
