@@ -1,3 +1,4 @@
+#include "features/modules/finanzas/ui/cobros_listado_area.h"
 #include "features/modules/finanzas/ui/cobros_presentacion.h"
 #include "features/modules/finanzas/ui/cobros_tabla_view.h"
 #include "features/modules/finanzas/ui/cobros_tarjetas_view.h"
@@ -96,6 +97,8 @@ private slots:
     void gridColumns();
     void groupThumbnails();
     void voucherWithoutReference();
+    void listingAreaByWidth_data();
+    void listingAreaByWidth();
     void snapshots();
 };
 
@@ -504,6 +507,53 @@ void TstCobrosVistas::voucherWithoutReference()
     QCOMPARE(host.errores, QStringList{cobros_presentacion::kSinVoucherEnlazado});
     QCOMPARE(host.cubierto, 0);
     QVERIFY(!item.tieneVoucher());
+}
+
+void TstCobrosVistas::listingAreaByWidth_data()
+{
+    QTest::addColumn<int>("vista");
+    QTest::addColumn<bool>("porServicio");
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<bool>("tabla");
+    QTest::newRow("Por cobrar at 800") << int(CobrosVista::porCobrar) << false << 800 << true;
+    QTest::newRow("Por cobrar at 799") << int(CobrosVista::porCobrar) << false << 799 << false;
+    QTest::newRow("Cobrado flat at 1280") << int(CobrosVista::cobrado) << false << 1280 << true;
+    QTest::newRow("Por servicio at 1280") << int(CobrosVista::cobrado) << true << 1280 << false;
+    QTest::newRow("a window of 140 px") << int(CobrosVista::porCobrar) << false << 140 << false;
+}
+
+void TstCobrosVistas::listingAreaByWidth()
+{
+    QFETCH(int, vista);
+    QFETCH(bool, porServicio);
+    QFETCH(int, ancho);
+    QFETCH(bool, tabla);
+    FakeCobrosHost host;
+    host.vista = CobrosVista(vista);
+    Ventana v;
+    auto &area = v.poner(new CobrosListadoArea(&host));
+    QPointer<QLabel> barra = new QLabel(QStringLiteral("barra"));
+    area.setBarra(barra);
+    const auto s = filaServicio(servicioDe(srv(1)));
+    area.setListado(host.vista, porServicio, {s}, {grupoDe(s, {filaCobro(cobroDe(cob(1, 1)))})});
+    v.mostrar(ancho, 600);
+    QCOMPARE(area.usaTabla(), tabla);
+    // Narrow, the toolbar block is the cards' first entry; wide, it stands over the table or grid.
+    const bool enLista = !(ancho >= CobrosListadoArea::anchoTablaDesde);
+    QCOMPARE(area.tarjetas()->modelo()->fila(0).tipo == CobrosTarjetaFila::Tipo::encabezado, enLista);
+    QVERIFY(barra && barra->isVisible());
+    // Crossing 800 px moves the block, never deletes it.
+    v.w.resize(enLista ? 1280 : 600, 600);
+    QCoreApplication::sendPostedEvents();
+    v.w.resize(ancho, 600);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(barra && barra->isVisible());
+    QCOMPARE(area.usaTabla(), tabla);
+    // Every tappable part of a card stays inside the list, however narrow.
+    if (!tabla && !porServicio)
+        for (const Parte &p : area.tarjetas()->delegado()->partes(area.tarjetas()->visualRect(area.tarjetas()->modelo()->index(1, 0)),
+                                                                  area.tarjetas()->modelo()->fila(1)))
+            QVERIFY(p.rect.right() <= area.tarjetas()->viewport()->width() + 1);
 }
 
 void TstCobrosVistas::snapshots()

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -603,10 +604,12 @@ double CobrosTarjetasDelegate::trazar(QPainter *p, const QRect &row, const Cobro
     };
     const QRectF area = QRectF(row).adjusted(kMargen.left(), kMargen.top(), -kMargen.right(), 0);
     switch (fila.tipo) {
-    case FilaT::Tipo::encabezado:
-        return m_view && m_view->indexWidget(m_view->model()->index(0, 0))
-                   ? m_view->indexWidget(m_view->model()->index(0, 0))->heightForWidth(row.width())
-                   : 0;
+    case FilaT::Tipo::encabezado: {
+        const QWidget *w = m_view ? m_view->indexWidget(m_view->model()->index(0, 0)) : nullptr;
+        if (!w)
+            return 0;
+        return w->hasHeightForWidth() ? w->heightForWidth(row.width()) : w->sizeHint().height();
+    }
     case FilaT::Tipo::pie:
         return CobrosTarjetasView::espacioFinal;
     case FilaT::Tipo::pendiente:
@@ -749,6 +752,11 @@ CobrosTarjetasView::CobrosTarjetasView(CobrosVistaHost *host, QWidget *parent)
 
 void CobrosTarjetasView::setEncabezado(QWidget *encabezado)
 {
+    // The block leaves its holder before the entry (and the holder) go.
+    if (m_encabezado && m_soporte && m_encabezado->parentWidget() == m_soporte) {
+        m_encabezado->hide();
+        m_encabezado->setParent(nullptr);
+    }
     m_encabezado = encabezado;
     reconstruir();
 }
@@ -804,7 +812,7 @@ CobrosTarjetaFila CobrosTarjetasView::filaItem(CobrosTarjetaFila::Tipo tipo, con
 QList<CobrosTarjetaFila> CobrosTarjetasView::filas() const
 {
     QList<CobrosTarjetaFila> out;
-    const bool encabezado = m_encabezado && !(m_forma == Forma::porServicio && m_columnas > 1);
+    const bool encabezado = m_encabezado;
     if (encabezado) {
         CobrosTarjetaFila f;
         f.tipo = FilaT::Tipo::encabezado;
@@ -889,9 +897,20 @@ void CobrosTarjetasView::colocarEncabezado()
     if (!m_encabezado)
         return;
     const bool enLista = m_model->rowCount() > 0 && m_model->fila(0).tipo == FilaT::Tipo::encabezado;
+    if (!enLista)
+        return;
+    if (!m_soporte) {
+        m_soporte = new QWidget;
+        m_soporte->setObjectName(QStringLiteral("cobrosTarjetasEncabezado"));
+        (new QVBoxLayout(m_soporte))->setContentsMargins(0, 0, 0, 0);
+    }
+    if (m_encabezado->parentWidget() != m_soporte) {
+        m_soporte->layout()->addWidget(m_encabezado);
+        m_encabezado->show();
+    }
     const QModelIndex primero = m_model->index(0, 0);
-    if (enLista && indexWidget(primero) != m_encabezado)
-        setIndexWidget(primero, m_encabezado);
+    if (indexWidget(primero) != m_soporte)
+        setIndexWidget(primero, m_soporte);
 }
 
 void CobrosTarjetasView::resizeEvent(QResizeEvent *event)

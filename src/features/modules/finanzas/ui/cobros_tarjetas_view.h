@@ -188,6 +188,9 @@ private:
     QList<CobrosListadoItem> m_items;
     QList<CobrosGrupoExpediente> m_grupos;
     QPointer<QWidget> m_encabezado;
+    // The entry's own widget holding the toolbar block: the list deletes it
+    // with its entry, never the block.
+    QPointer<QWidget> m_soporte;
     CobrosTarjetasModel *m_model;
     CobrosTarjetasDelegate *m_delegate;
     QLabel *m_vacio;
