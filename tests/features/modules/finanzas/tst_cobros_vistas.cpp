@@ -382,6 +382,9 @@ void TstCobrosVistas::cardTaps()
     QCOMPARE(lista.modelo()->rowCount(), 3); // header, lone collection, free space
     QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, lista.parteEn(0, Parte::cabecera)->center().toPoint());
     QCOMPARE(lista.modelo()->rowCount(), 5);
+    // The arrow turns from where it stood to half a turn.
+    QVERIFY(lista.giro(QStringLiteral("srv:7"), true) < 1.0);
+    QTRY_COMPARE(lista.giro(QStringLiteral("srv:7"), true), 1.0);
     QVERIFY(lista.parteEn(1, Parte::casilla));
     QVERIFY(lista.parteEn(2, Parte::chevron));
     QTest::mouseClick(lista.viewport(), Qt::LeftButton, {}, lista.parteEn(1, Parte::casilla)->center().toPoint());

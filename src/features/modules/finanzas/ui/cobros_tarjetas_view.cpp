@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -434,10 +435,10 @@ double CobrosTarjetasDelegate::trazarCabecera(QPainter *p, const QRectF &card, c
         texto(p, m.etiquetaFuerte, m.primary, QRectF(derecha - wMonto, r.center().y() - 20, wMonto, 18), monto,
               Qt::AlignRight);
         // The arrow turns half a turn while the group is open.
+        const auto *vista = qobject_cast<const CobrosTarjetasView *>(m_view.data());
         p->save();
         p->translate(derecha - 10, r.center().y() + 10);
-        if (fila.expandido)
-            p->rotate(180);
+        p->rotate(180 * (vista ? vista->giro(g.clave, fila.expandido) : (fila.expandido ? 1 : 0)));
         MaterialIcons::paint(p, QRectF(-10, -10, 20, 20), QStringLiteral("keyboard_arrow_down"), m.onSurfaceVariant);
         p->restore();
     }
@@ -928,6 +929,11 @@ void CobrosTarjetasView::resizeEvent(QResizeEvent *event)
     }
 }
 
+double CobrosTarjetasView::giro(const QString &clave, bool expandido) const
+{
+    return m_giros.value(clave, expandido ? 1.0 : 0.0);
+}
+
 std::optional<QRectF> CobrosTarjetasView::parteEn(int fila, CobrosTarjetasDelegate::Parte::Tipo tipo, int grupo,
                                                   int hijo) const
 {
@@ -971,9 +977,27 @@ void CobrosTarjetasView::pulsar(int row, const CobrosTarjetasDelegate::Parte &pa
         else if (parte.tipo == Parte::tarjeta)
             abrirCobro(*fila.item.cobro);
         break;
-    case FilaT::Tipo::cabeceraGrupo:
-        m_host->toggleGrupoCobradoExpandido(fila.grupos.first().clave);
+    case FilaT::Tipo::cabeceraGrupo: {
+        const QString clave = fila.grupos.first().clave;
+        const double desde = giro(clave, fila.expandido);
+        m_host->toggleGrupoCobradoExpandido(clave);
+        auto *animacion = new QVariantAnimation(this);
+        animacion->setDuration(220);
+        animacion->setEasingCurve(QEasingCurve::InOutCubic);
+        animacion->setStartValue(desde);
+        animacion->setEndValue(fila.expandido ? 0.0 : 1.0);
+        connect(animacion, &QVariantAnimation::valueChanged, this, [this, clave](const QVariant &v) {
+            m_giros.insert(clave, v.toDouble());
+            viewport()->update();
+        });
+        connect(animacion, &QVariantAnimation::finished, this, [this, clave] {
+            m_giros.remove(clave);
+            viewport()->update();
+        });
+        m_giros.insert(clave, desde);
+        animacion->start(QAbstractAnimation::DeleteWhenStopped);
         break;
+    }
     case FilaT::Tipo::grillaGrupos: {
         if (parte.grupo < 0 || parte.grupo >= fila.grupos.size())
             break;

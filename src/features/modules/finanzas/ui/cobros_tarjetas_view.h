@@ -172,6 +172,8 @@ public:
                                   int hijo = -1) const;
     // Runs the tap of a part (as a click on it does).
     void pulsar(int fila, const CobrosTarjetasDelegate::Parte &parte);
+    // How far a compact header's arrow has turned: 0 collapsed, 1 expanded (220 ms between).
+    double giro(const QString &clave, bool expandido) const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -195,4 +197,5 @@ private:
     CobrosTarjetasDelegate *m_delegate;
     QLabel *m_vacio;
     int m_columnas = 1;
+    QHash<QString, double> m_giros;
 };
