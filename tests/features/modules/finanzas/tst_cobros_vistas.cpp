@@ -51,6 +51,11 @@ QStringList textosFila(const CobrosTablaModel *m, int row)
     return out;
 }
 
+QCoro::Task<std::optional<QByteArray>> sinBytes()
+{
+    co_return std::nullopt;
+}
+
 int columna(const CobrosTablaModel *m, CobrosTablaColumna c)
 {
     return int(m->columnas().indexOf(c));
@@ -552,6 +557,11 @@ void TstCobrosVistas::listingAreaByWidth()
     QCoreApplication::sendPostedEvents();
     QVERIFY(barra && barra->isVisible());
     QCOMPARE(area.usaTabla(), tabla);
+    // Pulled: the grid forgets its thumbnails, the other layouts keep them; all reload.
+    host.miniaturas.pedir(QStringLiteral("srv:1"), sinBytes);
+    area.refrescarPorUsuario();
+    QCOMPARE(host.llamadas.last(), QStringLiteral("refreshAll"));
+    QCOMPARE(host.miniaturas.contiene(QStringLiteral("srv:1")), !(porServicio && !tabla));
     // Every tappable part of a card stays inside the list, however narrow.
     if (!tabla && !porServicio)
         for (const Parte &p : area.tarjetas()->delegado()->partes(area.tarjetas()->visualRect(area.tarjetas()->modelo()->index(1, 0)),

@@ -2,6 +2,7 @@
 
 #include "features/modules/finanzas/ui/cobros_tabla_view.h"
 #include "features/modules/finanzas/ui/cobros_tarjetas_view.h"
+#include "features/modules/finanzas/ui/cobros_vista_host.h"
 
 #include <QResizeEvent>
 #include <QStackedLayout>
@@ -57,6 +58,14 @@ void CobrosListadoArea::reconstruir()
         m_tabla->reconstruir();
     else
         m_tarjetas->reconstruir();
+}
+
+void CobrosListadoArea::refrescarPorUsuario()
+{
+    if (usaTabla())
+        m_host->refreshAll();
+    else
+        m_tarjetas->refrescarPorUsuario();
 }
 
 void CobrosListadoArea::resizeEvent(QResizeEvent *event)

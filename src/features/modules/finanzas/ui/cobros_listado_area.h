@@ -30,6 +30,8 @@ public:
                     QList<CobrosGrupoExpediente> grupos);
     // The selection or the expanded groups changed.
     void reconstruir();
+    // Pull-to-refresh: a full reload; the Por servicio layouts forget their thumbnails first.
+    void refrescarPorUsuario();
 
     bool usaTabla() const;
     CobrosTablaView *tabla() const { return m_tabla; }
