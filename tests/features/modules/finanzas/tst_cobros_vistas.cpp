@@ -214,12 +214,13 @@ void TstCobrosVistas::voucherDocuments()
     QFETCH(QStringList, cargas);
     QFETCH(QString, subtitulo);
     FakeCobrosHost host;
+    auto vista = std::make_unique<QObject>();
     host.periodo = {*cobroDe(cob(1, 7, QStringLiteral(R"(,"cobro_file_id":"%1","nombre_pdf_voucher":"../../x")").arg(referencias.at(0)))),
                     *cobroDe(cob(2, 7, QStringLiteral(R"(,"cobro_file_id":"%1","tipo_cobro":"pago_total","nombre_pdf_voucher":"B.PDF")")
                                           .arg(referencias.at(1)))),
                     *cobroDe(cob(3, 8, R"(,"cobro_file_id":"OTRO")"))};
     const QList<FinanzasDocumentoItem> docs = cobros_presentacion::documentosVoucherDeCobro(
-        host.periodo.at(0), host.periodo, cobros_vouchers::descargaDe(&host));
+        host.periodo.at(0), host.periodo, cobros_vouchers::descargaDe(&host, vista.get()));
     QStringList vistos;
     for (const FinanzasDocumentoItem &d : docs) {
         vistos << d.titulo;
@@ -234,6 +235,13 @@ void TstCobrosVistas::voucherDocuments()
     // The name as stored goes to the hub, which reduces it to a safe base name.
     if (docs.size() == 2)
         QCOMPARE(docs.at(0).nombreArchivo, QStringLiteral("../../x.pdf"));
+    // Once the view that asked is gone, a loader asks the host nothing.
+    if (!docs.isEmpty()) {
+        host.descargas.clear();
+        vista.reset();
+        QCOMPARE(runTask(docs.first().cargarBytes()), std::nullopt);
+        QCOMPARE(host.descargas, QStringList());
+    }
 }
 
 void TstCobrosVistas::porCobrarTable()

@@ -293,7 +293,7 @@ CobrosTablaModel::Celda CobrosTablaModel::celdaHijo(const CobrosTablaFila &fila,
     case Col::expediente: {
         if (fila.tipo == Fila::Tipo::huerfano)
             return texto(i.expediente(), 600, 2);
-        const QString tipo = k.tipoCobroLabel().trimmed();
+        const QString tipo = pres::etiquetaTipo(k);
         Celda c = texto(tipo.isEmpty() ? QStringLiteral("Cobro") : tipo, 400, 2);
         c.barraHijo = true;
         return c;

@@ -500,9 +500,11 @@ double CobrosTarjetasDelegate::trazarGrupo(QPainter *p, const QRectF &card, cons
             const QString clave = g.clave;
             CobrosVistaHost *host = m_host;
             const CobrosGrupoExpediente grupo = g;
-            const CobrosMiniaturasVoucher::Estado e = host->miniaturasVoucher().pedir(clave, [host, grupo] {
+            const QListView *vista = m_view;
+            // The holder outlives the screen; its download stops asking once the list is gone.
+            const CobrosMiniaturasVoucher::Estado e = host->miniaturasVoucher().pedir(clave, [host, grupo, vista] {
                 return cobros_vouchers::descargarGrupoConFallback(grupo, host->cobrosPeriodo(),
-                                                                  cobros_vouchers::descargaDe(host));
+                                                                  cobros_vouchers::descargaDe(host, vista));
             });
             p->save();
             p->setRenderHint(QPainter::Antialiasing);

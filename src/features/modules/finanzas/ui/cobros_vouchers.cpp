@@ -90,9 +90,19 @@ QCoro::Task<std::optional<QByteArray>> descargarGrupoConFallback(CobrosGrupoExpe
     co_return co_await descargar(f, representante.idCobro, representante.nombrePdfVoucher);
 }
 
-cobros_presentacion::DescargaVoucher descargaDe(CobrosVistaHost *host)
+namespace {
+QCoro::Task<std::optional<QByteArray>> nada()
 {
-    return [host](QString referencia, qint64 idCobro, std::optional<QString> nombre) {
+    co_return std::nullopt;
+}
+} // namespace
+
+cobros_presentacion::DescargaVoucher descargaDe(CobrosVistaHost *host, const QObject *vista)
+{
+    return [host, vivo = QPointer<const QObject>(vista)](QString referencia, qint64 idCobro,
+                                                         std::optional<QString> nombre) {
+        if (!vivo)
+            return nada();
         return host->downloadVoucherCobro(std::move(referencia), idCobro, std::move(nombre));
     };
 }
@@ -101,7 +111,7 @@ QCoro::Task<void> abrirVoucherPreview(QWidget *desde, CobrosVistaHost *host, Cob
 {
     QPointer<QWidget> vista(desde);
     const QList<FinanzasDocumentoItem> docs =
-        cobros_presentacion::documentosVoucherDeCobro(cobro, host->cobrosPeriodo(), descargaDe(host));
+        cobros_presentacion::documentosVoucherDeCobro(cobro, host->cobrosPeriodo(), descargaDe(host, desde));
     if (!vista)
         co_return;
     if (docs.isEmpty()) {

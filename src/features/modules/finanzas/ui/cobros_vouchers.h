@@ -73,7 +73,8 @@ QCoro::Task<std::optional<QByteArray>> descargarGrupoConFallback(CobrosGrupoExpe
 // covered while it is open; without documents the no-voucher error.
 QCoro::Task<void> abrirVoucherPreview(QWidget *desde, CobrosVistaHost *host, Cobro cobro);
 
-// The host's download as the documents' loader.
-cobros_presentacion::DescargaVoucher descargaDe(CobrosVistaHost *host);
+// The host's download as the documents' loader, while `vista` (a view the
+// host owns) lives: a download that outlives the screen gives nothing.
+cobros_presentacion::DescargaVoucher descargaDe(CobrosVistaHost *host, const QObject *vista);
 
 } // namespace cobros_vouchers
