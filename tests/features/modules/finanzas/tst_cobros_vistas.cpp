@@ -253,7 +253,7 @@ void TstCobrosVistas::porCobrarTable()
     auto &tabla = v_tabla.poner(new CobrosTablaView(&host));
     tabla.setPorCobrar({filaServicio(servicioDe(srv(1, R"(,"monto_detraccion":0.01)"))),
                         filaServicio(servicioDe(srv(2, R"(,"monto_detraccion":40,"moneda":"USD")")), voucher),
-                        filaServicio(servicioDe(srv(3)))});
+                        filaServicio(servicioDe(srv(3, R"(,"cliente_nombre":"Transportes y Servicios Generales del Sur S.A.C.")")))});
     v_tabla.mostrar();
     const CobrosTablaModel *m = tabla.model();
     QCOMPARE(m->columnCount(), 14);
@@ -267,6 +267,11 @@ void TstCobrosVistas::porCobrarTable()
     QCOMPARE(m->celda(m->index(0, columna(m, CobrosTablaColumna::detraccion))).texto, QStringLiteral("—"));
     QVERIFY(m->celda(m->index(1, columna(m, CobrosTablaColumna::detraccion))).texto.contains(QLatin1String("40")));
     QCOMPARE(m->celda(m->index(2, 0)).leading, CobrosTablaModel::Leading::casillaDesactivada);
+    // A text its fixed width may cut carries itself as tooltip; a short one none.
+    const int cliente = columna(m, CobrosTablaColumna::cliente);
+    QCOMPARE(m->index(2, cliente).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Transportes y Servicios Generales del Sur S.A.C."));
+    QVERIFY(!m->index(0, cliente).data(Qt::ToolTipRole).isValid());
     QVERIFY(tabla.table()->horizontalScrollBar()->isVisible());
 
     const auto clic = [&](int fila, CobrosTablaColumna col) {

@@ -43,12 +43,15 @@ QString fecha(const std::optional<QDate> &d)
     return d ? formatAppDate(*d) : kGuion;
 }
 
+// A text that may be cut in its fixed width carries itself as tooltip.
 M::Celda texto(const QString &t, int peso = 400, int lineas = 1)
 {
     M::Celda c;
     c.texto = t;
     c.peso = peso;
     c.lineas = lineas;
+    if (t.size() > 22 * lineas)
+        c.tooltip = t;
     return c;
 }
 
@@ -218,11 +221,8 @@ CobrosTablaModel::Celda CobrosTablaModel::celdaComun(const CobrosListadoItem &it
         return texto(item.cliente());
     case Col::ejecutora:
         return texto(item.ejecutora());
-    case Col::ruta: {
-        Celda c = texto(item.ruta());
-        c.tooltip = c.texto.size() > 28 ? c.texto : QString();
-        return c;
-    }
+    case Col::ruta:
+        return texto(item.ruta());
     case Col::total:
         return texto(formatAppCurrency(item.total(), moneda));
     case Col::cobrado:
