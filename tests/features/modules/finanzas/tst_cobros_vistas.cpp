@@ -615,10 +615,10 @@ void TstCobrosVistas::snapshots()
         lista.setEncabezado(kpi);
         lista.setPorCobrar(pendientes);
         v_lista.mostrar(390, 900);
-        saveSnapshotsInThemes(&v_lista.w, QStringLiteral("cobros_tarjetas_pendientes"), {390, 700}, 900);
+        saveSnapshotsInThemes(&v_lista.w, QStringLiteral("cobros_tarjetas_pendientes"), {390, 700, 1280}, 900);
         host.vista = CobrosVista::cobrado;
         lista.setCobradoPlano(grupos);
-        saveSnapshotsInThemes(&v_lista.w, QStringLiteral("cobros_tarjetas_cobrado"), {390, 700}, 900);
+        saveSnapshotsInThemes(&v_lista.w, QStringLiteral("cobros_tarjetas_cobrado"), {390, 700, 1280}, 900);
         lista.setPorServicio(grupos);
         saveSnapshotsInThemes(&v_lista.w, QStringLiteral("cobros_por_servicio"), {390, 700, 1280}, 900);
         host.vista = CobrosVista::porCobrar;
