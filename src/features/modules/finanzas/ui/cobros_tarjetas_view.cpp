@@ -594,11 +594,15 @@ double CobrosTarjetasDelegate::trazar(QPainter *p, const QRect &row, const Cobro
                                       QList<Parte> *partes) const
 {
     const KorvanThemeData theme = KorvanTheme::of(m_view);
+    const bool activa = p && m_view && fila.tipo != FilaT::Tipo::grillaGrupos
+                        && m_view->indexAt(row.center()).row() == m_filaActiva && m_filaActiva >= 0;
     const auto conTarjeta = [&](const QRectF &card, auto &&contenido) {
         const double alto = contenido(nullptr, nullptr);
         const QRectF r(card.left(), card.top(), card.width(), alto);
         if (p)
             ModuleListCardPaint::paintCardFill(p, r, theme);
+        if (activa)
+            ModuleListCardPaint::paintInk(p, r, theme, true, false);
         if (p || partes)
             contenido(p, partes);
         if (p)
@@ -1025,6 +1029,23 @@ void CobrosTarjetasView::pulsar(int row, const CobrosTarjetasDelegate::Parte &pa
         break;
     }
     reconstruir();
+}
+
+void CobrosTarjetasView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    const int fila = indexAt(event->position().toPoint()).row();
+    if (fila != m_delegate->filaActiva()) {
+        m_delegate->setFilaActiva(fila);
+        viewport()->update();
+    }
+}
+
+void CobrosTarjetasView::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    m_delegate->setFilaActiva(-1);
+    viewport()->update();
 }
 
 void CobrosTarjetasView::mouseReleaseEvent(QMouseEvent *event)

@@ -93,6 +93,9 @@ public:
     // The label of a pending card's amounts line at that text width ("Pendiente" or "Pend.").
     QString etiquetaPendiente(const CobrosListadoItem &item, double ancho) const;
     void olvidarMedidas() { m_medidas.reset(); m_alturas.clear(); }
+    // The entry under the pointer gets the card's hover ink.
+    void setFilaActiva(int fila) { m_filaActiva = fila; }
+    int filaActiva() const { return m_filaActiva; }
 
 private:
     struct Medidas
@@ -137,6 +140,7 @@ private:
         CobrosTarjetaFila fila;
     };
     mutable QHash<qint64, Altura> m_alturas;
+    int m_filaActiva = -1;
 };
 
 // The narrow card lists and the Por servicio grid of the collections
@@ -177,6 +181,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
