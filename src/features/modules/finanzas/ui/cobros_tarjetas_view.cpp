@@ -594,8 +594,8 @@ double CobrosTarjetasDelegate::trazar(QPainter *p, const QRect &row, const Cobro
                                       QList<Parte> *partes) const
 {
     const KorvanThemeData theme = KorvanTheme::of(m_view);
-    const bool activa = p && m_view && fila.tipo != FilaT::Tipo::grillaGrupos
-                        && m_view->indexAt(row.center()).row() == m_filaActiva && m_filaActiva >= 0;
+    const bool activa = p && m_filaActiva >= 0 && m_view && fila.tipo != FilaT::Tipo::grillaGrupos
+                        && m_view->indexAt(row.center()).row() == m_filaActiva;
     const auto conTarjeta = [&](const QRectF &card, auto &&contenido) {
         const double alto = contenido(nullptr, nullptr);
         const QRectF r(card.left(), card.top(), card.width(), alto);
