@@ -38,6 +38,7 @@
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/ui/cobros_vouchers.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
@@ -210,6 +211,8 @@ void registerModuleProviders(ModulesProviders &p)
                                                       p.get<FinanzasPeriodoStore>());
         },
         [](CobrosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[CobrosController]")); });
+    // The collections screen's group voucher thumbnails: one holder per login.
+    p.provide<CobrosMiniaturasVoucher>([](ModulesProviders &) { return std::make_unique<CobrosMiniaturasVoucher>(); });
     // Administrative and financial income: collections of origin "financiero".
     p.provide<IngresosFinancierosController>(
         [](ModulesProviders &p) {

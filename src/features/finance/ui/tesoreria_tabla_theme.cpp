@@ -3,6 +3,7 @@
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,4 +49,47 @@ void TesoreriaTablaTheme::pintarCasilla(QPainter *painter, const QRectF &rect, c
         painter->drawPath(check);
     }
     painter->restore();
+}
+
+TesoreriaTablaTheme::JerarquiaColores TesoreriaTablaTheme::jerarquiaHijo(const QWidget *context)
+{
+    const KorvanThemeData theme = KorvanTheme::of(context);
+    const KorvanColorScheme &s = theme.scheme;
+    const bool dark = theme.dark;
+    const QColor sobre = compositeOver(withAlpha(s.primary, dark ? 0.08 : 0.055),
+                                       dark ? s.surfaceContainerHigh : s.surfaceContainer);
+    const double t = dark ? 0.07 : 0.09;
+    const QColor &hacia = s.surfaceContainer;
+    const QColor fondo = QColor::fromRgbF(sobre.redF() + (hacia.redF() - sobre.redF()) * t,
+                                          sobre.greenF() + (hacia.greenF() - sobre.greenF()) * t,
+                                          sobre.blueF() + (hacia.blueF() - sobre.blueF()) * t, 1.0);
+    return {fondo, withAlpha(s.primary, dark ? 0.52 : 0.40)};
+}
+
+QFont TesoreriaTablaTheme::fuenteContador(const QFont &cuerpo)
+{
+    QFont f = cuerpo;
+    f.setPointSizeF(11 * 0.75);
+    f.setWeight(QFont::Bold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    return f;
+}
+
+double TesoreriaTablaTheme::pintarContador(QPainter *p, const QFont &f, const QColor &primary,
+                                           const QPointF &izquierdaCentro, int n)
+{
+    const QFontMetricsF fm(f);
+    const QString t = QString::number(n);
+    const QRectF pill(izquierdaCentro.x(), izquierdaCentro.y() - (fm.height() + 4) / 2, fm.horizontalAdvance(t) + 14,
+                      fm.height() + 4);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(withAlpha(primary, 0.22), 0.8));
+    p->setBrush(withAlpha(primary, 0.10));
+    p->drawRoundedRect(pill, 20, 20);
+    p->setFont(f);
+    p->setPen(withAlpha(primary, 0.80));
+    p->drawText(pill, Qt::AlignCenter, t);
+    p->restore();
+    return pill.width();
 }

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QRectF>
 
+class QFont;
 class QPainter;
+class QPointF;
 class QWidget;
 
 // The look of the treasury screens' wide tables (payables, collections):
@@ -31,4 +33,18 @@ public:
     // An 18 × 18 tick box centred in `rect`.
     static void pintarCasilla(QPainter *painter, const QRectF &rect, const QWidget *context, bool marcada,
                               bool habilitada = true);
+
+    // The colours of a child row under a group: its fill and the bar before its first cell.
+    struct JerarquiaColores
+    {
+        QColor fondo;
+        QColor acento;
+    };
+    static JerarquiaColores jerarquiaHijo(const QWidget *context);
+
+    // The count pill of a group row (11 px bold from `cuerpo`), its left edge
+    // at `izquierdaCentro`; returns its width.
+    static QFont fuenteContador(const QFont &cuerpo);
+    static double pintarContador(QPainter *painter, const QFont &fuente, const QColor &primary,
+                                 const QPointF &izquierdaCentro, int n);
 };

@@ -1,5 +1,7 @@
 #include "features/modules/finanzas/cobros_listado.h"
 
+#include "features/modules/cobros/models/cobros_textos.h"
+
 #include "features/general/facet_engine.h"
 #include "features/general/text_normalizers.h"
 #include "features/modules/cobros/models/cobros_listado_montos.h"
@@ -93,6 +95,25 @@ QString CobrosListadoItem::ejecutora() const
     const std::optional<QString> nombre = pendiente ? pendiente->ejecutoraNombre : (cobro ? cobro->ejecutoraNombre : std::nullopt);
     const QString t = nombre.value_or(QString()).trimmed();
     return t.isEmpty() ? kGuion : t;
+}
+
+QString CobrosListadoItem::ruta() const
+{
+    if (pendiente)
+        return cobros_textos::ruta(pendiente->origen, pendiente->destino);
+    if (cobro)
+        return cobros_textos::ruta(cobro->servicioOrigen, cobro->servicioDestino);
+    return kGuion;
+}
+
+QString CobrosListadoItem::expediente() const
+{
+    if (pendiente)
+        return cobros_textos::expedienteDesdeServicio(pendiente->codigo, pendiente->numeroGuiaRemision,
+                                                      pendiente->idServicio);
+    if (cobro)
+        return cobros_textos::expedienteDesdeServicio(cobro->servicioCodigo, cobro->servicioGuia, cobro->idServicio);
+    return kGuion;
 }
 
 std::optional<qint64> CobrosListadoItem::idEjecutora() const

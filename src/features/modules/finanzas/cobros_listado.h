@@ -77,6 +77,10 @@ struct CobrosListadoItem
     bool esServicio() const { return pendiente != nullptr; }
     QString cliente() const;
     QString ejecutora() const;
+    // Origin → destination of the service (or of the collection's service snapshot).
+    QString ruta() const;
+    // The service's dossier text.
+    QString expediente() const;
     std::optional<qint64> idEjecutora() const;
     std::optional<qint64> idServicio() const;
     // A service row's service day, a collection row's collection day.

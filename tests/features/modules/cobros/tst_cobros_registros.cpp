@@ -1,5 +1,6 @@
 #include "features/modules/cobros/models/cobro.h"
 #include "features/modules/cobros/models/cobros_listado_montos.h"
+#include "features/modules/cobros/models/cobros_textos.h"
 #include "features/modules/cobros/models/detraccion_spot.h"
 #include "features/modules/cobros/models/ingreso_administrativo.h"
 #include "features/modules/cobros/models/servicio_pendiente.h"
@@ -62,6 +63,8 @@ class TstCobrosRegistros : public QObject
     Q_OBJECT
 
 private slots:
+    void routeAndDossierTexts_data();
+    void routeAndDossierTexts();
     void cobroFields_data();
     void cobroFields();
     void badIdsFailTheRecord_data();
@@ -437,6 +440,39 @@ void TstCobrosRegistros::acumuladoPorServicio()
     QCOMPARE(acumulado.value(3).toString(), QStringLiteral("70.25"));
     QVERIFY(CobrosListadoMontos::cobroEsAnulado(cobros.at(3)));
     QVERIFY(!CobrosListadoMontos::cobroEsAnulado(cobros.at(1)));
+}
+
+void TstCobrosRegistros::routeAndDossierTexts_data()
+{
+    QTest::addColumn<QString>("origen");
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<QString>("ruta");
+    const QString lugar39 = QStringLiteral("Asentamiento Humano Los Jardines Norte1");
+    QTest::newRow("city, country") << "Lima, Perú" << "Arequipa" << "Lima → Arequipa";
+    QTest::newRow("blank-surrounded hyphen") << "Trujillo - La Esperanza" << "" << "Trujillo";
+    QTest::newRow("hyphen inside a name") << "Villa-Rica" << "" << "Villa-Rica";
+    QTest::newRow("40 characters") << lugar39 + "X" << "" << lugar39.left(35) + "…";
+    QTest::newRow("several lines") << "Callao\r\nAv. Argentina 123" << "Ica\nkm 5" << "Callao → Ica";
+    QTest::newRow("destination alone") << "  " << " Cusco " << "Cusco";
+    QTest::newRow("neither") << "" << "" << "—";
+    QTest::newRow("comma first") << ", Lima" << "" << ", Lima";
+}
+
+void TstCobrosRegistros::routeAndDossierTexts()
+{
+    QFETCH(QString, origen);
+    QFETCH(QString, destino);
+    QFETCH(QString, ruta);
+    QCOMPARE(cobros_textos::ruta(origen, destino), ruta);
+    QCOMPARE(cobros_textos::ruta(std::nullopt, std::nullopt), QStringLiteral("—"));
+
+    // The dossier: code, else guide number, else the service's id, else a dash.
+    QCOMPARE(cobros_textos::expedienteDesdeServicio(QStringLiteral(" EXP-7 "), QStringLiteral("T001-9"), 4),
+             QStringLiteral("EXP-7"));
+    QCOMPARE(cobros_textos::expedienteDesdeServicio(QStringLiteral(" "), QStringLiteral(" T001-9 "), 4),
+             QStringLiteral("T001-9"));
+    QCOMPARE(cobros_textos::expedienteDesdeServicio(std::nullopt, std::nullopt, 4), QStringLiteral("Servicio #4"));
+    QCOMPARE(cobros_textos::expedienteDesdeServicio(std::nullopt, std::nullopt, std::nullopt), QStringLiteral("—"));
 }
 
 KORVAN_TEST_MAIN(TstCobrosRegistros)

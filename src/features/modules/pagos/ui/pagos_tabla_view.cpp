@@ -97,25 +97,6 @@ quint64 claveCelda(qint64 id, int columna)
     return (quint64(id) << 6) | quint64(columna);
 }
 
-// The count pill of a group row; returns its width.
-double dibujarContador(QPainter *p, const QFont &f, const QColor &primary, const QPointF &izquierdaCentro, int n)
-{
-    const QFontMetricsF fm(f);
-    const QString t = QString::number(n);
-    const QRectF pill(izquierdaCentro.x(), izquierdaCentro.y() - (fm.height() + 4) / 2, fm.horizontalAdvance(t) + 14,
-                      fm.height() + 4);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(QPen(withAlpha(primary, 0.22), 0.8));
-    p->setBrush(withAlpha(primary, 0.10));
-    p->drawRoundedRect(pill, 20, 20);
-    p->setFont(f);
-    p->setPen(withAlpha(primary, 0.80));
-    p->drawText(pill, Qt::AlignCenter, t);
-    p->restore();
-    return pill.width();
-}
-
 void dibujarChip(QPainter *p, const QFont &f, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
                  const QString &icono, const QColor &color)
 {
@@ -149,8 +130,8 @@ PagosTablaJerarquiaPaleta paletaJerarquiaTablaPagos(const QWidget *context, Pago
         return {base, withAlpha(s.outline, 0.35)};
     case PagosTablaNivel::hijoExpediente:
     case PagosTablaNivel::subgrupoPago: {
-        const QColor sobre = compositeOver(withAlpha(s.primary, dark ? 0.08 : 0.055), dark ? s.surfaceContainerHigh : base);
-        return {mezcla(sobre, base, dark ? 0.07 : 0.09), withAlpha(s.primary, dark ? 0.52 : 0.40)};
+        const TesoreriaTablaTheme::JerarquiaColores hijo = TesoreriaTablaTheme::jerarquiaHijo(context);
+        return {hijo.fondo, hijo.acento};
     }
     case PagosTablaNivel::hijoSubgrupoPago: {
         const QColor sobre = compositeOver(withAlpha(s.secondary, dark ? 0.15 : 0.075),
@@ -454,10 +435,7 @@ const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ct
     a.chip = a.cuerpo;
     a.chip.setPointSizeF(a.cuerpo.pointSizeF() * 0.85);
     a.chip.setWeight(QFont::DemiBold);
-    a.contador = a.cuerpo;
-    a.contador.setPointSizeF(11 * 0.75);
-    a.contador.setWeight(QFont::Bold);
-    a.contador.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    a.contador = TesoreriaTablaTheme::fuenteContador(a.cuerpo);
     m_cortes.clear();
     a.filaActiva = TesoreriaTablaTheme::filaActiva(ctx);
     a.textoChip = theme.dark ? QColor() : theme.scheme.onSurface;
@@ -585,7 +563,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             const QFontMetricsF fm(font);
             const QString cortado = fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width() - 40));
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
-            dibujarContador(p, a.contador, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
+            TesoreriaTablaTheme::pintarContador(p, a.contador, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
                             contador);
         } else {
             if (nivel >= 0) {
