@@ -16,6 +16,17 @@ bool seleccionConTotalCerrado(const ServicioPendiente &s)
     return s.montoTotal > kSeleccionTolerancia;
 }
 
+// Who bears the detraction is still to be decided: the service asks for it,
+// or SUNAT's SPOT applies to it (S/ 400 for road freight), and neither a
+// resolution nor a payer is recorded.
+bool detraccionPorDecidir(const ServicioPendiente &s)
+{
+    if (s.debeElegirDetraccion())
+        return true;
+    const bool sinResolucion = !s.idResolucionDetraccion || *s.idResolucionDetraccion < 1;
+    return s.operacionSujetaDetraccionSpot() && sinResolucion && !s.modoDetraccionAsignado();
+}
+
 QString seleccionMinusculas(const std::optional<QString> &t)
 {
     return t.value_or(QString()).trimmed().toLower();
@@ -51,12 +62,12 @@ std::optional<QString> motivoBloqueoMultiServicio(const ServicioPendiente &nuevo
         return QStringLiteral("Selecciona servicios de la misma moneda (%1).").arg(primera);
     if (!seleccionConTotalCerrado(nuevo))
         return QStringLiteral("Los adelantos sin total cerrado se registran de a uno.");
-    if (nuevo.debeElegirDetraccion())
+    if (detraccionPorDecidir(nuevo))
         return QStringLiteral("Resuelve la detracción de este servicio antes de liquidarlo junto a otros.");
     for (const ServicioPendiente &s : seleccionados) {
         if (!seleccionConTotalCerrado(s))
             return QStringLiteral("El servicio ya seleccionado es un adelanto sin total cerrado; regístralo solo.");
-        if (s.debeElegirDetraccion())
+        if (detraccionPorDecidir(s))
             return QStringLiteral("El servicio ya seleccionado tiene detracción pendiente; resuélvela de a uno.");
     }
     return std::nullopt;

@@ -24,6 +24,8 @@ bool cobroEsBorrador(const Cobro &cobro);
 bool cobroEsConfirmado(const Cobro &cobro);
 
 // The refusal of ticking `nuevo` beside `seleccionados` (in selection order); none when allowed.
+// A service whose detraction payer is still open (asked by the service, or
+// under SUNAT's SPOT) is collected on its own.
 std::optional<QString> motivoBloqueoMultiServicio(const ServicioPendiente &nuevo,
                                                   const QList<ServicioPendiente> &seleccionados);
 std::optional<QString> motivoBloqueoMultiBorrador(const Cobro &nuevo, const QList<Cobro> &seleccionados);
