@@ -432,7 +432,7 @@ void CobrosScreen::mostrarFab()
             0, this, true, std::nullopt, FinanzasModuloRegistro::cobro, limpiar, nullptr,
             [this] {
                 if (m_fabEstado.borrador)
-                    runDetached(openBorradorDesdeCobro(*m_fabEstado.borrador));
+                    runDetached(abrirBorradorDesdeCobro(*m_fabEstado.borrador));
             },
             nullptr, QStringLiteral("payments_rounded"));
         break;
@@ -503,9 +503,62 @@ void CobrosScreen::toggleSeleccionBorradorDesdeItem(const CobrosListadoItem &row
     aplicarCambio(m_seleccion.toggleBorradorDesdeItem(*m_listado, row, seleccionar));
 }
 
-void CobrosScreen::toggleSeleccionItemCobrosTabla(const CobrosListadoItem &row, bool seleccionar)
+bool CobrosScreen::itemEstaSeleccionado(const CobrosListadoItem &item) const
 {
-    aplicarCambio(m_seleccion.toggleItemTabla(*m_listado, row, seleccionar));
+    return m_seleccion.estaSeleccionado(*m_listado, item);
+}
+
+bool CobrosScreen::itemPuedeSeleccionarseParaCobro(const CobrosListadoItem &item) const
+{
+    return CobrosSeleccion::puedeSeleccionarseParaCobro(*m_listado, item);
+}
+
+bool CobrosScreen::itemPuedeSeleccionarseParaConfirmar(const CobrosListadoItem &item) const
+{
+    return CobrosSeleccion::puedeSeleccionarseParaConfirmar(*m_listado, item);
+}
+
+bool CobrosScreen::itemMuestraCheckboxDesactivadoPagoTotal(const CobrosListadoItem &item) const
+{
+    return CobrosSeleccion::muestraCheckboxDesactivadoPagoTotal(*m_listado, item);
+}
+
+void CobrosScreen::openBorradorDesdeCobro(const Cobro &cobro)
+{
+    runDetached(abrirBorradorDesdeCobro(cobro));
+}
+
+void CobrosScreen::openDetalleCobroConfirmado(const Cobro &cobro)
+{
+    runDetached(abrirDetalleCobroConfirmado(cobro));
+}
+
+void CobrosScreen::toggleGrupoCobradoExpandido(const QString &clave)
+{
+    if (!m_gruposExpandidos.remove(clave))
+        m_gruposExpandidos.insert(clave);
+    rebuild();
+}
+
+void CobrosScreen::refreshAll()
+{
+    runDetached(m_controller.refreshAll());
+}
+
+const QList<Cobro> &CobrosScreen::cobrosPeriodo() const
+{
+    return m_controller.cobros();
+}
+
+QCoro::Task<std::optional<QByteArray>> CobrosScreen::downloadVoucherCobro(QString referencia, std::optional<qint64> idCobro,
+                                                                          std::optional<QString> nombre)
+{
+    return m_controller.downloadVoucherCobro(std::move(referencia), idCobro, std::move(nombre));
+}
+
+void CobrosScreen::mostrarError(const QString &texto)
+{
+    MirethFeedback::error(texto);
 }
 
 void CobrosScreen::clearSeleccion()
@@ -616,7 +669,7 @@ QCoro::Task<void> CobrosScreen::openRegistrarCobroBorrador(QList<ServicioPendien
     co_await std::move(hoja);
 }
 
-QCoro::Task<void> CobrosScreen::openBorradorDesdeCobro(Cobro cobro)
+QCoro::Task<void> CobrosScreen::abrirBorradorDesdeCobro(Cobro cobro)
 {
     if (!cobros_reglas::cobroEsBorrador(cobro))
         co_return;
@@ -640,7 +693,7 @@ QCoro::Task<void> CobrosScreen::openBorradorDesdeCobro(Cobro cobro)
     co_await std::move(hoja);
 }
 
-QCoro::Task<void> CobrosScreen::openDetalleCobroConfirmado(Cobro cobro)
+QCoro::Task<void> CobrosScreen::abrirDetalleCobroConfirmado(Cobro cobro)
 {
     if (!cobros_reglas::cobroEsConfirmado(cobro))
         co_return;
@@ -670,7 +723,7 @@ std::function<void()> CobrosScreen::onTapAbrirConsultaCobroConfirmadoDesdeItem(c
         return {};
     return [self = QPointer<CobrosScreen>(this), cobro = *row.cobro] {
         if (self)
-            self->runDetached(self->openDetalleCobroConfirmado(cobro));
+            self->runDetached(self->abrirDetalleCobroConfirmado(cobro));
     };
 }
 
@@ -679,7 +732,7 @@ QCoro::Task<void> CobrosScreen::confirmarBorradoresSeleccionados(QList<Cobro> bo
     if (borradores.isEmpty())
         co_return;
     if (borradores.size() == 1) {
-        QCoro::Task<void> hoja = openBorradorDesdeCobro(borradores.first());
+        QCoro::Task<void> hoja = abrirBorradorDesdeCobro(borradores.first());
         co_await std::move(hoja);
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "features/modules/finanzas/cobros_listado.h"
 #include "features/modules/finanzas/cobros_seleccion.h"
+#include "features/modules/finanzas/ui/cobros_vista_host.h"
 #include "features/modules/finanzas/ui/month_list_screen.h"
 #include "features/modules/finanzas/ui/registrar_cobro_sheet_params.h"
 
@@ -34,7 +35,8 @@ class ShellVariantNotifier;
 // the opener the screen is given. It reloads by itself as the record list
 // base does, at most every 8 s unless forced (first frame, activation, the
 // treasury counter moved), never under its sheet nor while the months reload.
-class CobrosScreen : public MonthListScreen
+// The list views reach it through CobrosVistaHost.
+class CobrosScreen : public MonthListScreen, public CobrosVistaHost
 {
     Q_OBJECT
 public:
@@ -66,7 +68,8 @@ public:
     void setVista(CobrosVista vista);
     void setCobradoPorServicio(bool porServicio);
     void setFiltrosKpi(const CobrosKpiFiltros &filtros);
-    QSet<QString> &gruposCobradoExpandidos() { return m_gruposExpandidos; }
+    // The voucher thumbnails the views share (one per login); set before the views are.
+    void setMiniaturasVoucher(CobrosMiniaturasVoucher *miniaturas) { m_miniaturas = miniaturas; }
     // "cobrados" in the Cobrado view, else "por cobrar".
     QString cobrosListadoLabel() const;
     // Rebuilds the listing and everything drawn from it.
@@ -74,10 +77,9 @@ public:
 
     // ---- Selection (a refusal is told to the user; nothing changes then)
     void toggleServicioSeleccion(const ServicioPendiente &servicio, bool seleccionar);
-    void toggleSeleccionDesdeItem(const CobrosListadoItem &row, bool seleccionar);
+    void toggleSeleccionDesdeItem(const CobrosListadoItem &row, bool seleccionar) override;
     void toggleCobroBorradorSeleccion(const Cobro &cobro, bool seleccionar);
-    void toggleSeleccionBorradorDesdeItem(const CobrosListadoItem &row, bool seleccionar);
-    void toggleSeleccionItemCobrosTabla(const CobrosListadoItem &row, bool seleccionar);
+    void toggleSeleccionBorradorDesdeItem(const CobrosListadoItem &row, bool seleccionar) override;
     void clearSeleccion();
 
     // ---- Openings of the register-collection sheet (each completes when it closes)
@@ -86,11 +88,11 @@ public:
                                                  InstrumentoFinanciero instrumento,
                                                  RegistrarCobroSheetContexto contexto = RegistrarCobroSheetContexto::porCobrar,
                                                  bool soloLectura = false);
-    QCoro::Task<void> openBorradorDesdeCobro(Cobro cobro);
-    QCoro::Task<void> openDetalleCobroConfirmado(Cobro cobro);
+    QCoro::Task<void> abrirBorradorDesdeCobro(Cobro cobro);
+    QCoro::Task<void> abrirDetalleCobroConfirmado(Cobro cobro);
     QCoro::Task<void> confirmarBorradoresSeleccionados(QList<Cobro> borradores);
     // A row's consultation of its confirmed collection; none for other rows.
-    std::function<void()> onTapAbrirConsultaCobroConfirmadoDesdeItem(const CobrosListadoItem &row);
+    std::function<void()> onTapAbrirConsultaCobroConfirmadoDesdeItem(const CobrosListadoItem &row) override;
     QCoro::Task<bool> asegurarCuentasParaRegistrarCobro();
 
     // ---- Parts, for tests and the list views
@@ -104,6 +106,25 @@ public:
     // The floating action shown, or null.
     QWidget *fab() const { return m_fab; }
     const CobrosFab &fabEstado() const { return m_fabEstado; }
+
+    // ---- What the list views ask (CobrosVistaHost)
+    CobrosVista vistaListado() const override { return m_estado.vista; }
+    bool cobradoPorServicio() const override { return m_estado.cobradoPorServicio; }
+    bool itemEstaSeleccionado(const CobrosListadoItem &item) const override;
+    bool itemPuedeSeleccionarseParaCobro(const CobrosListadoItem &item) const override;
+    bool itemPuedeSeleccionarseParaConfirmar(const CobrosListadoItem &item) const override;
+    bool itemMuestraCheckboxDesactivadoPagoTotal(const CobrosListadoItem &item) const override;
+    void openBorradorDesdeCobro(const Cobro &cobro) override;
+    void openDetalleCobroConfirmado(const Cobro &cobro) override;
+    const QSet<QString> &gruposCobradoExpandidos() const override { return m_gruposExpandidos; }
+    void toggleGrupoCobradoExpandido(const QString &clave) override;
+    void refreshAll() override;
+    const QList<Cobro> &cobrosPeriodo() const override;
+    QCoro::Task<std::optional<QByteArray>> downloadVoucherCobro(QString referencia, std::optional<qint64> idCobro,
+                                                                std::optional<QString> nombre) override;
+    CobrosMiniaturasVoucher &miniaturasVoucher() override { return *m_miniaturas; }
+    void setCubiertoPorDialogo(bool cubierto) override { setCoveredBySheet(cubierto); }
+    void mostrarError(const QString &texto) override;
 
 protected:
     bool listLoading() const override;
@@ -140,6 +161,7 @@ private:
     CobrosListadoEstado m_estado;
     CobrosSeleccion m_seleccion;
     QSet<QString> m_gruposExpandidos;
+    CobrosMiniaturasVoucher *m_miniaturas = nullptr;
     std::unique_ptr<CobrosListado> m_listado;
     CobrosFab m_fabEstado;
     bool m_enRebuild = false;
