@@ -70,6 +70,29 @@ struct CobrosPaginas : RecordListScreen
     using RecordListScreen::statePage;
 };
 
+// Runs `f` whenever the watched widget changes size.
+class AlCambiarTamano final : public QObject
+{
+public:
+    AlCambiarTamano(QWidget *watched, std::function<void()> f)
+        : QObject(watched)
+        , m_f(std::move(f))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_f();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
 QLabel *textoCentrado(const QString &objectName, bool titulo)
 {
     auto *label = new QLabel;
@@ -128,15 +151,21 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
         QStringLiteral("cobrosPeriodoButton"),
         {QStringLiteral("calendar_month_rounded"), PeriodoFiltroButton::IconTone::onSurfaceVariant, compactBelowWidth},
         header);
+    // Account and months side by side, in equal shares (ajustarFiltros).
+    m_filtros = new QWidget(header);
+    auto *filtrosRow = new QHBoxLayout(m_filtros);
+    filtrosRow->setContentsMargins(0, 0, 0, 0);
+    filtrosRow->addWidget(m_cuenta);
+    filtrosRow->addWidget(periodo);
+    m_periodo = periodo;
     ExpandableSearchToolbarSettings settings;
     settings.hintText = QStringLiteral("Buscar cobros…");
     settings.expandedHintText = QStringLiteral("Buscar cliente, ejecutora, guía o documento...");
-    settings.actions = {m_cuenta, periodo};
+    settings.actions = {m_filtros};
     settings.compactBreakpoint = compactBelowWidth;
     settings.barHeight = 48;
     settings.actionsGap = 8;
     m_toolbar = createSearchToolbar(std::move(settings), header);
-    periodo->setRow(m_toolbar);
     headerLayout->addWidget(m_toolbar);
 
     m_kpi = new FacetKpiStrip(QStringLiteral("cobrosKpi"), [this] { limpiarFiltrosKpi(); }, header);
@@ -164,6 +193,8 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
         setKorvanSegmentPosition(b, posicion);
         b->setIconSize(QSize(18, 18));
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // The labels follow the width; they never hold the screen wide.
+        b->setMinimumWidth(1);
         connect(b, &QPushButton::clicked, this, [this, porServicio] { setCobradoPorServicio(porServicio); });
         modoRow->addWidget(b, 1);
         return b;
@@ -171,6 +202,8 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     m_modoLista = segmento(false, "first");
     m_modoServicio = segmento(true, "last");
     followKorvanTheme(m_vistaModo, [this] { mostrarVistaModo(); });
+    // The labels follow the bar's own width.
+    new AlCambiarTamano(m_vistaModo, [this] { mostrarVistaModo(); });
     headerLayout->addWidget(m_vistaModo);
     m_column->addWidget(header);
 
@@ -266,8 +299,27 @@ void CobrosScreen::runDetached(QCoro::Task<void> task)
     startDetached(std::move(task), kCobrosTag);
 }
 
+void CobrosScreen::ajustarFiltros()
+{
+    // The search takes one share, the account and the months two each; on
+    // wide windows each control is as wide as the bars' period buttons.
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    const int gap = compact ? 10 : 8;
+    int cada = KorvanTheme::periodFilterBarButtonWidth(this);
+    if (compact) {
+        const QMargins m = KorvanTheme::moduleToolbarBlockPadding(this);
+        const int fila = std::max(0, width() - m.left() - m.right() - 48);
+        cada = std::max(48, (fila * 4 / 5 - gap) / 2);
+    }
+    qobject_cast<QHBoxLayout *>(m_filtros->layout())->setSpacing(gap);
+    m_cuenta->setFixedWidth(cada);
+    m_periodo->setFixedWidth(cada);
+    m_filtros->setFixedWidth(2 * cada + gap);
+}
+
 void CobrosScreen::widthChanged()
 {
+    ajustarFiltros();
     mostrarVistaModo();
     mostrarFab();
 }
@@ -290,6 +342,7 @@ void CobrosScreen::rebuild()
     rebuildListado();
     mostrarCuentas();
     refreshPeriodoButton();
+    ajustarFiltros();
     mostrarKpi();
     mostrarVistaModo();
     mostrarFab();

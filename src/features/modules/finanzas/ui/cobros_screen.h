@@ -144,6 +144,7 @@ private:
     void aplicarCambio(const CobrosSeleccion::Cambio &cambio);
     void rebuildListado();
     void mostrarCuentas();
+    void ajustarFiltros();
     void mostrarKpi();
     void mostrarVistaModo();
     void mostrarFab();
@@ -170,6 +171,8 @@ private:
     ModuleScreenTitle *m_title = nullptr;
     ExpandableSearchToolbar *m_toolbar = nullptr;
     QComboBox *m_cuenta = nullptr;
+    QWidget *m_filtros = nullptr;
+    QWidget *m_periodo = nullptr;
     FacetKpiStrip *m_kpi = nullptr;
     QLabel *m_avisoCorte = nullptr;
     QWidget *m_vistaModo = nullptr;
