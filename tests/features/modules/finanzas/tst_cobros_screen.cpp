@@ -453,6 +453,8 @@ void TstCobrosScreen::listStates()
     QCOMPARE(screen->errorBannerText()->text(), *f.controller.error());
     QVERIFY(!screen->errorBannerText()->text().contains(QStringLiteral("Exception")));
     QCOMPARE(screen->listado().items().size(), 1);
+    // The figures of the rows kept stay.
+    QVERIFY(screen->kpiStrip()->isVisibleTo(screen));
 }
 
 void TstCobrosScreen::toolbarBlock()
@@ -556,6 +558,8 @@ void TstCobrosScreen::snapshots()
         f.service.on("GET", kCobros, FakeResponse::json(500, "caída"));
         CobrosScreen *screen = f.open();
         QCOMPARE(screen->listState(), RecordListScreen::ListState::error);
+        // Failure is not zero: no figures over nothing loaded.
+        QVERIFY(!screen->kpiStrip()->isVisibleTo(screen));
         saveSnapshotsInThemes(&f.pages.window, QStringLiteral("cobros_error"));
     }
     {

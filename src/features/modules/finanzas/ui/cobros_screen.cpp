@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +95,29 @@ private:
     std::function<void()> m_f;
 };
 
+// The account drop-down: a long account name ends in "…" when the box is narrow.
+class CuentaCombo final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QString texto = opt.currentText;
+        opt.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        // Left of the arrow, inside the box's padding.
+        const QRect campo = rect().adjusted(14, 0, -36, 0);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(campo, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(texto, Qt::ElideRight, campo.width()));
+    }
+};
+
 QLabel *textoCentrado(const QString &objectName, bool titulo)
 {
     auto *label = new QLabel;
@@ -139,7 +164,7 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_cuenta = new QComboBox(header);
+    m_cuenta = new CuentaCombo(header);
     m_cuenta->setObjectName(QStringLiteral("cobrosCuentaCombo"));
     m_cuenta->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cuenta->setMinimumContentsLength(8);
@@ -383,6 +408,13 @@ void CobrosScreen::mostrarCuentas()
 
 void CobrosScreen::mostrarKpi()
 {
+    // A failed load with nothing loaded before has no figures: no zeros stand for it.
+    const bool sinDatos = m_controller.error() && m_controller.pendientes().isEmpty() && m_controller.cobros().isEmpty();
+    m_kpi->setVisible(!sinDatos);
+    if (sinDatos) {
+        m_avisoCorte->hide();
+        return;
+    }
     const KorvanThemeData t = KorvanTheme::of(this);
     const CobrosKpiColores c{cobrosArgb(t.scheme.outlineVariant, t.dark ? 0.5 : 0.42),
                              cobrosArgb(KorvanTheme::statusPendingBase(this))};
