@@ -21,7 +21,9 @@
 #include "widgets/finanzas_sheet_views.h"
 #include "widgets/financial_kpi_theme.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +201,8 @@ void TstCobrosScreen::autoRefresh_data()
     QTest::newRow("under a sheet, activation at 9 s") << 9000 << "activate" << "hoja" << 0;
     QTest::newRow("under a sheet, counter at 9 s") << 9000 << "tesoreria" << "hoja" << 0;
     QTest::newRow("months reloading, activation") << 9000 << "activate" << "periodo" << 0;
+    QTest::newRow("a KPI menu open, activation") << 9000 << "activate" << "menu" << 0;
+    QTest::newRow("a KPI menu closed again, activation") << 9000 << "activate" << "menu cerrado" << 1;
     QTest::newRow("months reloading, rebuild at 9 s") << 9000 << "rebuild" << "periodo" << 0;
 }
 
@@ -227,6 +231,21 @@ void TstCobrosScreen::autoRefresh()
         screen->toggleSeleccionDesdeItem(f.fila(1), true);
         f.pulsarFab();
         fin = [cerrar]() mutable { cerrar.setValue(std::nullopt); };
+    } else if (estado.startsWith(QLatin1String("menu"))) {
+        FinancialKpiDonutFilterCard *card = screen->kpiStrip()->donut(QStringLiteral("Cliente"));
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (estado.endsWith(QLatin1String("cerrado"))) {
+            menu->close();
+            settle();
+        } else {
+            fin = [menu = QPointer<QMenu>(menu)] {
+                if (menu)
+                    menu->close();
+            };
+        }
     } else if (estado == QLatin1String("periodo")) {
         f.service.on("GET", kCobrosPendientes, FakeResponse::json(200, items({servicio(1)})).heldBack());
         f.controller.setMesesFiltro(QStringList{QStringLiteral("2026-02")});

@@ -5,6 +5,8 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
+#include "features/general/ui/korvan_periodo_picker_dialog.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
@@ -18,11 +20,13 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/finanzas_sheet_theme.h"
+#include "widgets/financial_kpi_theme.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -264,6 +268,22 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
         // Another treasury screen moved it: the next check is forced.
         setChangeCounter([t = m_tesoreria] { return t ? qint64(t->version()) : 0; });
     }
+    // The month picker covers the screen while it is open, however it closes.
+    setPeriodoPicker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        ModalPanelRoute *route = showKorvanPeriodoPickerMultiDialog(this, anchor, meses, std::move(chosen));
+        if (!route)
+            return;
+        setCoveredBySheet(true);
+        const QPointer<CobrosScreen> self(this);
+        connect(route, &QObject::destroyed, this, [self] {
+            if (self)
+                self->setCoveredBySheet(false);
+        });
+        connect(route, &QDialog::finished, this, [self] {
+            if (self)
+                self->setCoveredBySheet(false);
+        });
+    });
     setSelfRefreshInterval(autoRefreshCada);
     // A forced check goes ahead over a running load; the controller keeps the newest answer.
     setForcedRefreshWhileLoading(true);
@@ -444,6 +464,22 @@ void CobrosScreen::mostrarKpi()
     for (FacetKpiStrip::Donut &d : donuts)
         d.vacioComoLider = true;
     m_kpi->mostrar(int(m_estado.vista), metricas, donuts, m_estado.filtros.algunoActivo());
+    // A card's open menu covers the screen until it closes.
+    for (FinancialKpiDonutFilterCard *card : m_kpi->donuts()) {
+        if (card->property("cobrosCubre").toBool())
+            continue;
+        card->setProperty("cobrosCubre", true);
+        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, [self = QPointer<CobrosScreen>(this)](QMenu *menu) {
+            if (!self)
+                return;
+            self->setCoveredBySheet(true);
+            connect(menu, &QMenu::aboutToHide, self, [self] { self->setCoveredBySheet(false); });
+            connect(menu, &QObject::destroyed, self, [self] {
+                if (self)
+                    self->setCoveredBySheet(false);
+            });
+        });
+    }
     const std::optional<QString> corte = cobrosKpiAvisoCorte(l);
     m_avisoCorte->setText(corte.value_or(QString()));
     m_avisoCorte->setVisible(corte.has_value());
