@@ -176,6 +176,7 @@ private slots:
     void autoRefresh_data();
     void autoRefresh();
     void countedFromTheEndOfASlowRefresh();
+    void cutListSaysPrimeros();
     void registerForTickedServices();
     void draftsContinuedAndConfirmed();
     void confirmedCollectionReadOnly();
@@ -299,6 +300,19 @@ void TstCobrosScreen::countedFromTheEndOfASlowRefresh()
     f.time.advance(1s);
     screen->rebuild();
     QTRY_COMPARE_WITH_TIMEOUT(f.cargas(), 3, 10000);
+}
+
+void TstCobrosScreen::cutListSaysPrimeros()
+{
+    QStringList muchos;
+    for (int i = 1; i <= CobrosController::kLimiteCobros; ++i)
+        muchos << cobro(i, 0);
+    Fixture f({servicio(1)}, muchos);
+    CobrosScreen *screen = f.open();
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller.cobrosCortados(), 10000);
+    settle();
+    QVERIFY(screen->avisoCorte()->isVisibleTo(screen));
+    QVERIFY(screen->avisoCorte()->text().contains(QStringLiteral("primeros 500 cobros")));
 }
 
 void TstCobrosScreen::registerForTickedServices()
