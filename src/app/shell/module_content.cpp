@@ -22,7 +22,10 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_reenvios_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_tab.h"
+#include "features/modules/finanzas/cobros_controller.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+#include "features/modules/finanzas/ui/cobros_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_modelos_tab.h"
@@ -133,6 +136,14 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_pagos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new PagosScreen(p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fina_cobros"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new CobrosScreen({.controller = p.get<CobrosController>(),
+                                      .periodo = &p.get<FinanzasPeriodoStore>(),
+                                      .tesoreria = &p.get<FinanzasTesoreriaSync>(),
+                                      .shellVariant = a.shellVariant,
+                                      .economicos = &p.get<EconomicosRepository>()});
          }},
         {QStringLiteral("fact_facturar"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
