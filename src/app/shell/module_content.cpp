@@ -26,6 +26,7 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/finanzas/ui/cobros_screen.h"
+#include "features/modules/finanzas/ui/cobros_vouchers.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_modelos_tab.h"
@@ -139,11 +140,13 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             return new CobrosScreen({.controller = p.get<CobrosController>(),
-                                      .periodo = &p.get<FinanzasPeriodoStore>(),
-                                      .tesoreria = &p.get<FinanzasTesoreriaSync>(),
-                                      .shellVariant = a.shellVariant,
-                                      .economicos = &p.get<EconomicosRepository>()});
+             auto *screen = new CobrosScreen({.controller = p.get<CobrosController>(),
+                                              .periodo = &p.get<FinanzasPeriodoStore>(),
+                                              .tesoreria = &p.get<FinanzasTesoreriaSync>(),
+                                              .shellVariant = a.shellVariant,
+                                              .economicos = &p.get<EconomicosRepository>()});
+             screen->setMiniaturasVoucher(&p.get<CobrosMiniaturasVoucher>());
+             return screen;
          }},
         {QStringLiteral("fact_facturar"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -1,5 +1,8 @@
 #include "features/modules/finanzas/ui/cobros_screen.h"
 
+#include "features/modules/finanzas/ui/cobros_listado_area.h"
+#include "features/modules/finanzas/ui/cobros_vouchers.h"
+
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
@@ -236,9 +239,10 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     headerLayout->addWidget(m_vistaModo);
     m_column->addWidget(header);
 
-    // The list area: the views of the rows take the placeholder's place.
-    m_placeholder = new QWidget;
-    m_placeholder->setObjectName(QStringLiteral("cobrosListadoPlaceholder"));
+    // The list area: the wide table or the Por servicio grid from 800 px, the cards below.
+    m_miniaturasPropias = std::make_unique<CobrosMiniaturasVoucher>();
+    m_miniaturas = m_miniaturasPropias.get();
+    m_area = new CobrosListadoArea(this);
     StatePages pages;
     pages.errorText = textoCentrado(QStringLiteral("cobrosErrorText"), false);
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
@@ -258,7 +262,7 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
         {16, 8});
     m_emptyPage = pages.empty;
     setStatePages(pages);
-    setListView(m_placeholder, nullptr);
+    setListView(m_area, nullptr);
     setErrorRows(ErrorRows::kept);
     m_column->addWidget(listArea(), 1);
 
@@ -291,6 +295,11 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
 }
 
 CobrosScreen::~CobrosScreen() = default;
+
+void CobrosScreen::setMiniaturasVoucher(CobrosMiniaturasVoucher *miniaturas)
+{
+    m_miniaturas = miniaturas ? miniaturas : m_miniaturasPropias.get();
+}
 
 bool CobrosScreen::listLoading() const
 {
@@ -325,7 +334,7 @@ bool CobrosScreen::loadingStateShown() const
 
 int CobrosScreen::listRowCount() const
 {
-    return int(m_listado->items().size());
+    return int(m_filas.size());
 }
 
 RecordListScreen::EmptyState CobrosScreen::emptyState(bool) const
@@ -376,6 +385,10 @@ void CobrosScreen::rebuildListado()
     CobrosListadoEstado e = m_estado;
     m_seleccion.aplicarA(e);
     m_listado = std::make_unique<CobrosListado>(m_controller, std::move(e));
+    // Once per rebuild: the count, the KPI metrics and the views share them.
+    m_filas = m_listado->items();
+    if (m_area)
+        m_area->setListado(m_estado.vista, m_estado.cobradoPorServicio, m_filas, m_listado->grupos());
 }
 
 void CobrosScreen::rebuild()
@@ -439,7 +452,7 @@ void CobrosScreen::mostrarKpi()
     const CobrosKpiColores c{cobrosArgb(t.scheme.outlineVariant, t.dark ? 0.5 : 0.42),
                              cobrosArgb(KorvanTheme::statusPendingBase(this))};
     const CobrosListado &l = *m_listado;
-    const CobrosKpiMetricas m = cobrosKpiMetricas(l.items());
+    const CobrosKpiMetricas m = cobrosKpiMetricas(m_filas);
     const QList<FacetKpiStrip::Metrica> metricas{
         {QStringLiteral("format_list_bulleted"), QColor::fromRgba(0xFF6366F1), QStringLiteral("Servicios"),
          QString::number(m.servicios)},

@@ -16,6 +16,7 @@
 #include <optional>
 
 class CobrosController;
+class CobrosListadoArea;
 class EconomicosRepository;
 class ExpandableSearchToolbar;
 class FacetKpiStrip;
@@ -69,7 +70,7 @@ public:
     void setCobradoPorServicio(bool porServicio);
     void setFiltrosKpi(const CobrosKpiFiltros &filtros);
     // The voucher thumbnails the views share (one per login); set before the views are.
-    void setMiniaturasVoucher(CobrosMiniaturasVoucher *miniaturas) { m_miniaturas = miniaturas; }
+    void setMiniaturasVoucher(CobrosMiniaturasVoucher *miniaturas);
     // "cobrados" in the Cobrado view, else "por cobrar".
     QString cobrosListadoLabel() const;
     // Rebuilds the listing and everything drawn from it.
@@ -102,7 +103,7 @@ public:
     QLabel *avisoCorte() const { return m_avisoCorte; }
     QWidget *vistaModoBar() const { return m_vistaModo; }
     QPushButton *vistaModoBoton(bool porServicio) const { return porServicio ? m_modoServicio : m_modoLista; }
-    QWidget *listadoPlaceholder() const { return m_placeholder; }
+    CobrosListadoArea *listadoArea() const { return m_area; }
     // The floating action shown, or null.
     QWidget *fab() const { return m_fab; }
     const CobrosFab &fabEstado() const { return m_fabEstado; }
@@ -162,7 +163,10 @@ private:
     CobrosListadoEstado m_estado;
     CobrosSeleccion m_seleccion;
     QSet<QString> m_gruposExpandidos;
+    // The login's thumbnails; a screen made without them keeps its own.
+    std::unique_ptr<CobrosMiniaturasVoucher> m_miniaturasPropias;
     CobrosMiniaturasVoucher *m_miniaturas = nullptr;
+    QList<CobrosListadoItem> m_filas;
     std::unique_ptr<CobrosListado> m_listado;
     CobrosFab m_fabEstado;
     bool m_enRebuild = false;
@@ -178,7 +182,7 @@ private:
     QWidget *m_vistaModo = nullptr;
     QPushButton *m_modoLista = nullptr;
     QPushButton *m_modoServicio = nullptr;
-    QWidget *m_placeholder = nullptr;
+    CobrosListadoArea *m_area = nullptr;
     QWidget *m_emptyPage = nullptr;
     QLabel *m_emptyText = nullptr;
     QPointer<QWidget> m_fab;
