@@ -1,4 +1,7 @@
 #include "features/modules/finanzas/ui/cobros_screen.h"
+#include "features/modules/finanzas/ui/cobros_listado_area.h"
+#include "features/modules/finanzas/ui/cobros_tabla_view.h"
+#include "features/modules/finanzas/ui/cobros_tarjetas_view.h"
 
 #include "core/async/async.h"
 #include "core/async/async_result.h"
@@ -178,6 +181,8 @@ private slots:
     void countedFromTheEndOfASlowRefresh();
     void cutListSaysPrimeros();
     void registerForTickedServices();
+    void ticksFromTheViews_data();
+    void ticksFromTheViews();
     void draftsContinuedAndConfirmed();
     void confirmedCollectionReadOnly();
     void refusalsOpenNothing();
@@ -344,6 +349,44 @@ void TstCobrosScreen::registerForTickedServices()
     QVERIFY(screen->seleccion().vacia());
     QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kCobros).size() > cargas, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->fab(), 10000);
+}
+
+// A tick made on the table or on a card reaches the screen's selection and its button.
+void TstCobrosScreen::ticksFromTheViews_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("table") << 1280;
+    QTest::newRow("cards") << 390;
+}
+
+void TstCobrosScreen::ticksFromTheViews()
+{
+    QFETCH(int, ancho);
+    Fixture f;
+    CobrosScreen *screen = f.open(ancho);
+    CobrosListadoArea *area = screen->listadoArea();
+    QCOMPARE(area->usaTabla(), ancho >= CobrosListadoArea::anchoTablaDesde);
+    const qint64 primero = screen->listado().items().first().idServicio().value_or(0);
+    const auto tick = [&] {
+        if (area->usaTabla()) {
+            CobrosTablaView *tabla = area->tabla();
+            QTest::mouseClick(tabla->table()->viewport(), Qt::LeftButton, {},
+                              tabla->rectCelda(0, CobrosTablaColumna::leading).center());
+        } else {
+            CobrosTarjetasView *tarjetas = area->tarjetas();
+            const std::optional<QRectF> casilla = tarjetas->parteEn(0, CobrosTarjetasDelegate::Parte::casilla);
+            QVERIFY(casilla);
+            QTest::mouseClick(tarjetas->viewport(), Qt::LeftButton, {}, casilla->center().toPoint());
+        }
+        settle();
+    };
+    tick();
+    QCOMPARE(screen->seleccion().servicios(), (QList<qint64>{primero}));
+    QVERIFY(screen->fab() && screen->fab()->isVisible());
+    QCOMPARE(screen->fabEstado().etiqueta, QStringLiteral("Registrar cobro"));
+    tick();
+    QVERIFY(screen->seleccion().vacia());
+    QVERIFY(!screen->fab());
 }
 
 void TstCobrosScreen::draftsContinuedAndConfirmed()
