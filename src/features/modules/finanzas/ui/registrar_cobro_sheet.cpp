@@ -29,6 +29,7 @@
 #include "widgets/sheet_layout_parts.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -77,18 +78,19 @@ struct Opcion
     const char *id;
     const char *label;
     const char *icon;
+    const char *corto;
 };
 
 constexpr Opcion kMetodos[] = {
-    {"transferencia", "Transferencia", "account_balance_rounded"},
-    {"deposito", "Depósito", "savings_rounded"},
-    {"efectivo", "Efectivo", "payments_rounded"},
+    {"transferencia", "Transferencia", "account_balance_rounded", "Transf."},
+    {"deposito", "Depósito", "savings_rounded", "Depósito"},
+    {"efectivo", "Efectivo", "payments_rounded", "Efectivo"},
 };
 
 constexpr Opcion kTipos[] = {
-    {"pago_total", "Pago total", "payments_rounded"},
-    {"adelanto", "Adelanto", "schedule_rounded"},
-    {"otros", "Otros", "category_rounded"},
+    {"pago_total", "Pago total", "payments_rounded", "Pago total"},
+    {"adelanto", "Adelanto", "schedule_rounded", "Adelanto"},
+    {"otros", "Otros", "category_rounded", "Otros"},
 };
 
 QPushButton *segmento(const QString &label, QWidget *parent)
@@ -98,6 +100,13 @@ QPushButton *segmento(const QString &label, QWidget *parent)
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setKorvanStyleVariant(b, KorvanStyleVariant::segment);
     return b;
+}
+
+// Rounded ends on the first and last segment of a row.
+void posiciones(const QList<QAbstractButton *> &fila)
+{
+    for (int i = 0; i < fila.size(); ++i)
+        setKorvanSegmentPosition(fila.at(i), fila.size() == 1 ? "only" : i == 0 ? "first" : i + 1 == fila.size() ? "last" : "middle");
 }
 
 QString monto(Decimal d, const QString &moneda)
@@ -137,9 +146,9 @@ RegistrarCobroSheet::RegistrarCobroSheet(RegistrarCobroEscrituras escrituras, Re
     m_cuerpo = new QStackedWidget(this);
     col->addWidget(m_cuerpo, 1);
     m_paso = construirPaso(m_cuerpo);
-    m_cuerpo->addWidget(m_paso);
+    m_cuerpo->addWidget(FinanzasSheetTheme::wrapFormScope(this, m_paso));
     m_form = construirFormulario(m_cuerpo);
-    m_cuerpo->addWidget(m_form);
+    m_cuerpo->addWidget(FinanzasSheetTheme::wrapFormScope(this, m_form));
 
     RegistrarCobroSheetControl *c = m_control.get();
     c->setPreguntaMontoAlto([this](QString mensaje) -> QCoro::Task<bool> {
@@ -182,6 +191,7 @@ QWidget *RegistrarCobroSheet::construirPaso(QWidget *parent)
     if (!s)
         return page;
     QVBoxLayout *col = scrollingColumn(page);
+    col->setContentsMargins(24, 12, 24, 28);
     col->setSpacing(16);
     QLabel *cabecera = etiqueta(s->clienteLabel() + QStringLiteral(" · Detracción ") + monto(s->montoDetraccion, s->moneda),
                                 Rol::tenue, page);
@@ -236,6 +246,7 @@ QWidget *RegistrarCobroSheet::construirFormulario(QWidget *parent)
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("cobroFormulario"));
     QVBoxLayout *col = scrollingColumn(page);
+    col->setContentsMargins(24, 8, 24, 20);
     col->setSpacing(24);
     if (!m_control->state().soloLectura())
         col->addWidget(construirCabecera(page));
@@ -297,10 +308,10 @@ QWidget *RegistrarCobroSheet::construirCabecera(QWidget *parent)
     s1->addWidget(m_stat1Label);
     s1->addWidget(m_stat1);
     stats->addLayout(s1, 1);
-    auto *linea = new QFrame(card);
-    linea->setFrameShape(QFrame::VLine);
-    linea->setFixedSize(1, 30);
-    stats->addWidget(linea);
+    m_separador = new QFrame(card);
+    m_separador->setFrameShape(QFrame::VLine);
+    m_separador->setFixedSize(1, 30);
+    stats->addWidget(m_separador);
     auto *s2 = new QVBoxLayout;
     m_stat2Label = etiqueta(QString(), Rol::tenue, card);
     m_stat2 = etiqueta(QString(), Rol::titulo, card);
@@ -348,11 +359,13 @@ QWidget *RegistrarCobroSheet::construirOperacion(QWidget *parent)
         grupo->addButton(b);
         fila->addWidget(b, 1);
         m_metodos.insert(id, b);
+        b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, id] {
             m_control->state().elegirMetodo(id);
             refrescar();
         });
     }
+    posiciones({m_metodos.value("transferencia"), m_metodos.value("deposito"), m_metodos.value("efectivo")});
     col->addWidget(metodos);
 
     m_cargandoBilleteras = etiqueta(QStringLiteral("Cargando billeteras…"), Rol::tenue, op);
@@ -382,6 +395,7 @@ QWidget *RegistrarCobroSheet::construirOperacion(QWidget *parent)
 
     m_cuentaBox = new QComboBox(op);
     m_cuentaBox->setObjectName(QStringLiteral("cobroCuenta"));
+    m_cuentaBox->installEventFilter(this);
     m_cuentaField = moduleMasterSheetDropdownDecoration(m_cuentaBox, QStringLiteral("Cuenta bancaria"),
                                                         QStringLiteral("account_balance"));
     connect(m_cuentaBox, qOverload<int>(&QComboBox::activated), this, [this](int) {
@@ -441,6 +455,10 @@ QWidget *RegistrarCobroSheet::construirDetalles(QWidget *parent)
     }
     col->addWidget(tipos);
     const std::optional<ServicioPendiente> s = m_control->state().servicioDetraccion();
+    if (m_control->state().esFlujoAdelantoSinTotal())
+        posiciones({m_tipos.value("adelanto"), m_tipos.value("otros")});
+    else
+        posiciones({m_tipos.value("pago_total"), m_tipos.value("adelanto"), m_tipos.value("otros")});
     if (s) {
         CobroDetraccionSection::Params p;
         p.servicio = *s;
@@ -450,12 +468,12 @@ QWidget *RegistrarCobroSheet::construirDetalles(QWidget *parent)
         col->addWidget(m_seccionInline);
     }
     col->addSpacing(24);
-    col->addWidget(etiqueta(QStringLiteral("Fecha del cobro"), Rol::tenue, det));
-    m_fecha = new QPushButton(det);
+    m_fecha = new QLineEdit(det);
     m_fecha->setObjectName(QStringLiteral("cobroFecha"));
-    setKorvanStyleVariant(m_fecha, KorvanStyleVariant::outlinedButton);
-    connect(m_fecha, &QPushButton::clicked, this, [this] { startDetached(elegirFecha(), kTag); });
-    col->addWidget(m_fecha);
+    m_fecha->setReadOnly(true);
+    m_fecha->setCursor(Qt::PointingHandCursor);
+    m_fecha->installEventFilter(this);
+    col->addWidget(moduleMasterSheetInputDecoration(m_fecha, QStringLiteral("Fecha del cobro")));
     col->addSpacing(16);
     m_referencia = new QLineEdit(det);
     m_referencia->setObjectName(QStringLiteral("cobroReferencia"));
@@ -491,13 +509,6 @@ QWidget *RegistrarCobroSheet::construirPie(QWidget *parent)
         col->addWidget(m_cerrar, 0, Qt::AlignHCenter);
         return pie;
     }
-    FinanzasRegistroFooterOptions opciones;
-    if (st.contextoCobradoPagoTotalBorrador() || st.params().contexto == RegistrarCobroSheetContexto::cobrado) {
-        opciones.columnaConfirmarOverride = FinanzasSheetTheme::registroSheetExcepcionColumn(
-            pie, false, false, [this] { startDetached(aplicarExcepcion(), kTag); });
-        opciones.columnaConfirmarOverride->setObjectName(QStringLiteral("cobroExcepcion"));
-        opciones.columnaConfirmarOverride->hide();
-    }
     const auto cancelar = [this] {
         if (!ocupado())
             emit cerrado();
@@ -507,8 +518,18 @@ QWidget *RegistrarCobroSheet::construirPie(QWidget *parent)
         [this] { startDetached(guardar(), kTag); }, false);
     m_pie->setObjectName(QStringLiteral("cobroPieRegistro"));
     col->addWidget(m_pie);
-    if (opciones.columnaConfirmarOverride)
-        col->addWidget(opciones.columnaConfirmarOverride);
+    if (st.enEdicionBorrador() && st.params().contexto == RegistrarCobroSheetContexto::cobrado) {
+        // "Aplicar excepción" in the confirm button's place while the mismatch waits for it.
+        FinanzasRegistroFooterOptions opciones;
+        m_excepcion = FinanzasSheetTheme::registroSheetExcepcionColumn(
+            pie, false, false, [this] { startDetached(aplicarExcepcion(), kTag); });
+        m_excepcion->setObjectName(QStringLiteral("cobroExcepcion"));
+        opciones.columnaConfirmarOverride = m_excepcion;
+        m_pieExcepcion = FinanzasSheetTheme::registroSheetActionFooter(
+            pie, false, false, true, cancelar, {}, [this] { startDetached(guardar(), kTag); }, false, opciones);
+        m_pieExcepcion->setObjectName(QStringLiteral("cobroPieExcepcion"));
+        col->addWidget(m_pieExcepcion);
+    }
     return pie;
 }
 
@@ -534,6 +555,7 @@ void RegistrarCobroSheet::refrescar()
         m_seccionInline->setVisible(st.mostrarDetraccionEstadoInline());
     m_fecha->setText(st.fechaCobroTexto());
     m_fecha->setEnabled(!st.soloLectura() && !st.busy().writing());
+    ajustarEtiquetas();
     m_referencia->setReadOnly(st.soloLectura());
     refrescarPie();
 }
@@ -566,6 +588,7 @@ void RegistrarCobroSheet::refrescarCabecera()
     m_stat1->setText(monto(st.pendienteTotal(), dados.first().moneda));
     m_stat2Label->hide();
     m_stat2->hide();
+    m_separador->hide();
 }
 
 void RegistrarCobroSheet::refrescarMetodos()
@@ -602,6 +625,10 @@ void RegistrarCobroSheet::refrescarMetodos()
                     refrescar();
                 });
             }
+            QList<QAbstractButton *> botones;
+            for (const QString &p : fila)
+                botones << m_plataformas.value(p);
+            posiciones(botones);
             m_billeterasFila = FinanzasSheetTheme::billeterasFavoritasFila(
                 true, [this] { startDetached(mostrarSelectorBilleteras(), kTag); }, segmentos);
             m_billeterasHost->addWidget(m_billeterasFila);
@@ -664,6 +691,10 @@ void RegistrarCobroSheet::refrescarCuenta()
                               + formatCurrencySymbolLabel(i.moneda),
                           i.idInstrumento});
         fillCombo(m_cuentaBox, items, st.instrumentoSeleccionado().idInstrumento);
+        m_cuentaTextos.clear();
+        for (const auto &item : items)
+            m_cuentaTextos << item.first;
+        ajustarEtiquetas();
         m_cuentaBox->setEnabled(editable);
     }
 }
@@ -677,29 +708,65 @@ void RegistrarCobroSheet::refrescarPie()
     m_avisoPie->setText(aviso);
     m_avisoPie->setVisible(!aviso.isEmpty() && (enDuda || st.busy().writing()));
     m_comprobar->setVisible(enDuda && !st.busy().busy());
-    if (m_pie) {
-        FinanzasRegistroFooterState estado = m_pie->state();
+    for (FinanzasRegistroSheetFooter *footer : {m_pie, m_pieExcepcion}) {
+        if (!footer)
+            continue;
+        FinanzasRegistroFooterState estado = footer->state();
         estado.saving = st.guardando();
         estado.confirming = st.confirmando();
         estado.busyExcepcion = st.aplicandoExcepcion();
         estado.editingDraft = st.enEdicionBorrador();
         estado.canSave = p.puedeGuardar;
         estado.canConfirm = p.puedeConfirmar;
-        m_pie->setState(estado);
-        if (m_pie->cancelButton())
-            m_pie->cancelButton()->setEnabled(p.puedeCancelar);
-        QWidget *excepcion = findChild<QWidget *>(QStringLiteral("cobroExcepcion"));
-        if (excepcion) {
-            excepcion->setVisible(p.muestraExcepcion);
-            excepcion->setEnabled(p.puedeExcepcion);
-        }
-        if (m_pie->confirmColumn())
-            m_pie->confirmColumn()->setVisible(!p.muestraExcepcion);
+        footer->setState(estado);
+        if (footer->cancelButton())
+            footer->cancelButton()->setEnabled(p.puedeCancelar);
+    }
+    if (m_pieExcepcion) {
+        m_pieExcepcion->setVisible(p.muestraExcepcion);
+        m_pie->setVisible(!p.muestraExcepcion);
+        m_excepcion->setBusy(st.aplicandoExcepcion());
+        m_excepcion->setEnabled(p.puedeExcepcion && !st.aplicandoExcepcion());
     }
     const bool ahora = ocupado();
     if (ahora != m_ultimoOcupado) {
         m_ultimoOcupado = ahora;
         emit ocupadoChanged(ahora);
+    }
+}
+
+bool RegistrarCobroSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fecha && event->type() == QEvent::MouseButtonRelease && m_fecha->isEnabled())
+        startDetached(elegirFecha(), kTag);
+    if (event->type() == QEvent::Resize && (watched == m_cuentaBox || m_metodos.key(qobject_cast<QAbstractButton *>(watched)) != QString()))
+        ajustarEtiquetas();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RegistrarCobroSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ajustarEtiquetas();
+}
+
+void RegistrarCobroSheet::ajustarEtiquetas()
+{
+    // A segment too narrow for its label takes the short one, never a cut word.
+    for (const Opcion &m : kMetodos) {
+        QAbstractButton *b = m_metodos.value(QString::fromLatin1(m.id));
+        if (!b || b->width() <= 0)
+            continue;
+        const QString largo = QString::fromUtf8(m.label);
+        // The segment's own padding is 16 on each side.
+        const bool cabe = b->fontMetrics().horizontalAdvance(largo) + 40 <= b->width();
+        b->setText(cabe ? largo : QString::fromUtf8(m.corto));
+    }
+    // The account's one line ends in an ellipsis where the box is narrow.
+    if (m_cuentaBox->width() > 0 && m_cuentaTextos.size() == m_cuentaBox->count()) {
+        const int ancho = std::max(40, m_cuentaBox->width() - 110);
+        for (int i = 0; i < m_cuentaBox->count(); ++i)
+            m_cuentaBox->setItemText(i, m_cuentaBox->fontMetrics().elidedText(m_cuentaTextos.at(i), Qt::ElideRight, ancho));
     }
 }
 

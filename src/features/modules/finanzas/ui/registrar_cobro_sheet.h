@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class CobroDetraccionSection;
+class FinanzasBusyIconButton;
 class FinanzasInstrumentoEmptyBanner;
 class FinanzasRegistroSheetFooter;
 class KorvanLabeledField;
@@ -15,6 +16,7 @@ class KorvanMoneyField;
 class ModulesProviders;
 class QAbstractButton;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +53,8 @@ public:
     QComboBox *cuentaBox() const { return m_cuentaBox; }
     QComboBox *billeteraBox() const { return m_billeteraBox; }
     FinanzasRegistroSheetFooter *pie() const { return m_pie; }
+    // The footer whose second button is "Aplicar excepción" (a pago-total draft of the collected view).
+    FinanzasRegistroSheetFooter *pieExcepcion() const { return m_pieExcepcion; }
     QPushButton *comprobarButton() const { return m_comprobar; }
     QLabel *avisoPie() const { return m_avisoPie; }
 
@@ -64,7 +68,12 @@ signals:
     void cerrado();
     void ocupadoChanged(bool ocupado);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void ajustarEtiquetas();
     QWidget *construirPaso(QWidget *parent);
     QWidget *construirFormulario(QWidget *parent);
     QWidget *construirCabecera(QWidget *parent);
@@ -117,13 +126,17 @@ private:
     FinanzasInstrumentoEmptyBanner *m_bannerBilletera = nullptr;
     SelectorEconomicoWidget *m_economico = nullptr;
     CobroDetraccionSection *m_seccionInline = nullptr;
-    QPushButton *m_fecha = nullptr;
+    QLineEdit *m_fecha = nullptr;
+    QFrame *m_separador = nullptr;
     QLineEdit *m_referencia = nullptr;
     FinanzasRegistroSheetFooter *m_pie = nullptr;
+    FinanzasRegistroSheetFooter *m_pieExcepcion = nullptr;
+    FinanzasBusyIconButton *m_excepcion = nullptr;
     QLabel *m_avisoPie = nullptr;
     QPushButton *m_comprobar = nullptr;
     QPushButton *m_cerrar = nullptr;
     QStringList m_filaMostrada;
+    QStringList m_cuentaTextos;
 };
 
 // Opens the sheet as a bottom sheet at 0.85 of the window that a drag
