@@ -231,22 +231,37 @@ void TstRegistrarCobroControl::guardarUnCobroPorServicio()
     QCOMPARE(c->state().ocupado(), RegistrarCobroOcupado::ninguno);
 }
 
-// The petty-cash refusal asks, and "Confirmar de todas formas" sends the same values again with the override.
+// The petty-cash refusal asks, and "Confirmar de todas formas" sends the same values again with the override;
+// another treasury refusal, or the override refused, is only told.
 void TstRegistrarCobroControl::cajaChica_data()
 {
-    QTest::addColumn<bool>("confirma");
-    QTest::newRow("confirmar de todas formas") << true;
-    QTest::newRow("cancelar") << false;
+    QTest::addColumn<bool>("pide");     // the refusal asks for the confirmation
+    QTest::addColumn<bool>("confirma"); // the user's answer
+    QTest::addColumn<bool>("reenvioRechazado");
+    QTest::addColumn<QString>("texto");
+    const QString guardado = QStringLiteral("Cobro guardado. Confírmalo en Cobros › Cobrado cuando esté listo.");
+    QTest::newRow("confirmar de todas formas") << true << true << false << guardado;
+    QTest::newRow("cancelar") << true << false << false << QString();
+    QTest::newRow("override refused for the role") << true << true << true
+                                                   << QStringLiteral("Error registrando cobro: Tu rol no puede superar el tope de caja chica");
+    QTest::newRow("422 without the petty-cash flag") << false << true << false
+                                                     << QStringLiteral("Monto alto para caja chica");
 }
 
 void TstRegistrarCobroControl::cajaChica()
 {
+    QFETCH(bool, pide);
     QFETCH(bool, confirma);
+    QFETCH(bool, reenvioRechazado);
+    QFETCH(QString, texto);
     Fixture f;
-    f.service.on("POST", kCobros, [](const FakeRequest &r) {
+    const QByteArray advertencia = pide ? R"(,"advertencia":{"requiere_confirmacion":true})" : "";
+    f.service.on("POST", kCobros, [advertencia, reenvioRechazado](const FakeRequest &r) {
         if (!r.body.contains("confirmar_monto_alto"))
             return FakeResponse::json(422, R"({"detail":{"error_code":"MONTO_ALTO_CAJA_CHICA","mensaje":"Monto alto )"
-                                           R"(para caja chica","advertencia":{"requiere_confirmacion":true}}})");
+                                           R"(para caja chica")" + advertencia + "}}");
+        if (reenvioRechazado)
+            return FakeResponse::json(403, R"({"detail":"Tu rol no puede superar el tope de caja chica"})");
         return FakeResponse::json(201, data(cobroJson(70, 1)));
     });
     auto c = f.control(nuevo({servicio(1, "1000", "400")}));
@@ -259,16 +274,19 @@ void TstRegistrarCobroControl::cajaChica()
         co_return confirma;
     });
     const RegistrarCobroFin fin = f.correr(c->guardar(true, true));
-    QCOMPARE(preguntas, QStringList{"Monto alto para caja chica"});
-    QVERIFY(ocupadoAlPreguntar);
+    QCOMPARE(preguntas, pide ? QStringList{"Monto alto para caja chica"} : QStringList{});
+    QCOMPARE(ocupadoAlPreguntar, pide);
     QList<QByteArray> esperados{cuerpoNuevo(1, "400").replace("\"metodo\":\"transferencia\"", "\"metodo\":\"efectivo\"")
                                     .replace("\"id_instrumento_libro\":1", "\"id_instrumento_libro\":3")};
-    if (confirma)
+    if (pide && confirma)
         esperados << QByteArray(esperados.first()).replace("\"id_economico\"", "\"confirmar_monto_alto\":true,\"id_economico\"");
     QCOMPARE(f.cuerpos("POST", kCobros), esperados);
-    QCOMPARE(fin.cerrarGuardado, confirma);
-    QCOMPARE(fin.aviso, confirma ? RegistrarCobroFin::Aviso::exito : RegistrarCobroFin::Aviso::ninguno);
-    QCOMPARE(c->state().borradoresPorId().size(), confirma ? 1 : 0);
+    const bool guardo = texto.startsWith(QStringLiteral("Cobro guardado"));
+    QCOMPARE(fin.texto, texto);
+    QCOMPARE(fin.cerrarGuardado, guardo);
+    QCOMPARE(fin.aviso, guardo ? RegistrarCobroFin::Aviso::exito
+                               : texto.isEmpty() ? RegistrarCobroFin::Aviso::ninguno : RegistrarCobroFin::Aviso::error);
+    QCOMPARE(c->state().borradoresPorId().size(), guardo ? 1 : 0);
     QVERIFY(c->pie().puedeGuardar);
 }
 
