@@ -764,9 +764,11 @@ void RegistrarCobroSheet::ajustarEtiquetas()
     }
     // The account's one line ends in an ellipsis where the box is narrow.
     if (m_cuentaBox->width() > 0 && m_cuentaTextos.size() == m_cuentaBox->count()) {
-        const int ancho = std::max(40, m_cuentaBox->width() - 110);
+        // The box paints in the inputs' size; the icon, the paddings and the chevron take about 130 px.
+        const QFontMetrics fm(KorvanTheme::of(m_cuentaBox).text.bodyLarge.font(m_cuentaBox));
+        const int ancho = std::max(40, m_cuentaBox->width() - 130);
         for (int i = 0; i < m_cuentaBox->count(); ++i)
-            m_cuentaBox->setItemText(i, m_cuentaBox->fontMetrics().elidedText(m_cuentaTextos.at(i), Qt::ElideRight, ancho));
+            m_cuentaBox->setItemText(i, fm.elidedText(m_cuentaTextos.at(i), Qt::ElideRight, ancho));
     }
 }
 
