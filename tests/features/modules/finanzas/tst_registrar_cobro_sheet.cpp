@@ -130,6 +130,7 @@ private slots:
     void pasoDetraccion_data();
     void pasoDetraccion();
     void billeterasYCuenta();
+    void guardarCierraTodoMientrasEspera();
     void snapshots();
 };
 
@@ -227,6 +228,35 @@ void TstRegistrarCobroSheet::billeterasYCuenta()
     QVERIFY(!s.control().state().billeteraSeleccionada());
     QVERIFY(s.cuentaBox()->isVisibleTo(&s));
     QCOMPARE(s.cuentaBox()->count(), 2);
+}
+
+// From the first await until the answer: no dismissing, no cancel, no second save.
+void TstRegistrarCobroSheet::guardarCierraTodoMientrasEspera()
+{
+    Fixture f;
+    f.service.on("POST", kCobros,
+                 FakeResponse::json(201, R"({"data":{"id_cobro":70,"id_servicio":1,"tipo_cobro":"pago_total",)"
+                                         R"("estado":"borrador","monto":400}})")
+                     .heldBack());
+    auto guardados = std::make_shared<int>(0);
+    RegistrarCobroSheetParams p = nuevo({servicio(1, "1000", "400")});
+    p.onGuardado = [guardados] { ++*guardados; };
+    RegistrarCobroSheet &s = f.abrir(p);
+    QSignalSpy ocupado(&s, &RegistrarCobroSheet::ocupadoChanged);
+    QSignalSpy guardado(&s, &RegistrarCobroSheet::guardado);
+    s.pie()->newSaveButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    QCOMPARE(ocupado.size(), 1);
+    QCOMPARE(ocupado.first().first().toBool(), true);
+    QVERIFY(!s.pie()->cancelButton()->isEnabled());
+    QVERIFY(s.pie()->newSaveButton()->isBusy());
+    s.pie()->newSaveButton()->click();
+    QVERIFY(!s.metodoButton(QStringLiteral("efectivo"))->isEnabled());
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
+    QCOMPARE(*guardados, 1);
+    QCOMPARE(f.service.requestsTo("POST", kCobros).size(), 1);
+    QCOMPARE(ocupado.last().first().toBool(), false);
 }
 
 void TstRegistrarCobroSheet::snapshots()
