@@ -9,7 +9,9 @@
 #include "fake_service.h"
 #include "register_test_support.h"
 #include "routes/cobros_routes.h"
+#include "routes/economicos_routes.h"
 #include "routes/empresa_routes.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "services/session/permissions_notifier.h"
 #include "theme_test_support.h"
 #include "widgets/finanzas_sheet_views.h"
@@ -76,9 +78,13 @@ struct Fixture
     Fixture()
         : repo(std::make_unique<CobrosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
+        , economicos(std::make_unique<EconomicosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , controller(repo, empresa, periodo)
     {
         permisos.applyFromMe(QJsonObject{{"puede_confirmar", true}});
+        service.on("GET", kEconomicosPorContexto,
+                   FakeResponse::json(200, R"({"economicos":[{"id_economico":7,"generica":"Servicios de transporte",)"
+                                           R"("especifica":"Flete terrestre","grupo":""}]})"));
         service.on("GET", kCobros, FakeResponse::json(200, "{\"items\":[]}"));
         service.on("GET", kCobrosPendientes, [this](const FakeRequest &) {
             return FakeResponse::json(200, "{\"items\":[" + pendientes.join(',') + "]}");
@@ -98,6 +104,7 @@ struct Fixture
         w.deps.controller = &controller;
         w.deps.permisos = &permisos;
         w.deps.empresa = &empresa;
+        w.deps.economicos = &economicos;
         w.cobros = &repo;
         sheet = std::make_unique<RegistrarCobroSheet>(w, std::move(p));
         sheet->resize(size);
@@ -111,6 +118,7 @@ struct Fixture
     FakeService service;
     CobrosRepository repo;
     EmpresaRepository empresa;
+    EconomicosRepository economicos;
     FinanzasPeriodoStore periodo;
     CobrosController controller;
     PermissionsNotifier permisos;
