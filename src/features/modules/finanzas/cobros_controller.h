@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/async.h"
+#include "features/finance/models/cuenta_bancaria.h"
 #include "features/finance/models/instrumento_financiero.h"
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/record_search_index.h"
@@ -61,6 +62,8 @@ public:
     QList<InstrumentoFinanciero> cuentasInstrumentoHabituales() const;
     static bool esCuentaDetracciones(const InstrumentoFinanciero &instrumento);
     std::optional<ServicioPendiente> servicioPendientePorId(qint64 idServicio) const;
+    // The company's accounts and wallets the controller reads.
+    CuentasEmpresaSource &cuentasEmpresa() const { return m_empresa; }
 
     // Loads never throw: a failure is kept as error(), the previous list stays.
     QCoro::Task<void> refreshAll();

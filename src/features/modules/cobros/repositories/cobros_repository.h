@@ -17,6 +17,12 @@ public:
     explicit CobrosRepository(std::unique_ptr<CobrosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
 
     CobrosApi &api() const { return m_api; }
+    // The deadline of the writes and of the lists (tests shorten them).
+    void setLimites(std::chrono::milliseconds escritura, std::chrono::milliseconds lista)
+    {
+        m_limiteEscritura = escritura;
+        m_limiteLista = lista;
+    }
 
     QCoro::Task<QList<Cobro>> listCobros(CobrosListQuery query = {});
     QCoro::Task<QList<ServicioPendiente>> listServiciosPendientes(QString mes = {}, bool incluirLiquidados = false);
@@ -39,4 +45,6 @@ public:
 private:
     std::unique_ptr<CobrosApi> m_owned;
     CobrosApi &m_api;
+    std::chrono::milliseconds m_limiteEscritura{kWriteDeadline};
+    std::chrono::milliseconds m_limiteLista{kListDeadline};
 };
