@@ -27,6 +27,7 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/finanzas/ui/cobros_screen.h"
 #include "features/modules/finanzas/ui/cobros_vouchers.h"
+#include "features/modules/finanzas/ui/registrar_cobro_sheet.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_modelos_tab.h"
@@ -146,6 +147,7 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                               .shellVariant = a.shellVariant,
                                               .economicos = &p.get<EconomicosRepository>()});
              screen->setMiniaturasVoucher(&p.get<CobrosMiniaturasVoucher>());
+             screen->setSheetOpener(registrarCobroSheetOpener(p, a.permissions));
              return screen;
          }},
         {QStringLiteral("fact_facturar"),

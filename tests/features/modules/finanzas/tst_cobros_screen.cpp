@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include "test_main.h"
 
