@@ -12,6 +12,8 @@ inline constexpr char outlinedButton[] = "outlined";
 inline constexpr char textButton[] = "text";
 inline constexpr char chip[] = "chip";         // checkable QPushButton or QToolButton
 inline constexpr char segment[] = "segment";   // checkable QPushButton in a row; see segmentPositionProperty
+// QLineEdit
+inline constexpr char amountField[] = "amount"; // the one amount a form asks for: large, bold, primary
 // QCheckBox
 inline constexpr char switchToggle[] = "switch";
 // QFrame

@@ -224,6 +224,10 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
 
     w.rule(all, QStringLiteral(":disabled"),
            {decl("color", cssColor(withAlpha(s.onSurface, 0.38))), decl("border-color", cssColor(withAlpha(s.onSurface, 0.12)))});
+    const QString amount = QStringLiteral("QLineEdit[%1=\"%2\"]")
+                               .arg(QLatin1String(KorvanStyleVariant::property), QLatin1String(KorvanStyleVariant::amountField));
+    w.rule({amount}, {decl("color", cssColor(s.primary)), decl("font-size", fontSize(t.text.titleLarge.size)),
+                      decl("font-weight", QStringLiteral("700"))});
 
     // Chevrons, drawn at build time in this scheme's field icon colour.
     const QString scheme = t.dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -278,15 +278,11 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
         if (!route)
             return;
         setCoveredBySheet(true);
-        const QPointer<CobrosScreen> self(this);
-        connect(route, &QObject::destroyed, this, [self] {
-            if (self)
-                self->setCoveredBySheet(false);
+        connect(route, &QObject::destroyed, this, [this, vivo = std::weak_ptr<bool>(m_vivo)] {
+            if (!vivo.expired())
+                setCoveredBySheet(false);
         });
-        connect(route, &QDialog::finished, this, [self] {
-            if (self)
-                self->setCoveredBySheet(false);
-        });
+        connect(route, &QDialog::finished, this, [this] { setCoveredBySheet(false); });
     });
     setSelfRefreshInterval(autoRefreshCada);
     // A forced check goes ahead over a running load; the controller keeps the newest answer.
@@ -294,7 +290,11 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     rebuild();
 }
 
-CobrosScreen::~CobrosScreen() = default;
+CobrosScreen::~CobrosScreen()
+{
+    // Before the children (menus, the month picker) go: what they tell on their way out is not heard.
+    m_vivo.reset();
+}
 
 void CobrosScreen::setMiniaturasVoucher(CobrosMiniaturasVoucher *miniaturas)
 {
@@ -325,6 +325,14 @@ void CobrosScreen::reloadList(bool)
     if (m_controller.recargandoPeriodo())
         return;
     runDetached(m_controller.refreshAll());
+}
+
+// F5: a full reload; the Por servicio layouts forget their thumbnails first.
+void CobrosScreen::refreshByUser()
+{
+    if (m_controller.recargandoPeriodo())
+        return;
+    m_area->refrescarPorUsuario();
 }
 
 bool CobrosScreen::loadingStateShown() const
@@ -482,14 +490,13 @@ void CobrosScreen::mostrarKpi()
         if (card->property("cobrosCubre").toBool())
             continue;
         card->setProperty("cobrosCubre", true);
-        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, [self = QPointer<CobrosScreen>(this)](QMenu *menu) {
-            if (!self)
-                return;
-            self->setCoveredBySheet(true);
-            connect(menu, &QMenu::aboutToHide, self, [self] { self->setCoveredBySheet(false); });
-            connect(menu, &QObject::destroyed, self, [self] {
-                if (self)
-                    self->setCoveredBySheet(false);
+        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, [this](QMenu *menu) {
+            setCoveredBySheet(true);
+            connect(menu, &QMenu::aboutToHide, this, [this] { setCoveredBySheet(false); });
+            // A menu is a child of the screen's cards: one destroyed with the screen finds it gone.
+            connect(menu, &QObject::destroyed, this, [this, vivo = std::weak_ptr<bool>(m_vivo)] {
+                if (!vivo.expired())
+                    setCoveredBySheet(false);
             });
         });
     }

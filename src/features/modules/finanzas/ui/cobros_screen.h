@@ -133,6 +133,7 @@ protected:
     QString listSearch() const override { return m_estado.busqueda; }
     void setListSearch(const QString &text) override;
     void reloadList(bool force) override;
+    void refreshByUser() override;
     EmptyState emptyState(bool searching) const override;
     bool loadingStateShown() const override;
     int listRowCount() const override;
@@ -165,6 +166,8 @@ private:
     QSet<QString> m_gruposExpandidos;
     // The login's thumbnails; a screen made without them keeps its own.
     std::unique_ptr<CobrosMiniaturasVoucher> m_miniaturasPropias;
+    // Reset first thing in the destructor: the children's last signals find it expired.
+    std::shared_ptr<bool> m_vivo = std::make_shared<bool>(true);
     CobrosMiniaturasVoucher *m_miniaturas = nullptr;
     QList<CobrosListadoItem> m_filas;
     std::unique_ptr<CobrosListado> m_listado;

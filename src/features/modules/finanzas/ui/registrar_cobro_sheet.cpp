@@ -338,6 +338,8 @@ QWidget *RegistrarCobroSheet::construirOperacion(QWidget *parent)
     m_monto = new KorvanMoneyField(opciones, op);
     m_monto->setObjectName(QStringLiteral("cobroMonto"));
     m_monto->edit()->setAlignment(Qt::AlignCenter);
+    // The amount stands out: large, bold, in the primary colour.
+    setKorvanStyleVariant(m_monto->edit(), KorvanStyleVariant::amountField);
     m_monto->edit()->setText(st.montoTexto());
     m_monto->edit()->setReadOnly(st.montoSoloLectura());
     connect(m_monto->edit(), &QLineEdit::textEdited, this, [this](const QString &t) {
