@@ -884,14 +884,28 @@ QWidget *RegistrarCobroSheet::construirVista(QWidget *parent)
 
 void RegistrarCobroSheet::refrescarVista()
 {
+    const RegistrarCobroSheetState &st = m_control->state();
+    // Rebuilt only when what it shows changed (the wallets, the thumbnail, the preview opening).
+    const QString firma =
+        QStringList{st.labelMedioPagoResumen(), st.labelCuentaResumen(), st.voucherFileId().value_or(QString()),
+                    QString::number(st.voucherMiniatura() ? st.voucherMiniatura()->size() : -1),
+                    QString::number(int(st.cargandoMiniaturaVoucher())), QString::number(int(m_abriendoVoucher)),
+                    st.economicoSeleccionado() ? st.economicoSeleccionado()->especifica : QString()}
+            .join(QChar(0x1F));
+    if (firma == m_firmaVista)
+        return;
+    m_firmaVista = firma;
     QLayout *cuerpo = m_vistaCuerpo->layout();
     while (QLayoutItem *item = cuerpo->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const RegistrarCobroSheetState &st = m_control->state();
-    QWidget *host = m_vistaCuerpo;
-    auto *l = static_cast<QVBoxLayout *>(cuerpo);
+    auto *host = new QWidget(m_vistaCuerpo);
+    host->setObjectName(QStringLiteral("cobroVistaContenido"));
+    cuerpo->addWidget(host);
+    auto *l = new QVBoxLayout(host);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
     const auto columna = [host](QVBoxLayout *&c) {
         auto *w = new QWidget(host);
         c = new QVBoxLayout(w);
@@ -1023,6 +1037,7 @@ void RegistrarCobroSheet::refrescarVista()
         l->addWidget(FinanzasSheetTheme::groupedSection(host, resumen, QStringLiteral("flag"),
                                                         QStringLiteral("Excepción de cobro")));
     }
+    host->show();
 }
 
 void RegistrarCobroSheet::refrescarPie()

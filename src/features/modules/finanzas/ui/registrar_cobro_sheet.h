@@ -150,6 +150,7 @@ private:
     QWidget *m_vista = nullptr;
     QWidget *m_vistaCuerpo = nullptr;
     bool m_abriendoVoucher = false;
+    QString m_firmaVista;
     QStringList m_filaMostrada;
     QStringList m_cuentaTextos;
 };
