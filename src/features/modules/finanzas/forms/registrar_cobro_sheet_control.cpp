@@ -301,17 +301,30 @@ QCoro::Task<RegistrarCobroFin> RegistrarCobroSheetControl::subirVoucher(QByteArr
     }
     if (!miniatura || miniatura->isEmpty()) {
         miniatura.reset();
-        if (m_miniaturaDePdf) {
-            QCoro::Task<std::optional<QByteArray>> dibujando = m_miniaturaDePdf(pdf);
-            miniatura = co_await std::move(dibujando);
-            if (!alive)
-                co_return RegistrarCobroFin{};
-        }
+        QCoro::Task<std::optional<QByteArray>> dibujando = miniaturaDe(pdf);
+        miniatura = co_await std::move(dibujando);
+        if (!alive)
+            co_return RegistrarCobroFin{};
     }
     m_state.setVoucherSubido(subido.fileId.trimmed(), subido.nombrePdfVoucher, pdf, miniatura);
     m_state.setSubiendoVoucher(false);
     emit changed();
     co_return RegistrarCobroFin{};
+}
+
+QCoro::Task<std::optional<QByteArray>> RegistrarCobroSheetControl::miniaturaDe(QByteArray pdf)
+{
+    if (!m_miniaturaDePdf)
+        co_return std::nullopt;
+    // A page that cannot be drawn leaves the tile with its PDF icon.
+    try {
+        QCoro::Task<std::optional<QByteArray>> dibujando = m_miniaturaDePdf(std::move(pdf));
+        co_return co_await std::move(dibujando);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<void> RegistrarCobroSheetControl::precargarMiniaturaVoucher()
@@ -337,13 +350,10 @@ QCoro::Task<void> RegistrarCobroSheetControl::precargarMiniaturaVoucher()
     if (!alive)
         co_return;
     if (bytes && !bytes->isEmpty()) {
-        std::optional<QByteArray> miniatura;
-        if (m_miniaturaDePdf) {
-            QCoro::Task<std::optional<QByteArray>> dibujando = m_miniaturaDePdf(*bytes);
-            miniatura = co_await std::move(dibujando);
-            if (!alive)
-                co_return;
-        }
+        QCoro::Task<std::optional<QByteArray>> dibujando = miniaturaDe(*bytes);
+        const std::optional<QByteArray> miniatura = co_await std::move(dibujando);
+        if (!alive)
+            co_return;
         m_state.setVoucherDescargado(*bytes, miniatura);
     }
     m_state.setCargandoMiniaturaVoucher(false);

@@ -133,6 +133,7 @@ private:
     // Unknown: the action stays closed until a look-up tells.
     void avisar() { emit changed(); }
     static RegistrarCobroFin finDe(const Paso &p);
+    QCoro::Task<std::optional<QByteArray>> miniaturaDe(QByteArray pdf);
 
     RegistrarCobroEscrituras m_w;
     RegistrarCobroSheetState m_state;

@@ -924,8 +924,11 @@ void RegistrarCobroSheet::refrescarVista()
     auto *cl = new QVBoxLayout(cabecera);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(12);
-    FinanzasChoiceChip *chip = FinanzasSheetTheme::compactChoiceChip(host, QStringLiteral("payments_rounded"),
-                                                                     st.labelTipoCobroResumen(), {}, true);
+    // Not tappable, yet read at full strength.
+    FinanzasCompactChipOptions chipOpciones;
+    chipOpciones.preserveEnabledLook = true;
+    FinanzasChoiceChip *chip = FinanzasSheetTheme::compactChoiceChip(
+        host, QStringLiteral("payments_rounded"), st.labelTipoCobroResumen(), {}, true, chipOpciones);
     chip->setObjectName(QStringLiteral("cobroVistaTipo"));
     cl->addWidget(chip, 0, Qt::AlignLeft);
     auto *filaCab = new QHBoxLayout;
