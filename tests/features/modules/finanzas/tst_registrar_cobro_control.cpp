@@ -213,6 +213,7 @@ private slots:
     void sinDerechoNoConfirma();
     void subirVoucherUnaVez_data();
     void subirVoucherUnaVez();
+    void subidaEnCursoNoSeRepite();
     void miniaturaDelVoucherGuardado_data();
     void miniaturaDelVoucherGuardado();
     void vistaAlineaBilleteraDelCobro();
@@ -731,6 +732,25 @@ void TstRegistrarCobroControl::subirVoucherUnaVez()
     QCOMPARE(st.voucherFileId(), std::nullopt);
     QVERIFY(c->pie().puedeGuardar);
     QCOMPARE(renders, 0);
+}
+
+// While an upload runs a second one does nothing and saving waits for it.
+void TstRegistrarCobroControl::subidaEnCursoNoSeRepite()
+{
+    Fixture f;
+    f.service.on("POST", kCobrosSubirVoucher, FakeResponse::json(200, R"({"file_id":"drv-1"})").heldBack());
+    auto c = f.control(nuevo({servicio(1, "1000", "400")}));
+    auto primera = startWatched(c->subirVoucher("%PDF-1", QStringLiteral("a.pdf"), QByteArray("mini")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    QVERIFY(c->state().subiendoVoucher());
+    QVERIFY(!c->pie().puedeGuardar);
+    QCOMPARE(f.correr(c->subirVoucher("%PDF-2", QStringLiteral("b.pdf"), std::nullopt)).aviso,
+             RegistrarCobroFin::Aviso::ninguno);
+    f.service.releaseHeld();
+    QVERIFY(driveOnManualTime(f.time, primera, 5s));
+    QCOMPARE(f.cuantos("POST", kCobrosSubirVoucher), 1);
+    QCOMPARE(c->state().voucherFileId(), std::optional<QString>(QStringLiteral("drv-1")));
+    QCOMPARE(c->state().voucherPdfBytes(), std::optional<QByteArray>("%PDF-1"));
 }
 
 // A stored voucher is fetched once per reference; the thumbnail comes from
