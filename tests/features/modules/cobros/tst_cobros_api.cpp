@@ -84,6 +84,8 @@ private slots:
     void uploadDeadlines();
     void downloads();
     void detracciones();
+    void detraccionesPorPaginas_data();
+    void detraccionesPorPaginas();
     void txtName_data();
     void txtName();
     void nameFromFirstLine_data();
@@ -456,6 +458,59 @@ void TstCobrosApi::detracciones()
     QCOMPARE(runTask(api->fichaClienteDetraccion(6)).value(QStringLiteral("ruc")).toString(), QStringLiteral("20100070970"));
     // "detalle" that is no object: the whole answer.
     QCOMPARE(runTask(api->depositoIndividualDetraccion(6)).value(QStringLiteral("monto")).toInt(), 5);
+}
+
+// Every page of detractions is read by offset until a short page, a page of
+// repeats or the first page's total; a list past the ceiling fails, never cut.
+void TstCobrosApi::detraccionesPorPaginas_data()
+{
+    QTest::addColumn<QString>("servicio"); // "paginas", "misma", "llenas", "total"
+    QTest::addColumn<int>("filas");
+    QTest::addColumn<QStringList>("offsets");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("several pages") << "paginas" << 1003 << QStringList{"0", "500", "1000"} << "";
+    QTest::newRow("same page forever") << "misma" << 500 << QStringList{"0", "500"} << "";
+    QTest::newRow("total stops early") << "total" << 500 << QStringList{"0"} << "";
+    QTest::newRow("every page full")
+        << "llenas" << 0 << QStringList{}
+        << "Error listando detracciones: la lista tiene más de 100000 registros, demasiados para cargarla completa.";
+}
+
+void TstCobrosApi::detraccionesPorPaginas()
+{
+    QFETCH(QString, servicio);
+    QFETCH(int, filas);
+    QFETCH(QStringList, offsets);
+    QFETCH(QString, error);
+    FakeService fake;
+    fake.on("GET", kCobrosDetracciones, [servicio](const FakeRequest &r) {
+        const int offset = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt();
+        const int desde = servicio == QLatin1String("misma") ? 0 : offset;
+        const int cuantas = servicio == QLatin1String("paginas") && offset >= 1000 ? 3 : 500;
+        QStringList items;
+        for (int i = 1; i <= cuantas; ++i)
+            items << QStringLiteral(R"({"id_resolucion":%1,"fecha":"2026-03-01"})").arg(desde + i);
+        const QString total = servicio == QLatin1String("total") ? QStringLiteral(",\"total\":500") : QString();
+        return FakeResponse::json(200, ("{\"items\":[" + items.join(',') + "]" + total + "}").toUtf8());
+    });
+    const auto api = client(fake.baseUrl());
+    const Outcome<DetraccionesLista> out = runTaskOutcome(api->listDetracciones(QStringLiteral("2026-03-01"), {}), 60000);
+    if (!error.isEmpty()) {
+        QVERIFY(out.error);
+        QCOMPARE(errorAs<AppException>(out.error)->message(), error);
+        return;
+    }
+    QVERIFY(!out.error);
+    QCOMPARE(out.value->items.size(), filas);
+    QCOMPARE(out.value->total, filas);
+    QStringList pedidos;
+    for (const FakeRequest &r : fake.requestsTo("GET", kCobrosDetracciones)) {
+        const QUrlQuery q(r.query);
+        QCOMPARE(q.queryItemValue(QStringLiteral("limit")), QStringLiteral("500"));
+        QCOMPARE(q.queryItemValue(QStringLiteral("fecha_desde")), QStringLiteral("2026-03-01"));
+        pedidos << q.queryItemValue(QStringLiteral("offset"));
+    }
+    QCOMPARE(pedidos, offsets);
 }
 
 void TstCobrosApi::txtName_data()

@@ -105,8 +105,9 @@ QByteArray data(const QByteArray &record)
 // The service's lists: what `cobros` holds; a failing list answers 500.
 struct Fixture
 {
-    Fixture()
-        : repo(std::make_unique<CobrosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
+    // `subida`: the voucher upload's deadline (a held answer ends there).
+    explicit Fixture(std::chrono::milliseconds subida = CobrosApi::kUploadLimit)
+        : repo(std::make_unique<CobrosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), subida))
         , empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , controller(repo, empresa, periodo)
     {
@@ -210,6 +211,12 @@ private slots:
     void decisionUnaVez_data();
     void decisionUnaVez();
     void sinDerechoNoConfirma();
+    void subirVoucherUnaVez_data();
+    void subirVoucherUnaVez();
+    void subidaEnCursoNoSeRepite();
+    void miniaturaDelVoucherGuardado_data();
+    void miniaturaDelVoucherGuardado();
+    void vistaAlineaBilleteraDelCobro();
 };
 
 // One request per service, in the sheet's order, each body written from the typed values.
@@ -659,6 +666,166 @@ void TstRegistrarCobroControl::sinDerechoNoConfirma()
     QCOMPARE(fin.aviso, RegistrarCobroFin::Aviso::error);
     QCOMPARE(fin.texto, QStringLiteral("Solo el titular o un usuario administrativo puede confirmar en firme."));
     QCOMPARE(f.service.requests().size(), 0);
+}
+
+// The upload is sent once: answered, it is the attached voucher; refused, the
+// service's words; lost, nothing to look up and the pick opens again.
+void TstRegistrarCobroControl::subirVoucherUnaVez_data()
+{
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<QByteArray>("respuesta");
+    QTest::addColumn<QString>("texto"); // empty: attached
+
+    const QString sinId = QStringLiteral(
+        "El servidor no devolvió el identificador del voucher; no se puede registrar el cobro con comprobante.");
+    const QString perdida =
+        QStringLiteral("No llegó la respuesta al subir el voucher y no sabemos si se guardó. Vuelve a adjuntarlo.");
+    const QByteArray ok = R"({"file_id":" drv-77 ","nombre_pdf_voucher":"voucher_1.pdf"})";
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const QByteArray n = fake_write::name(s);
+        if (s == FakeWriteScenario::answered)
+            QTest::newRow(n.constData()) << s << ok << QString();
+        else if (fake_write::answers(s))
+            QTest::newRow(n.constData()) << s << ok << QStringLiteral("Archivo rechazado");
+        else if (s == FakeWriteScenario::notJsonAfterCreate)
+            QTest::newRow(n.constData()) << s << ok << sinId;
+        else
+            QTest::newRow(n.constData()) << s << ok << perdida;
+    }
+    QTest::newRow("file_id blank") << FakeWriteScenario::answered << QByteArray(R"({"file_id":"  "})") << sinId;
+    QTest::newRow("file_id missing") << FakeWriteScenario::answered << QByteArray(R"({"nombre_pdf_voucher":"x.pdf"})")
+                                     << sinId;
+}
+
+void TstRegistrarCobroControl::subirVoucherUnaVez()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(QByteArray, respuesta);
+    QFETCH(QString, texto);
+
+    Fixture f(300ms);
+    f.service.onCreate("POST", kCobrosSubirVoucher, scenario, respuesta, QStringLiteral("Archivo rechazado"));
+    auto c = f.control(nuevo({servicio(1, "1000", "400")}));
+    int renders = 0;
+    c->setMiniaturaDePdf([&renders](QByteArray) -> QCoro::Task<std::optional<QByteArray>> {
+        ++renders;
+        co_return QByteArray("png-de-pagina");
+    });
+    const QByteArray pdf = "%PDF-1.4 voucher";
+    const RegistrarCobroFin fin = f.correr(c->subirVoucher(pdf, QStringLiteral("Recibo.pdf"), std::nullopt));
+    QCOMPARE(f.cuantos("POST", kCobrosSubirVoucher), 1);
+    QCOMPARE(fin.texto, texto);
+    QVERIFY(!fin.texto.contains(QLatin1String("Exception")));
+    const RegistrarCobroSheetState &st = c->state();
+    QVERIFY(!st.subiendoVoucher());
+    if (texto.isEmpty()) {
+        QCOMPARE(st.voucherFileId(), std::optional<QString>(QStringLiteral("drv-77")));
+        QCOMPARE(st.nombrePdfVoucher(), std::optional<QString>(QStringLiteral("voucher_1.pdf")));
+        QCOMPARE(st.voucherPdfBytes(), std::optional<QByteArray>(pdf));
+        QCOMPARE(st.voucherMiniatura(), std::optional<QByteArray>("png-de-pagina"));
+        QVERIFY(st.voucherSubidoEnSesion() && !st.voucherQuitado());
+        QCOMPARE(renders, 1);
+        return;
+    }
+    QCOMPARE(fin.aviso, RegistrarCobroFin::Aviso::error);
+    // Nothing attached; the pick is open again and saving is not held by the upload.
+    QCOMPARE(st.voucherFileId(), std::nullopt);
+    QVERIFY(c->pie().puedeGuardar);
+    QCOMPARE(renders, 0);
+}
+
+// While an upload runs a second one does nothing and saving waits for it.
+void TstRegistrarCobroControl::subidaEnCursoNoSeRepite()
+{
+    Fixture f;
+    f.service.on("POST", kCobrosSubirVoucher, FakeResponse::json(200, R"({"file_id":"drv-1"})").heldBack());
+    auto c = f.control(nuevo({servicio(1, "1000", "400")}));
+    auto primera = startWatched(c->subirVoucher("%PDF-1", QStringLiteral("a.pdf"), QByteArray("mini")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    QVERIFY(c->state().subiendoVoucher());
+    QVERIFY(!c->pie().puedeGuardar);
+    QCOMPARE(f.correr(c->subirVoucher("%PDF-2", QStringLiteral("b.pdf"), std::nullopt)).aviso,
+             RegistrarCobroFin::Aviso::ninguno);
+    f.service.releaseHeld();
+    QVERIFY(driveOnManualTime(f.time, primera, 5s));
+    QCOMPARE(f.cuantos("POST", kCobrosSubirVoucher), 1);
+    QCOMPARE(c->state().voucherFileId(), std::optional<QString>(QStringLiteral("drv-1")));
+    QCOMPARE(c->state().voucherPdfBytes(), std::optional<QByteArray>("%PDF-1"));
+}
+
+// A stored voucher is fetched once per reference; the thumbnail comes from
+// its first page; nothing, or a failure, leaves the tile quiet.
+void TstRegistrarCobroControl::miniaturaDelVoucherGuardado_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("pdf") << 200 << QByteArray("%PDF-1.7 guardado");
+    QTest::newRow("sin bytes") << 200 << QByteArray();
+    QTest::newRow("falla") << 500 << QByteArray();
+}
+
+void TstRegistrarCobroControl::miniaturaDelVoucherGuardado()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, bytes);
+
+    Fixture f;
+    f.service.on("GET", kCobrosVoucherDescarga, FakeResponse{status, bytes});
+    Cobro b = borrador(9, 1, "400");
+    b.cobroFileId = QStringLiteral("drv-5");
+    b.nombrePdfVoucher = QStringLiteral("recibo.pdf");
+    auto c = f.control(edicion({servicio(1, "1000", "0")}, {b}));
+    c->setMiniaturaDePdf([](QByteArray pdf) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray("png:") + pdf.left(4);
+    });
+    QVERIFY(c->state().debePrecargarMiniaturaVoucher());
+    auto watched = startWatched(c->precargarMiniaturaVoucher());
+    QVERIFY(driveOnManualTime(f.time, watched, 5s));
+    const RegistrarCobroSheetState &st = c->state();
+    QVERIFY(!st.cargandoMiniaturaVoucher());
+    QCOMPARE(f.cuantos("GET", kCobrosVoucherDescarga), 1);
+    const QUrlQuery q(f.service.requestsTo("GET", kCobrosVoucherDescarga).first().query);
+    QCOMPARE(q.queryItemValue(QStringLiteral("id_cobro")), QStringLiteral("9"));
+    if (!bytes.isEmpty()) {
+        QCOMPARE(st.voucherPdfBytes(), std::optional<QByteArray>(bytes));
+        QCOMPARE(st.voucherMiniatura(), std::optional<QByteArray>("png:%PDF"));
+    } else {
+        QCOMPARE(st.voucherMiniatura(), std::nullopt);
+    }
+    // Asked once for this reference, whatever it brought.
+    QVERIFY(!st.debePrecargarMiniaturaVoucher());
+    // The same draft adopted again keeps what was fetched; another reference asks anew.
+    c->state().elegirTipoCobro(QStringLiteral("pago_total"));
+    QCOMPARE(st.voucherPdfBytes().has_value(), !bytes.isEmpty());
+}
+
+// A confirmed collection shows its own wallet and account once the wallets
+// load, not the first wallet of the platform.
+void TstRegistrarCobroControl::vistaAlineaBilleteraDelCobro()
+{
+    Fixture f;
+    f.service.on("GET", kEmpresaBilleteras,
+                 FakeResponse::json(200, R"({"items":[{"id_billetera":4,"id_organizacion":7,"id_cuenta_bancaria":1,)"
+                                         R"("plataforma":"yape","alias":"Yape A","es_activo":true},)"
+                                         R"({"id_billetera":8,"id_organizacion":7,"id_cuenta_bancaria":3,)"
+                                         R"("plataforma":"yape","alias":"Yape B","es_activo":true}]})"));
+    Cobro b = borrador(9, 1, "400");
+    b.estado = QStringLiteral("confirmado");
+    b.metodo = QStringLiteral("yape");
+    b.medioPago = QStringLiteral("yape");
+    b.idBilletera = 8;
+    b.idInstrumentoLibro = 3;
+    RegistrarCobroSheetParams p = edicion({servicio(1, "1000", "0")}, {b});
+    p.soloLectura = true;
+    RegistrarCobroEscrituras w;
+    w.deps.controller = &f.controller;
+    w.deps.empresa = &f.empresa;
+    w.cobros = &f.repo;
+    RegistrarCobroSheetControl c(w, std::move(p), QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    auto watched = startWatched(c.arrancar());
+    QVERIFY(driveOnManualTime(f.time, watched, 5s));
+    QCOMPARE(c.state().billeteraSeleccionada()->idBilletera, 8);
+    QCOMPARE(c.state().labelCuentaResumen(), QStringLiteral("Cuenta 3 · —"));
 }
 
 KORVAN_TEST_MAIN(TstRegistrarCobroControl)

@@ -1,5 +1,8 @@
 #include "features/modules/finanzas/forms/registrar_cobro_sheet_state.h"
 
+#include "core/formatting/app_format.h"
+#include "features/modules/finanzas/forms/cobro_voucher_archivo.h"
+
 #include <QJsonObject>
 #include <stdexcept>
 #include <QTest>
@@ -137,6 +140,15 @@ private slots:
     void billeteras();
     void ocupadoYPie();
     void cuerpoDeCadaCobro();
+    void clasificacionVoucher_data();
+    void clasificacionVoucher();
+    void nombresDeImagen_data();
+    void nombresDeImagen();
+    void voucherDelBorrador();
+    void excepcionConfirmada_data();
+    void excepcionConfirmada();
+    void textosConfirmado_data();
+    void textosConfirmado();
 };
 
 // The mode × context matrix at opening: type, amount, cap, mismatch and footer.
@@ -685,6 +697,215 @@ void TstRegistrarCobroState::cuerpoDeCadaCobro()
     QCOMPARE(s.borradoresPorId().size(), 2);
     QCOMPARE(s.borradoresPorId().last().monto.toString(2), QStringLiteral("121.00"));
     QCOMPARE(s.textoConfirmado(), QStringLiteral("2 cobros confirmados"));
+}
+
+// What a picked file is, by content first, then name, extension and picture signature.
+void TstRegistrarCobroState::clasificacionVoucher_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("clase");
+    QTest::addColumn<QString>("subidoComo"); // "generado": voucher_<ms>.pdf
+
+    const QByteArray relleno(200, 'x');
+    const QByteArray webp = QByteArray("RIFF") + QByteArray(4, '\0') + QByteArray("WEBP");
+    const QByteArray jpeg11 = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(8, '\0');
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(8, '\0');
+    const int pdf = int(CobroVoucherClase::pdf), imagen = int(CobroVoucherClase::imagen),
+              vacio = int(CobroVoucherClase::vacio), no = int(CobroVoucherClase::noAdmitido);
+    QTest::newRow("pdf named png") << "scan.png" << QByteArray("%PDF-1.4") + relleno << pdf << "generado";
+    QTest::newRow("pdf keeps its name") << "Recibo.PDF" << QByteArray("%PDF-1.7") << pdf << "Recibo.PDF";
+    QTest::newRow("signature at 500") << "x.pdf" << QByteArray(500, ' ') + "%PDF" << pdf << "x.pdf";
+    QTest::newRow("3 bytes") << "x.pdf" << QByteArray("%PD") << vacio << "";
+    QTest::newRow("webp by content") << "archivo" << webp << imagen << "generado";
+    QTest::newRow("jpeg of 11 bytes") << "archivo" << jpeg11 << vacio << "";
+    QTest::newRow("jpeg of 11 bytes named .jpg") << "foto.jpg" << jpeg11 << imagen << "generado";
+    QTest::newRow("FOTO.JPEG") << "FOTO.JPEG" << relleno << imagen << "generado";
+    QTest::newRow("png without extension") << "captura" << png << imagen << "generado";
+    QTest::newRow("99 bytes") << "x.pdf" << QByteArray(99, 'a') << vacio << "";
+    QTest::newRow("100 bytes") << "x.pdf" << QByteArray(100, 'a') << no << "";
+    QTest::newRow("empty") << "x.pdf" << QByteArray() << vacio << "";
+}
+
+void TstRegistrarCobroState::clasificacionVoucher()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, clase);
+    QFETCH(QString, subidoComo);
+    const QDateTime ahora = QDateTime::fromMSecsSinceEpoch(1718900000000, Qt::UTC);
+    const CobroVoucherArchivo a = cobro_voucher::clasificar(bytes, nombre, ahora);
+    QCOMPARE(int(a.clase), clase);
+    QCOMPARE(a.nombre, subidoComo == QLatin1String("generado") ? QStringLiteral("voucher_1718900000000.pdf") : subidoComo);
+}
+
+void TstRegistrarCobroState::nombresDeImagen_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("nombre");
+    QTest::addColumn<bool>("extension");
+    QTest::newRow("png") << "a.png" << true << false;
+    QTest::newRow("blank-padded upper") << "  B.WEBP  " << true << false;
+    QTest::newRow("bare extension") << "jpeg" << false << true;
+    QTest::newRow("dotted extension") << " .JPG " << true << true;
+    QTest::newRow("pdf") << "pdf" << false << false;
+    QTest::newRow("gif") << "x.gif" << false << false;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void TstRegistrarCobroState::nombresDeImagen()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, nombre);
+    QFETCH(bool, extension);
+    QCOMPARE(cobro_voucher::filenameLooksLikeImage(texto), nombre);
+    QCOMPARE(cobro_voucher::extensionLooksLikeImage(texto), extension);
+    QVERIFY(!cobro_voucher::extensionLooksLikeImage(std::nullopt));
+}
+
+// The voucher follows the draft of the chosen type, keeps what was fetched
+// for the same file, survives a type change once uploaded, and is gone after removal.
+void TstRegistrarCobroState::voucherDelBorrador()
+{
+    Cobro total = borrador(9, 1, "400");
+    total.cobroFileId = QStringLiteral(" drv-1 ");
+    total.nombrePdfVoucher = QStringLiteral("total.pdf");
+    Cobro adelanto = borrador(10, 1, "100", "adelanto");
+    adelanto.cobroFileId = QStringLiteral("drv-2");
+    RegistrarCobroSheetState st(edicion({servicio(1, "1000", "400")}, {total, adelanto},
+                                        RegistrarCobroSheetContexto::porCobrar),
+                                kAhora);
+    QCOMPARE(st.voucherFileId(), std::optional<QString>(QStringLiteral("drv-1")));
+    QVERIFY(st.debePrecargarMiniaturaVoucher());
+    st.marcarPrecargaVoucherIntentada();
+    st.setVoucherDescargado("%PDF-a", QByteArray("mini-1"));
+    QVERIFY(!st.debePrecargarMiniaturaVoucher());
+
+    st.elegirTipoCobro(QStringLiteral("pago_total"));
+    QCOMPARE(st.voucherMiniatura(), std::optional<QByteArray>("mini-1"));
+    st.elegirTipoCobro(QStringLiteral("adelanto"));
+    QCOMPARE(st.voucherFileId(), std::optional<QString>(QStringLiteral("drv-2")));
+    QCOMPARE(st.nombrePdfVoucher(), std::nullopt);
+    QCOMPARE(st.voucherMiniatura(), std::nullopt);
+    QCOMPARE(st.voucherPdfBytes(), std::nullopt);
+    QVERIFY(st.debePrecargarMiniaturaVoucher());
+
+    // Uploaded here: a type change keeps it.
+    st.setVoucherSubido(QStringLiteral("drv-9"), QStringLiteral("nuevo.pdf"), "%PDF-n", QByteArray("mini-9"));
+    st.elegirTipoCobro(QStringLiteral("pago_total"));
+    QCOMPARE(st.voucherFileId(), std::optional<QString>(QStringLiteral("drv-9")));
+    QVERIFY(!st.debePrecargarMiniaturaVoucher());
+
+    // Removed: nothing attached, marked removed; the next type change adopts that draft's.
+    st.quitarVoucher();
+    QCOMPARE(st.voucherFileId(), std::nullopt);
+    QCOMPARE(st.voucherMiniatura(), std::nullopt);
+    QVERIFY(st.voucherQuitado() && !st.voucherSubidoEnSesion());
+    st.elegirTipoCobro(QStringLiteral("adelanto"));
+    QCOMPARE(st.voucherFileId(), std::optional<QString>(QStringLiteral("drv-2")));
+    QVERIFY(!st.voucherQuitado());
+}
+
+// The exception of a confirmed collection: its title and banner line.
+void TstRegistrarCobroState::excepcionConfirmada_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QString>("trazado"); // "" absent
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("subtitulo");
+    const int exceso = int(ExcepcionCobroTipo::exceso), defecto = int(ExcepcionCobroTipo::defecto);
+    const QString s150 = formatAppCurrency(Decimal::fromInteger(150), QStringLiteral("PEN"));
+    QTest::newRow("exceso 150") << exceso << "150" << "Cobro de más"
+                                << "Excedente " + s150 + " en custodia (solo trazabilidad)";
+    QTest::newRow("exceso sin custodia") << exceso << "" << "Cobro de más"
+                                         << "Excedente en custodia (solo trazabilidad)";
+    QTest::newRow("defecto 0") << defecto << "0" << "Cobro de menos"
+                               << "Descuento de trazabilidad; pendiente en 0 sin alterar factura";
+    QTest::newRow("defecto 0.01") << defecto << "0.01" << "Cobro de menos"
+                                  << "Descuento de trazabilidad; pendiente en 0 sin alterar factura";
+    QTest::newRow("defecto 150") << defecto << "150" << "Cobro de menos"
+                                 << "Descuento de trazabilidad " + s150 + "; pendiente en 0 sin alterar factura";
+}
+
+void TstRegistrarCobroState::excepcionConfirmada()
+{
+    QFETCH(int, tipo);
+    QFETCH(QString, trazado);
+    QFETCH(QString, titulo);
+    QFETCH(QString, subtitulo);
+    ExcepcionCobro e;
+    e.tipo = ExcepcionCobroTipo(tipo);
+    const std::optional<Decimal> t = trazado.isEmpty() ? std::nullopt : Decimal::fromString(trazado);
+    if (e.tipo == ExcepcionCobroTipo::exceso)
+        e.montoCustodia = t;
+    else
+        e.montoDescuento = t;
+    QCOMPARE(RegistrarCobroSheetState::tituloExcepcion(e), titulo);
+    QCOMPARE(RegistrarCobroSheetState::subtituloBannerExcepcion(e), subtitulo);
+}
+
+// The confirmed view's texts, read from the collection and the sheet's state.
+void TstRegistrarCobroState::textosConfirmado_data()
+{
+    QTest::addColumn<QString>("metodo");
+    QTest::addColumn<QString>("plataforma");  // the selected wallet's, "" none
+    QTest::addColumn<int>("cuentaBilletera"); // the wallet's account
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("detraccion"); // service detraction amount · mode
+    QTest::addColumn<QString>("medio");
+    QTest::addColumn<QString>("cuenta");
+    QTest::addColumn<QString>("tipoLabel");
+    QTest::addColumn<QString>("detraccionLabel");
+    const QString d120 = formatAppCurrency(Decimal::fromInteger(120), QStringLiteral("PEN"));
+    QTest::newRow("transfer") << "transferencia" << "" << 0 << "pago_total" << "0|cliente" << "Transferencia"
+                              << "Recaudadora · BCP" << "Pago total" << "";
+    QTest::newRow("deposit, 0.01 detraction") << "deposito" << "" << 0 << "adelanto" << "0.01|cliente"
+                                              << "Depósito" << "Recaudadora · BCP" << "Adelanto" << "";
+    QTest::newRow("detraction, EMPRESA") << "efectivo" << "" << 0 << "otros" << "120|EMPRESA " << "Efectivo"
+                                         << "Recaudadora · BCP" << "Otros" << d120 + " · Asume la empresa";
+    QTest::newRow("unknown mode and ids") << "cheque" << "" << 0 << "canje" << "120|" << "cheque"
+                                          << "Recaudadora · BCP" << "canje" << d120 + " · Modo pendiente";
+    QTest::newRow("paypal wallet") << "paypal" << "paypal" << 1 << "pago_total" << "0|" << "Paypal"
+                                   << "Operativa · BCP" << "Pago total" << "";
+    QTest::newRow("wallet account not listed") << "yape" << "yape" << 77 << "pago_total" << "0|" << "Yape"
+                                               << "Cuenta instrumento #77" << "Pago total" << "";
+}
+
+void TstRegistrarCobroState::textosConfirmado()
+{
+    QFETCH(QString, metodo);
+    QFETCH(QString, plataforma);
+    QFETCH(int, cuentaBilletera);
+    QFETCH(QString, tipo);
+    QFETCH(QString, detraccion);
+    QFETCH(QString, medio);
+    QFETCH(QString, cuenta);
+    QFETCH(QString, tipoLabel);
+    QFETCH(QString, detraccionLabel);
+
+    ServicioPendiente s = servicio(1, "1000", "0");
+    s.montoDetraccion = dec(detraccion.section('|', 0, 0).toLatin1().constData());
+    s.modoDetraccion = detraccion.section('|', 1);
+    s.codigo = QStringLiteral("SRV-0042");
+    Cobro c = borrador(31, 1, "400", tipo);
+    c.estado = QStringLiteral("confirmado");
+    c.metodo = metodo;
+    c.idBilletera = plataforma.isEmpty() ? std::nullopt : std::optional<qint64>(6);
+    c.referencia = QStringLiteral("  Op. 5512  ");
+    RegistrarCobroSheetState st(edicion({s}, {c}, RegistrarCobroSheetContexto::cobrado, true), kAhora);
+    if (!plataforma.isEmpty())
+        st.setBilleteras({billetera(6, plataforma, cuentaBilletera), billetera(7, plataforma, 2)});
+    st.alinearContextoDesdeBorradorReferencia();
+
+    QCOMPARE(st.tituloCobroConfirmado(), QStringLiteral("Cobro #31"));
+    QCOMPARE(st.labelMedioPagoResumen(), medio);
+    QCOMPARE(st.labelCuentaResumen(), cuenta);
+    QCOMPARE(st.labelTipoCobroResumen(), tipoLabel);
+    QCOMPARE(st.labelDetraccionResumen(), detraccionLabel);
+    QCOMPARE(st.clienteConsulta(), QStringLiteral("Cliente 1"));
+    QCOMPARE(st.codigoServicioConsulta(), QStringLiteral("SRV-0042"));
+    QCOMPARE(st.totalConsulta().toString(2), QStringLiteral("400.00"));
+    QCOMPARE(st.excepcionSoloLectura(), std::nullopt);
 }
 
 KORVAN_TEST_MAIN(TstRegistrarCobroState)

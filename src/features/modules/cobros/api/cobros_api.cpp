@@ -1,6 +1,7 @@
 #include "features/modules/cobros/api/cobros_api.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/paged_list.h"
 #include "core/io/save_file.h"
 #include "features/finance/models/finanzas_archivo_ref.h"
 
@@ -128,9 +129,13 @@ url_rules::QueryItems consultaPendientes(const QString &mes, bool incluirLiquida
     return query;
 }
 
-url_rules::QueryItems consultaDetracciones(const QString &fechaDesde, const QString &fechaHasta)
+// Detractions come in pages of this many rows.
+constexpr int kPaginaDetracciones = 500;
+
+url_rules::QueryItems consultaDetracciones(const QString &fechaDesde, const QString &fechaHasta, int offset)
 {
-    url_rules::QueryItems query{{QStringLiteral("limit"), QStringLiteral("500")}, {QStringLiteral("offset"), QStringLiteral("0")}};
+    url_rules::QueryItems query{{QStringLiteral("limit"), QString::number(kPaginaDetracciones)},
+                                {QStringLiteral("offset"), QString::number(offset)}};
     if (!fechaDesde.isEmpty())
         query.append({QStringLiteral("fecha_desde"), fechaDesde});
     if (!fechaHasta.isEmpty())
@@ -176,15 +181,13 @@ VoucherSubido voucherDe(const QJsonObject &o, const QString &nombre)
     return VoucherSubido{fileId, guardado.isEmpty() ? nombre : guardado};
 }
 
-DetraccionesLista detraccionesDe(const QJsonObject &answer)
+ListPage<DetraccionSpotItem> paginaDetraccionesDe(const QJsonObject &answer)
 {
-    DetraccionesLista lista;
+    ListPage<DetraccionSpotItem> pagina;
     for (const QJsonValue &row : answer.value(QStringLiteral("items")).toArray())
-        lista.items.append(DetraccionSpotItem::fromJson(row.toObject()));
-    lista.items = ordenarDetraccionesPorFechaYNumero(std::move(lista.items));
-    const std::optional<qint64> total = json::integer(answer.value(QStringLiteral("total")));
-    lista.total = total ? int(*total) : int(lista.items.size());
-    return lista;
+        pagina.items.append(DetraccionSpotItem::fromJson(row.toObject()));
+    pagina.total = json::integer(answer.value(QStringLiteral("total")));
+    return pagina;
 }
 
 // The reconciliation file, typed by its name's ending.
@@ -391,13 +394,30 @@ QCoro::Task<std::optional<QByteArray>> CobrosApi::downloadConstanciaDetraccion(q
 
 QCoro::Task<DetraccionesLista> CobrosApi::listDetracciones(QString fechaDesde, QString fechaHasta)
 {
-    const url_rules::QueryItems query = consultaDetracciones(fechaDesde, fechaHasta);
     const QString fallo = QStringLiteral("Error listando detracciones: ");
-    const HttpResponse r = co_await send("GET", urlUnderApiAuth(QStringLiteral("/cobros/detracciones"), query));
-    if (!r.isSuccess())
-        throwOperationFailure(r, fallo);
-    const QJsonObject answer = objetoRespuesta(r, fallo);
-    DetraccionesLista lista = detraccionesDe(answer);
+    // Every page, by offset: a list is never shown cut.
+    std::function<QCoro::Task<ListPage<DetraccionSpotItem>>(int)> leerPagina =
+        [this, fechaDesde, fechaHasta, fallo](int pagina) -> QCoro::Task<ListPage<DetraccionSpotItem>> {
+        const url_rules::QueryItems query =
+            consultaDetracciones(fechaDesde, fechaHasta, (pagina - 1) * kPaginaDetracciones);
+        const HttpResponse r = co_await send("GET", urlUnderApiAuth(QStringLiteral("/cobros/detracciones"), query));
+        if (!r.isSuccess())
+            throwOperationFailure(r, fallo);
+        co_return paginaDetraccionesDe(objetoRespuesta(r, fallo));
+    };
+    PagedListPlan<DetraccionSpotItem> plan;
+    plan.pageSize = kPaginaDetracciones;
+    plan.logName = QStringLiteral("/cobros/detracciones");
+    plan.failureText = QStringLiteral("Error listando detracciones");
+    plan.key = [](const DetraccionSpotItem &d) { return d.idResolucion; };
+    // One page after the other: nothing is asked past the end.
+    plan.inFlight = 1;
+    QCoro::Task<ListPage<DetraccionSpotItem>> leyendo =
+        readEveryPage<DetraccionSpotItem>(std::move(leerPagina), std::move(plan), AliveGuard(lifetime()));
+    ListPage<DetraccionSpotItem> todas = co_await std::move(leyendo);
+    DetraccionesLista lista;
+    lista.items = ordenarDetraccionesPorFechaYNumero(std::move(todas.items));
+    lista.total = todas.total ? int(*todas.total) : int(lista.items.size());
     co_return lista;
 }
 

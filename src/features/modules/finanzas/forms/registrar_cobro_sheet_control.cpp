@@ -4,6 +4,8 @@
 #include "core/api/operation.h"
 #include "core/api/tesoreria_api_exception.h"
 #include "core/async/alive_guard.h"
+#include "core/errors/exception_text.h"
+#include "features/modules/finanzas/forms/cobro_voucher_archivo.h"
 #include "features/finance/cuentas_empresa_source.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
@@ -12,6 +14,9 @@
 #include <QPointer>
 
 namespace {
+
+const QString kVoucherSinRespuesta =
+    QStringLiteral("No llegó la respuesta al subir el voucher y no sabemos si se guardó. Vuelve a adjuntarlo.");
 
 // The collections of one account and month, as the service lists them now.
 struct CobrosVistos
@@ -175,6 +180,22 @@ QCoro::Task<RegistrarCobroFin> listo(RegistrarCobroFin fin)
     co_return fin;
 }
 
+// An upload that failed: the service's own words when it said no; an
+// answer that came without the file's reference, the sheet's text; an
+// answer lost on the way, a new pick.
+QString textoFalloVoucher(const std::exception_ptr &fallo)
+{
+    if (writeOutcome(fallo) == WriteOutcome::refused)
+        return textoSinException(clientRefusalText(fallo));
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const DecodeException &) {
+        return cobro_voucher::kSinIdentificador;
+    } catch (...) {
+    }
+    return kVoucherSinRespuesta;
+}
+
 RegistrarCobroFin aviso(RegistrarCobroFin::Aviso tipo, const QString &texto)
 {
     RegistrarCobroFin f;
@@ -238,7 +259,8 @@ QCoro::Task<void> RegistrarCobroSheetControl::arrancar()
         else
             m_state.setBilleteras(billeteras);
     }
-    if (m_state.enEdicionBorrador())
+    // A confirmed collection shows its own wallet and account, as a draft does.
+    if (m_state.enEdicionBorrador() || m_state.soloLectura())
         m_state.alinearContextoDesdeBorradorReferencia();
     if (m_state.singleServicio() && m_w.deps.controller) {
         const std::optional<ServicioPendiente> actual =
@@ -246,6 +268,95 @@ QCoro::Task<void> RegistrarCobroSheetControl::arrancar()
         if (actual)
             m_state.setServicioRefrescado(*actual);
     }
+    emit changed();
+}
+
+QCoro::Task<RegistrarCobroFin> RegistrarCobroSheetControl::subirVoucher(QByteArray pdf, QString nombre,
+                                                                        std::optional<QByteArray> miniatura)
+{
+    using A = RegistrarCobroFin::Aviso;
+    const AliveGuard alive(this);
+    if (m_state.subiendoVoucher() || !m_w.deps.controller)
+        co_return RegistrarCobroFin{};
+    m_state.setSubiendoVoucher(true);
+    emit changed();
+    std::exception_ptr fallo;
+    VoucherSubido subido;
+    try {
+        QCoro::Task<VoucherSubido> subiendo = m_w.deps.controller->uploadVoucherCobro(nombre, pdf);
+        subido = co_await std::move(subiendo);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!alive)
+        co_return RegistrarCobroFin{};
+    if (!fallo && subido.fileId.trimmed().isEmpty())
+        fallo = std::make_exception_ptr(DecodeException(cobro_voucher::kSinIdentificador));
+    if (fallo) {
+        m_state.setSubiendoVoucher(false);
+        emit changed();
+        co_return aviso(A::error, textoFalloVoucher(fallo));
+    }
+    if (!miniatura || miniatura->isEmpty()) {
+        miniatura.reset();
+        QCoro::Task<std::optional<QByteArray>> dibujando = miniaturaDe(pdf);
+        miniatura = co_await std::move(dibujando);
+        if (!alive)
+            co_return RegistrarCobroFin{};
+    }
+    m_state.setVoucherSubido(subido.fileId.trimmed(), subido.nombrePdfVoucher, pdf, miniatura);
+    m_state.setSubiendoVoucher(false);
+    emit changed();
+    co_return RegistrarCobroFin{};
+}
+
+QCoro::Task<std::optional<QByteArray>> RegistrarCobroSheetControl::miniaturaDe(QByteArray pdf)
+{
+    if (!m_miniaturaDePdf)
+        co_return std::nullopt;
+    // A page that cannot be drawn leaves the tile with its PDF icon.
+    try {
+        QCoro::Task<std::optional<QByteArray>> dibujando = m_miniaturaDePdf(std::move(pdf));
+        co_return co_await std::move(dibujando);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> RegistrarCobroSheetControl::precargarMiniaturaVoucher()
+{
+    const AliveGuard alive(this);
+    if (!m_state.debePrecargarMiniaturaVoucher() || !m_w.deps.controller)
+        co_return;
+    m_state.marcarPrecargaVoucherIntentada();
+    m_state.setCargandoMiniaturaVoucher(true);
+    emit changed();
+    const std::optional<Cobro> enEdicion = m_state.borradorEnEdicionSingle();
+    std::optional<QByteArray> bytes;
+    try {
+        QCoro::Task<std::optional<QByteArray>> bajando = m_w.deps.controller->downloadVoucherCobro(
+            m_state.voucherFileId().value_or(QString()).trimmed(),
+            enEdicion ? std::optional<qint64>(enEdicion->idCobro) : std::nullopt, m_state.nombrePdfVoucher());
+        bytes = co_await std::move(bajando);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        bytes.reset();
+    }
+    if (!alive)
+        co_return;
+    if (bytes && !bytes->isEmpty()) {
+        QCoro::Task<std::optional<QByteArray>> dibujando = miniaturaDe(*bytes);
+        const std::optional<QByteArray> miniatura = co_await std::move(dibujando);
+        if (!alive)
+            co_return;
+        m_state.setVoucherDescargado(*bytes, miniatura);
+    }
+    m_state.setCargandoMiniaturaVoucher(false);
     emit changed();
 }
 

@@ -66,7 +66,11 @@ public:
     // The last unknown outcome's text (kept while `enDuda`).
     const QString &textoDuda() const { return m_textoDuda; }
 
+    // A PDF's first page as a small picture; none when it cannot be drawn.
+    using MiniaturaDePdf = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray pdf)>;
+
     void setPreguntaMontoAlto(PreguntaMontoAlto f) { m_preguntaMontoAlto = std::move(f); }
+    void setMiniaturaDePdf(MiniaturaDePdf f) { m_miniaturaDePdf = std::move(f); }
     void setElegirMotivo(ElegirMotivo f) { m_elegirMotivo = std::move(f); }
 
     // After the first frame: wallets, the first draft's method and wallet,
@@ -81,6 +85,14 @@ public:
     // "Comprobar de nuevo": one more look-up of the lost answer; found, the
     // interrupted action goes on.
     QCoro::Task<RegistrarCobroFin> comprobarDeNuevo();
+
+    // Uploads the voucher PDF once (one at a time) and attaches it; the
+    // thumbnail is the given picture, else the PDF's first page. An answer
+    // lost on the way has nothing to look up: the pick is open again.
+    QCoro::Task<RegistrarCobroFin> subirVoucher(QByteArray pdf, QString nombre, std::optional<QByteArray> miniatura);
+    // Fetches a stored voucher and its thumbnail once per reference; a
+    // failure or nothing leaves the tile without thumbnail, quietly.
+    QCoro::Task<void> precargarMiniaturaVoucher();
 
     // The detraction decision of the sheet's one service, sent once; a lost
     // answer is looked up in the reloaded pending services before the choice
@@ -121,10 +133,12 @@ private:
     // Unknown: the action stays closed until a look-up tells.
     void avisar() { emit changed(); }
     static RegistrarCobroFin finDe(const Paso &p);
+    QCoro::Task<std::optional<QByteArray>> miniaturaDe(QByteArray pdf);
 
     RegistrarCobroEscrituras m_w;
     RegistrarCobroSheetState m_state;
     PreguntaMontoAlto m_preguntaMontoAlto;
+    MiniaturaDePdf m_miniaturaDePdf;
     ElegirMotivo m_elegirMotivo;
     QString m_comprobando;
     QString m_textoDuda;

@@ -1,6 +1,7 @@
 #include "features/modules/finanzas/forms/registrar_cobro_sheet_state.h"
 
 #include "core/api/mensaje_error_amigable.h"
+#include "core/formatting/app_format.h"
 #include "features/modules/finanzas/cobros_controller.h"
 
 #include <QJsonValue>
@@ -129,10 +130,18 @@ void RegistrarCobroSheetState::aplicarVoucherActivoDesdeBorrador(const std::opti
     if (!id) {
         m_voucherFileId.reset();
         m_nombrePdfVoucher.reset();
+        m_voucherMiniatura.reset();
+        m_voucherPdfBytes.reset();
         return;
     }
+    const std::optional<QString> antes = noVacio(m_voucherFileId);
     m_voucherFileId = id;
     m_nombrePdfVoucher = noVacio(borrador->nombrePdfVoucher);
+    // The same stored file keeps what was already fetched for it.
+    if (antes != id) {
+        m_voucherMiniatura.reset();
+        m_voucherPdfBytes.reset();
+    }
 }
 
 std::optional<EconomicoItem>
@@ -686,11 +695,196 @@ void RegistrarCobroSheetState::setVoucher(const std::optional<QString> &fileId, 
         m_voucherSubidoEnSesion = true;
 }
 
+void RegistrarCobroSheetState::setVoucherSubido(const QString &fileId, const std::optional<QString> &nombre,
+                                                const QByteArray &pdf, const std::optional<QByteArray> &miniatura)
+{
+    m_voucherFileId = fileId;
+    m_nombrePdfVoucher = noVacio(nombre);
+    m_voucherQuitado = false;
+    m_voucherSubidoEnSesion = true;
+    m_voucherPdfBytes = pdf;
+    m_voucherMiniatura = miniatura;
+    m_precargaIntentadaPara = fileId;
+}
+
 void RegistrarCobroSheetState::quitarVoucher()
 {
     m_voucherFileId.reset();
     m_nombrePdfVoucher.reset();
+    m_voucherMiniatura.reset();
     m_voucherQuitado = true;
+    m_voucherSubidoEnSesion = false;
+}
+
+void RegistrarCobroSheetState::setVoucherDescargado(const QByteArray &pdf, const std::optional<QByteArray> &miniatura)
+{
+    m_voucherPdfBytes = pdf;
+    if (miniatura && !miniatura->isEmpty())
+        m_voucherMiniatura = miniatura;
+}
+
+bool RegistrarCobroSheetState::debePrecargarMiniaturaVoucher() const
+{
+    const std::optional<QString> id = noVacio(m_voucherFileId);
+    if (!id || m_cargandoMiniaturaVoucher || m_precargaIntentadaPara == id)
+        return false;
+    return !m_voucherMiniatura || !m_voucherPdfBytes;
+}
+
+// --- Read-only view ---
+
+std::optional<Cobro> RegistrarCobroSheetState::cobroMostrado() const
+{
+    if (!m_params.borradores || m_params.borradores->isEmpty())
+        return std::nullopt;
+    return m_params.borradores->first();
+}
+
+QString RegistrarCobroSheetState::tituloCobroConfirmado() const
+{
+    const std::optional<Cobro> c = cobroMostrado();
+    return c ? QStringLiteral("Cobro #%1").arg(c->idCobro) : QStringLiteral("Cobro confirmado");
+}
+
+std::optional<ExcepcionCobro> RegistrarCobroSheetState::excepcionSoloLectura() const
+{
+    if (m_excepcion)
+        return m_excepcion;
+    const std::optional<Cobro> c = cobroMostrado();
+    return c ? c->excepcionCobro : std::nullopt;
+}
+
+QString RegistrarCobroSheetState::labelTipoCobro(const QString &tipo)
+{
+    if (tipo == kPagoTotal)
+        return QStringLiteral("Pago total");
+    if (tipo == kAdelanto)
+        return QStringLiteral("Adelanto");
+    if (tipo == QLatin1String("otros"))
+        return QStringLiteral("Otros");
+    return tipo;
+}
+
+QString RegistrarCobroSheetState::labelMetodo(const QString &metodo)
+{
+    if (metodo == QLatin1String("transferencia"))
+        return QStringLiteral("Transferencia");
+    if (metodo == QLatin1String("deposito"))
+        return QStringLiteral("Depósito");
+    if (metodo == QLatin1String("efectivo"))
+        return QStringLiteral("Efectivo");
+    return metodo;
+}
+
+QString RegistrarCobroSheetState::labelModoDetraccion(const QString &modo)
+{
+    const QString m = modo.trimmed().toLower();
+    if (m == QLatin1String("cliente"))
+        return QStringLiteral("Asume el cliente");
+    if (m == QLatin1String("empresa"))
+        return QStringLiteral("Asume la empresa");
+    if (m == QLatin1String("exonerada"))
+        return QStringLiteral("Exonerada");
+    return QStringLiteral("Modo pendiente");
+}
+
+QString RegistrarCobroSheetState::labelTipoCobroResumen() const
+{
+    return labelTipoCobro(m_tipoCobro);
+}
+
+QString RegistrarCobroSheetState::labelMedioPagoResumen() const
+{
+    if (esMedioDigital() && m_billetera) {
+        const QString p = m_billetera->plataforma.trimmed();
+        if (!p.isEmpty())
+            return p.left(1).toUpper() + p.mid(1);
+    }
+    return labelMetodo(m_metodo);
+}
+
+QString RegistrarCobroSheetState::cuentaTexto(const InstrumentoFinanciero &i) const
+{
+    const QString banco = i.banco.value_or(QString()).trimmed();
+    return i.alias + QStringLiteral(" · ") + (banco.isEmpty() ? QStringLiteral("—") : banco);
+}
+
+QString RegistrarCobroSheetState::labelCuentaResumen() const
+{
+    if (esMedioDigital() && m_billetera) {
+        for (const InstrumentoFinanciero &i : m_params.cuentas)
+            if (i.idInstrumento == m_billetera->idCuentaBancaria)
+                return cuentaTexto(i);
+        return QStringLiteral("Cuenta instrumento #%1").arg(m_billetera->idCuentaBancaria);
+    }
+    return cuentaTexto(m_instrumento);
+}
+
+QString RegistrarCobroSheetState::labelDetraccionResumen() const
+{
+    const std::optional<ServicioPendiente> s = servicioDetraccion();
+    if (!s || s->montoDetraccion <= kConDetraccion)
+        return {};
+    return formatAppCurrency(s->montoDetraccion, s->moneda) + QStringLiteral(" · ")
+           + labelModoDetraccion(s->modoDetraccion.value_or(QString()));
+}
+
+QString RegistrarCobroSheetState::monedaConsulta() const
+{
+    const std::optional<Cobro> c = cobroMostrado();
+    if (c && !c->moneda.trimmed().isEmpty())
+        return c->moneda.trimmed();
+    return m_params.servicios.isEmpty() ? QStringLiteral("PEN") : m_params.servicios.first().moneda;
+}
+
+Decimal RegistrarCobroSheetState::totalConsulta() const
+{
+    QString t = m_montoTexto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (const std::optional<Decimal> d = Decimal::fromString(t))
+        return *d;
+    const std::optional<Cobro> c = cobroMostrado();
+    return c ? c->monto : Decimal();
+}
+
+QString RegistrarCobroSheetState::clienteConsulta() const
+{
+    if (singleServicio())
+        return servicioActivo().clienteLabel().trimmed();
+    const std::optional<Cobro> c = cobroMostrado();
+    return c ? c->clienteServicioNombre.value_or(QString()).trimmed() : QString();
+}
+
+QString RegistrarCobroSheetState::codigoServicioConsulta() const
+{
+    if (singleServicio())
+        if (const std::optional<QString> cod = noVacio(servicioActivo().codigo))
+            return *cod;
+    const std::optional<Cobro> c = cobroMostrado();
+    if (!c)
+        return {};
+    if (const std::optional<QString> cod = noVacio(c->servicioCodigo))
+        return *cod;
+    return noVacio(c->servicioGuia).value_or(QString());
+}
+
+QString RegistrarCobroSheetState::tituloExcepcion(const ExcepcionCobro &e)
+{
+    return e.tipo == ExcepcionCobroTipo::exceso ? QStringLiteral("Cobro de más") : QStringLiteral("Cobro de menos");
+}
+
+QString RegistrarCobroSheetState::subtituloBannerExcepcion(const ExcepcionCobro &e)
+{
+    const bool exceso = e.tipo == ExcepcionCobroTipo::exceso;
+    const std::optional<Decimal> trazado = exceso ? e.montoCustodia : e.montoDescuento;
+    if (trazado && *trazado > kConDetraccion) {
+        const QString monto = formatAppCurrency(*trazado, e.moneda);
+        return exceso ? QStringLiteral("Excedente ") + monto + QStringLiteral(" en custodia (solo trazabilidad)")
+                      : QStringLiteral("Descuento de trazabilidad ") + monto
+                            + QStringLiteral("; pendiente en 0 sin alterar factura");
+    }
+    return exceso ? QStringLiteral("Excedente en custodia (solo trazabilidad)")
+                  : QStringLiteral("Descuento de trazabilidad; pendiente en 0 sin alterar factura");
 }
 
 // --- Busy mark and footer ---

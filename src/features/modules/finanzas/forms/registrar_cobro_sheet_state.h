@@ -225,7 +225,39 @@ public:
     const std::optional<QString> &voucherFileId() const { return m_voucherFileId; }
     const std::optional<QString> &nombrePdfVoucher() const { return m_nombrePdfVoucher; }
     void setVoucher(const std::optional<QString> &fileId, const std::optional<QString> &nombre, bool subidoAhora);
+    // An upload's answer, with the PDF sent and its thumbnail.
+    void setVoucherSubido(const QString &fileId, const std::optional<QString> &nombre, const QByteArray &pdf,
+                          const std::optional<QByteArray> &miniatura);
+    // Clears the reference, name and thumbnail; nothing is deleted remotely.
     void quitarVoucher();
+    const std::optional<QByteArray> &voucherMiniatura() const { return m_voucherMiniatura; }
+    const std::optional<QByteArray> &voucherPdfBytes() const { return m_voucherPdfBytes; }
+    bool cargandoMiniaturaVoucher() const { return m_cargandoMiniaturaVoucher; }
+    void setCargandoMiniaturaVoucher(bool v) { m_cargandoMiniaturaVoucher = v; }
+    // A stored voucher's download: its bytes, and the thumbnail when one was made.
+    void setVoucherDescargado(const QByteArray &pdf, const std::optional<QByteArray> &miniatura);
+    // A stored voucher whose thumbnail or bytes are missing and not asked for yet.
+    bool debePrecargarMiniaturaVoucher() const;
+    void marcarPrecargaVoucherIntentada() { m_precargaIntentadaPara = m_voucherFileId; }
+
+    // The read-only view of a confirmed collection.
+    std::optional<Cobro> cobroMostrado() const;
+    QString tituloCobroConfirmado() const;
+    std::optional<ExcepcionCobro> excepcionSoloLectura() const;
+    QString labelTipoCobroResumen() const;
+    QString labelMedioPagoResumen() const;
+    QString labelCuentaResumen() const;
+    // Empty without a detraction above 0.01.
+    QString labelDetraccionResumen() const;
+    QString monedaConsulta() const;
+    Decimal totalConsulta() const;
+    QString clienteConsulta() const;
+    QString codigoServicioConsulta() const;
+    static QString subtituloBannerExcepcion(const ExcepcionCobro &e);
+    static QString tituloExcepcion(const ExcepcionCobro &e);
+    static QString labelModoDetraccion(const QString &modo);
+    static QString labelTipoCobro(const QString &tipo);
+    static QString labelMetodo(const QString &metodo);
     bool voucherQuitado() const { return m_voucherQuitado; }
     bool voucherSubidoEnSesion() const { return m_voucherSubidoEnSesion; }
     void setVoucherSubidoEnSesion(bool v) { m_voucherSubidoEnSesion = v; }
@@ -268,6 +300,7 @@ public:
 private:
     void aplicarDatosDesdeBorradores();
     void aplicarVoucherActivoDesdeBorrador(const std::optional<Cobro> &borrador);
+    QString cuentaTexto(const InstrumentoFinanciero &i) const;
     void sincronizarBilleteraConMedio();
     void alinearInstrumentoConBilletera();
     void alinearInstrumentoConPermitidos();
@@ -290,6 +323,11 @@ private:
     std::optional<EconomicoItem> m_economico;
     std::optional<QString> m_voucherFileId;
     std::optional<QString> m_nombrePdfVoucher;
+    std::optional<QByteArray> m_voucherMiniatura;
+    std::optional<QByteArray> m_voucherPdfBytes;
+    bool m_cargandoMiniaturaVoucher = false;
+    // The reference whose thumbnail was asked for (once per reference).
+    std::optional<QString> m_precargaIntentadaPara;
     bool m_voucherQuitado = false;
     bool m_voucherSubidoEnSesion = false;
     bool m_subiendoVoucher = false;

@@ -4,7 +4,15 @@
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "core/time/clock.h"
+#include "core/errors/exception_text.h"
+#include "core/io/save_file.h"
+#include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/finance/ui/finanzas_adjunto_field.h"
+#include "features/finance/ui/finanzas_documentos_hub.h"
+#include "features/general/media/ui/adjunto_image_crop_dialog.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+#include "features/modules/finanzas/forms/cobro_voucher_archivo.h"
 #include "features/finance/ui/excepcion_sheet.h"
 #include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
@@ -21,6 +29,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/combo_items.h"
 #include "widgets/finanzas_sheet_theme.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_buttons.h"
@@ -35,6 +44,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -149,6 +159,10 @@ RegistrarCobroSheet::RegistrarCobroSheet(RegistrarCobroEscrituras escrituras, Re
     m_cuerpo->addWidget(FinanzasSheetTheme::wrapFormScope(this, m_paso));
     m_form = construirFormulario(m_cuerpo);
     m_cuerpo->addWidget(FinanzasSheetTheme::wrapFormScope(this, m_form));
+    if (m_control->state().soloLectura()) {
+        m_vista = construirVista(m_cuerpo);
+        m_cuerpo->addWidget(FinanzasSheetTheme::wrapFormScope(this, m_vista));
+    }
 
     RegistrarCobroSheetControl *c = m_control.get();
     c->setPreguntaMontoAlto([this](QString mensaje) -> QCoro::Task<bool> {
@@ -160,6 +174,7 @@ RegistrarCobroSheet::RegistrarCobroSheet(RegistrarCobroEscrituras escrituras, Re
         p.confirmLabel = QStringLiteral("Confirmar de todas formas");
         return glassPanelPreguntar(this, p);
     });
+    c->setMiniaturaDePdf([](QByteArray pdf) { return finanzasPdfBytesToFirstPageThumbPng(std::move(pdf)); });
     c->setElegirMotivo([this](bool exceso) {
         return ExcepcionSheet::show(this, ExcepcionSheetContexto::cobros, exceso);
     });
@@ -272,7 +287,8 @@ QWidget *RegistrarCobroSheet::construirFormulario(QWidget *parent)
     }
     col->addWidget(FinanzasSheetTheme::groupedSection(page, construirDetalles(page), QStringLiteral("receipt"),
                                                       QStringLiteral("Detalles del cobro")));
-    col->addWidget(construirPie(page));
+    if (!m_control->state().soloLectura())
+        col->addWidget(construirPie(page));
     col->addStretch(1);
     return page;
 }
@@ -484,6 +500,10 @@ QWidget *RegistrarCobroSheet::construirDetalles(QWidget *parent)
     connect(m_referencia, &QLineEdit::textEdited, this,
             [this](const QString &t) { m_control->state().setReferencia(t); });
     col->addWidget(moduleMasterSheetInputDecoration(m_referencia, QStringLiteral("Referencia (opcional)")));
+    col->addSpacing(16);
+    m_voucherField = new FinanzasAdjuntoField(FinanzasAdjuntoFieldConfig{}, det);
+    m_voucherField->setObjectName(QStringLiteral("cobroVoucher"));
+    col->addWidget(m_voucherField);
     return det;
 }
 
@@ -540,7 +560,8 @@ QWidget *RegistrarCobroSheet::construirPie(QWidget *parent)
 void RegistrarCobroSheet::refrescar()
 {
     const RegistrarCobroSheetState &st = m_control->state();
-    m_cuerpo->setCurrentWidget(st.cuerpo() == RegistrarCobroCuerpo::pasoDetraccion ? m_paso : m_form);
+    m_cuerpo->setCurrentWidget(m_vista ? m_vista
+                                       : (st.cuerpo() == RegistrarCobroCuerpo::pasoDetraccion ? m_paso : m_form));
     if (m_monto->edit()->text() != st.montoTexto() && !m_monto->edit()->hasFocus())
         m_monto->edit()->setText(st.montoTexto());
     m_monto->setLabelText(st.etiquetaMonto());
@@ -559,7 +580,13 @@ void RegistrarCobroSheet::refrescar()
     m_fecha->setEnabled(!st.soloLectura() && !st.busy().writing());
     ajustarEtiquetas();
     m_referencia->setReadOnly(st.soloLectura());
+    refrescarVoucher();
+    if (m_vista)
+        refrescarVista();
     refrescarPie();
+    // A stored voucher's thumbnail, after the frame that shows its tile.
+    if (st.debePrecargarMiniaturaVoucher())
+        QTimer::singleShot(0, this, [this] { startDetached(m_control->precargarMiniaturaVoucher(), kTag); });
 }
 
 void RegistrarCobroSheet::refrescarCabecera()
@@ -699,6 +726,323 @@ void RegistrarCobroSheet::refrescarCuenta()
         ajustarEtiquetas();
         m_cuentaBox->setEnabled(editable);
     }
+}
+
+// --- Voucher ---
+
+void RegistrarCobroSheet::refrescarVoucher()
+{
+    const RegistrarCobroSheetState &st = m_control->state();
+    FinanzasAdjuntoFieldConfig config;
+    config.label = QStringLiteral("Voucher");
+    config.allowImages = true;
+    config.busy = st.subiendoVoucher();
+    config.editable = !st.soloLectura() && !st.busy().writing();
+    const QString fileId = st.voucherFileId().value_or(QString()).trimmed();
+    // At most one voucher: the pick area only while none is attached.
+    config.showPicker = fileId.isEmpty() && !st.soloLectura();
+    const QPointer<RegistrarCobroSheet> self(this);
+    config.onPick = [self]() -> QCoro::Task<void> {
+        if (!self)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return self->pickFileVoucher();
+    };
+    if (!fileId.isEmpty()) {
+        FinanzasAdjuntoEntry e;
+        const QString nombre = st.nombrePdfVoucher().value_or(QString()).trimmed();
+        e.nombre = nombre.isEmpty() ? QStringLiteral("Voucher") : nombre;
+        e.thumbnailBytes = st.voucherMiniatura();
+        e.onOpen = [self] {
+            if (self)
+                startDetached(self->abrirVoucher(), kTag);
+        };
+        if (config.editable)
+            e.onRemove = [self] {
+                if (!self || self->m_control->state().subiendoVoucher())
+                    return;
+                self->m_control->state().quitarVoucher();
+                self->refrescar();
+            };
+        config.entries.append(e);
+    }
+    m_voucherField->setConfig(std::move(config));
+}
+
+QCoro::Task<void> RegistrarCobroSheet::pickFileVoucher()
+{
+    const AliveGuard alive(this);
+    if (m_control->state().subiendoVoucher())
+        co_return;
+    auto onError = [alive](const QString &m) {
+        if (alive)
+            MirethFeedback::error(m);
+    };
+    QCoro::Task<std::optional<LocalPickedFile>> picking = pickLocalDocument(true, true, onError, this);
+    const std::optional<LocalPickedFile> file = co_await std::move(picking);
+    if (!alive || !file)
+        co_return;
+    const CobroVoucherArchivo a = cobro_voucher::clasificar(file->bytes, file->name, appClock().nowUtc());
+    QByteArray pdf = file->bytes;
+    std::optional<QByteArray> miniatura;
+    switch (a.clase) {
+    case CobroVoucherClase::vacio:
+        MirethFeedback::warning(cobro_voucher::kVacio);
+        co_return;
+    case CobroVoucherClase::noAdmitido:
+        MirethFeedback::warning(cobro_voucher::kNoAdmitido);
+        co_return;
+    case CobroVoucherClase::pdf:
+        break;
+    case CobroVoucherClase::imagen: {
+        QCoro::Task<std::optional<AdjuntoCropResult>> cropping =
+            showAdjuntoImageCropOrUpload(this, file->bytes, file->name);
+        const std::optional<AdjuntoCropResult> recorte = co_await std::move(cropping);
+        if (!alive || !recorte || recorte->bytes.isEmpty())
+            co_return;
+        QCoro::Task<QByteArray> conversion = imageToA4Pdf(recorte->bytes);
+        try {
+            pdf = co_await std::move(conversion);
+        } catch (const CancelledException &) {
+            throw;
+        } catch (...) {
+            // A picture too large or unreadable: its own text, the sheet stays usable.
+            if (alive)
+                MirethFeedback::error(textoSinException(std::current_exception()));
+            co_return;
+        }
+        if (!alive)
+            co_return;
+        miniatura = recorte->bytes;
+        break;
+    }
+    }
+    QCoro::Task<RegistrarCobroFin> subida = m_control->subirVoucher(pdf, a.nombre, miniatura);
+    const RegistrarCobroFin fin = co_await std::move(subida);
+    if (!alive)
+        co_return;
+    mostrarFin(fin);
+    refrescar();
+}
+
+QCoro::Task<void> RegistrarCobroSheet::abrirVoucher()
+{
+    const AliveGuard alive(this);
+    const RegistrarCobroSheetState &st = m_control->state();
+    const QString fileId = st.voucherFileId().value_or(QString()).trimmed();
+    if (fileId.isEmpty() || m_abriendoVoucher || st.cargandoMiniaturaVoucher())
+        co_return;
+    const QString nombre = st.nombrePdfVoucher().value_or(QString()).trimmed();
+    const std::optional<QByteArray> guardado = st.voucherPdfBytes();
+    const std::optional<Cobro> enEdicion = st.soloLectura() ? st.cobroMostrado() : st.borradorEnEdicionSingle();
+    const std::optional<qint64> idCobro = enEdicion ? std::optional<qint64>(enEdicion->idCobro) : std::nullopt;
+    CobrosController *controller = m_w.deps.controller;
+    const std::optional<QString> nombreOpt = st.nombrePdfVoucher();
+    // The bytes already here are shown without a download.
+    FinanzasDocumentoLoader loader = [guardado, controller, fileId, idCobro,
+                                      nombreOpt]() -> QCoro::Task<std::optional<QByteArray>> {
+        if (guardado && !guardado->isEmpty())
+            co_return guardado;
+        if (!controller)
+            co_return std::nullopt;
+        co_return co_await controller->downloadVoucherCobro(fileId, idCobro, nombreOpt);
+    };
+    m_abriendoVoucher = true;
+    refrescar();
+    QCoro::Task<void> abriendo =
+        abrirFinanzasAdjuntoUnico(this, std::move(loader), fileId,
+                                  safeFileBaseName(nombre.isEmpty() ? QStringLiteral("voucher.pdf") : nombre),
+                                  nombre.isEmpty() ? QStringLiteral("Voucher") : nombre,
+                                  QStringLiteral("Guardar voucher"));
+    co_await std::move(abriendo);
+    if (!alive)
+        co_return;
+    m_abriendoVoucher = false;
+    refrescar();
+}
+
+// --- Read-only view of a confirmed collection ---
+
+QWidget *RegistrarCobroSheet::construirVista(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("cobroVistaConfirmada"));
+    QVBoxLayout *col = scrollingColumn(page);
+    col->setContentsMargins(24, 8, 24, 20);
+    col->setSpacing(0);
+    QLabel *titulo = etiqueta(m_control->state().tituloCobroConfirmado(), Rol::titulo, page);
+    titulo->setObjectName(QStringLiteral("cobroVistaTitulo"));
+    col->addWidget(titulo);
+    col->addSpacing(16);
+    m_vistaCuerpo = new QWidget(page);
+    auto *cuerpo = new QVBoxLayout(m_vistaCuerpo);
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(0);
+    col->addWidget(m_vistaCuerpo);
+    col->addSpacing(16);
+    col->addWidget(construirPie(page));
+    col->addStretch(1);
+    return page;
+}
+
+void RegistrarCobroSheet::refrescarVista()
+{
+    const RegistrarCobroSheetState &st = m_control->state();
+    // Rebuilt only when what it shows changed (the wallets, the thumbnail, the preview opening).
+    const QString firma =
+        QStringList{st.labelMedioPagoResumen(), st.labelCuentaResumen(), st.voucherFileId().value_or(QString()),
+                    QString::number(st.voucherMiniatura() ? st.voucherMiniatura()->size() : -1),
+                    QString::number(int(st.cargandoMiniaturaVoucher())), QString::number(int(m_abriendoVoucher)),
+                    st.economicoSeleccionado() ? st.economicoSeleccionado()->especifica : QString()}
+            .join(QChar(0x1F));
+    if (firma == m_firmaVista)
+        return;
+    m_firmaVista = firma;
+    QLayout *cuerpo = m_vistaCuerpo->layout();
+    while (QLayoutItem *item = cuerpo->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto *host = new QWidget(m_vistaCuerpo);
+    host->setObjectName(QStringLiteral("cobroVistaContenido"));
+    cuerpo->addWidget(host);
+    auto *l = new QVBoxLayout(host);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    const auto columna = [host](QVBoxLayout *&c) {
+        auto *w = new QWidget(host);
+        c = new QVBoxLayout(w);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(10);
+        return w;
+    };
+    const auto fila = [host](QVBoxLayout *c, const QString &label, const QString &valor, bool enfasis = false,
+                             bool lineas = false) {
+        c->addWidget(FinanzasSheetTheme::detalleConsultaFila(host, label, valor, enfasis, lineas));
+    };
+
+    // Header: the type chip, client and service code, the date.
+    auto *cabecera = new QWidget(host);
+    cabecera->setObjectName(QStringLiteral("cobroVistaCabecera"));
+    auto *cl = new QVBoxLayout(cabecera);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(12);
+    // Not tappable, yet read at full strength.
+    FinanzasCompactChipOptions chipOpciones;
+    chipOpciones.preserveEnabledLook = true;
+    FinanzasChoiceChip *chip = FinanzasSheetTheme::compactChoiceChip(
+        host, QStringLiteral("payments_rounded"), st.labelTipoCobroResumen(), {}, true, chipOpciones);
+    chip->setObjectName(QStringLiteral("cobroVistaTipo"));
+    cl->addWidget(chip, 0, Qt::AlignLeft);
+    auto *filaCab = new QHBoxLayout;
+    auto *izq = new QVBoxLayout;
+    izq->setSpacing(2);
+    const QString cliente = st.clienteConsulta();
+    QLabel *clienteLabel = etiqueta(cliente.isEmpty() ? QStringLiteral("—") : cliente, Rol::cuerpo, cabecera);
+    clienteLabel->setObjectName(QStringLiteral("cobroVistaCliente"));
+    izq->addWidget(clienteLabel);
+    const QString codigo = st.codigoServicioConsulta();
+    if (!codigo.isEmpty()) {
+        QLabel *c = etiqueta(codigo, Rol::tenue, cabecera);
+        c->setObjectName(QStringLiteral("cobroVistaCodigo"));
+        izq->addWidget(c);
+    }
+    filaCab->addLayout(izq, 1);
+    QLabel *fecha = etiqueta(formatAppDate(st.fechaCobro().date()), Rol::tenue, cabecera);
+    fecha->setObjectName(QStringLiteral("cobroVistaFecha"));
+    fecha->setWordWrap(false);
+    filaCab->addWidget(fecha, 0, Qt::AlignTop);
+    cl->addLayout(filaCab);
+    l->addWidget(cabecera);
+
+    const std::optional<ExcepcionCobro> excepcion = st.excepcionSoloLectura();
+    if (excepcion) {
+        l->addSpacing(16);
+        FinanzasDecoratedBox *banner = FinanzasSheetTheme::gastoConfirmadoBanner(
+            host, RegistrarCobroSheetState::subtituloBannerExcepcion(*excepcion),
+            RegistrarCobroSheetState::tituloExcepcion(*excepcion), KorvanTheme::statusPendingBase(this));
+        banner->setObjectName(QStringLiteral("cobroVistaBanner"));
+        l->addWidget(banner);
+    }
+
+    // The voucher, read-only.
+    l->addSpacing(24);
+    QWidget *comprobante = nullptr;
+    const QString fileId = st.voucherFileId().value_or(QString()).trimmed();
+    if (fileId.isEmpty()) {
+        FinanzasAdjuntoFieldConfig vacio;
+        vacio.editable = false;
+        vacio.showPicker = false;
+        comprobante = new FinanzasAdjuntoField(vacio, host);
+    } else {
+        FinanzasAdjuntoEntry e;
+        const QString nombre = st.nombrePdfVoucher().value_or(QString()).trimmed();
+        e.nombre = nombre.isEmpty() ? QStringLiteral("Voucher") : nombre;
+        e.thumbnailBytes = st.voucherMiniatura();
+        const bool ocupadoTile = st.cargandoMiniaturaVoucher() || m_abriendoVoucher;
+        if (!ocupadoTile) {
+            const QPointer<RegistrarCobroSheet> self(this);
+            e.onOpen = [self] {
+                if (self)
+                    startDetached(self->abrirVoucher(), kTag);
+            };
+        }
+        comprobante = new FinanzasAdjuntoTile(e, ocupadoTile, host);
+    }
+    comprobante->setObjectName(QStringLiteral("cobroVistaVoucher"));
+    l->addWidget(FinanzasSheetTheme::groupedSection(host, comprobante, QStringLiteral("folder_open"),
+                                                    QStringLiteral("Comprobante")));
+    l->addSpacing(24);
+
+    const QString moneda = st.monedaConsulta();
+    QVBoxLayout *c = nullptr;
+    QWidget *documento = columna(c);
+    documento->setObjectName(QStringLiteral("cobroVistaDocumento"));
+    fila(c, QStringLiteral("Moneda"), moneda);
+    fila(c, QStringLiteral("Medio de pago"), st.labelMedioPagoResumen());
+    fila(c, st.esMedioDigital() ? QStringLiteral("Billetera") : QStringLiteral("Cuenta"), st.labelCuentaResumen());
+    if (const QString ref = st.referencia().trimmed(); !ref.isEmpty())
+        fila(c, QStringLiteral("Referencia"), ref, false, true);
+    if (const QString det = st.labelDetraccionResumen(); !det.isEmpty())
+        fila(c, QStringLiteral("Detracción"), det);
+    l->addWidget(FinanzasSheetTheme::groupedSection(host, documento, QStringLiteral("description"),
+                                                    QStringLiteral("Documento")));
+    l->addSpacing(24);
+
+    QWidget *importes = columna(c);
+    importes->setObjectName(QStringLiteral("cobroVistaImportes"));
+    fila(c, QStringLiteral("Total"), formatAppCurrency(st.totalConsulta(), moneda), true);
+    l->addWidget(FinanzasSheetTheme::groupedSection(host, importes, QStringLiteral("payments"),
+                                                    QStringLiteral("Importes")));
+    l->addSpacing(24);
+
+    QWidget *economico = columna(c);
+    economico->setObjectName(QStringLiteral("cobroVistaEconomico"));
+    const std::optional<EconomicoItem> &e = st.economicoSeleccionado();
+    fila(c, QStringLiteral("Genérica"), e ? e->generica.trimmed() : QString());
+    fila(c, QStringLiteral("Específica"), e ? e->especifica.trimmed() : QString());
+    l->addWidget(FinanzasSheetTheme::groupedSection(host, economico, QStringLiteral("category"),
+                                                    QStringLiteral("Clasificación económica")));
+
+    if (excepcion) {
+        l->addSpacing(24);
+        QWidget *resumen = columna(c);
+        resumen->setObjectName(QStringLiteral("cobroVistaExcepcion"));
+        const bool exceso = excepcion->tipo == ExcepcionCobroTipo::exceso;
+        const QString m = excepcion->moneda;
+        fila(c, QStringLiteral("Tipo"), RegistrarCobroSheetState::tituloExcepcion(*excepcion));
+        fila(c, QStringLiteral("Total referencia"), formatAppCurrency(excepcion->montoTotalReferencia, m));
+        fila(c, QStringLiteral("Monto cobrado"), formatAppCurrency(excepcion->montoCobroPagoTotal, m));
+        if (const std::optional<Decimal> t = exceso ? excepcion->montoCustodia : excepcion->montoDescuento)
+            fila(c, exceso ? QStringLiteral("Custodia (trazabilidad)") : QStringLiteral("Descuento (trazabilidad)"),
+                 formatAppCurrency(*t, m));
+        if (excepcion->cerradoEnUtc)
+            fila(c, QStringLiteral("Fecha cierre"), formatAppDate(*excepcion->cerradoEnUtc));
+        if (const QString motivo = excepcion->motivo.value_or(QString()).trimmed(); !motivo.isEmpty())
+            fila(c, QStringLiteral("Motivo"), motivo, false, true);
+        l->addWidget(FinanzasSheetTheme::groupedSection(host, resumen, QStringLiteral("flag"),
+                                                        QStringLiteral("Excepción de cobro")));
+    }
+    host->show();
 }
 
 void RegistrarCobroSheet::refrescarPie()

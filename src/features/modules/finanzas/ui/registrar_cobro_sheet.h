@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class CobroDetraccionSection;
+class FinanzasAdjuntoField;
 class FinanzasBusyIconButton;
 class FinanzasInstrumentoEmptyBanner;
 class FinanzasRegistroSheetFooter;
@@ -57,6 +58,12 @@ public:
     FinanzasRegistroSheetFooter *pieExcepcion() const { return m_pieExcepcion; }
     QPushButton *comprobarButton() const { return m_comprobar; }
     QLabel *avisoPie() const { return m_avisoPie; }
+    FinanzasAdjuntoField *voucherField() const { return m_voucherField; }
+    // The confirmed collection's read-only view (none in the other modes).
+    QWidget *vistaConfirmada() const { return m_vista; }
+
+    // The voucher's pick, classify, crop, convert and upload.
+    QCoro::Task<void> pickFileVoucher();
 
     // The footer's actions, as their buttons run them.
     QCoro::Task<void> guardar();
@@ -85,6 +92,10 @@ private:
     void refrescarMetodos();
     void refrescarCuenta();
     void refrescarPie();
+    void refrescarVoucher();
+    QWidget *construirVista(QWidget *parent);
+    void refrescarVista();
+    QCoro::Task<void> abrirVoucher();
     void mostrarFin(const RegistrarCobroFin &fin);
     bool validarCampos();
     QCoro::Task<void> arrancar();
@@ -135,6 +146,11 @@ private:
     QLabel *m_avisoPie = nullptr;
     QPushButton *m_comprobar = nullptr;
     QPushButton *m_cerrar = nullptr;
+    FinanzasAdjuntoField *m_voucherField = nullptr;
+    QWidget *m_vista = nullptr;
+    QWidget *m_vistaCuerpo = nullptr;
+    bool m_abriendoVoucher = false;
+    QString m_firmaVista;
     QStringList m_filaMostrada;
     QStringList m_cuentaTextos;
 };
