@@ -4,8 +4,10 @@
 #include "theme/korvan_theme.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTableView>
 
 using korvan_color::compositeOver;
 using korvan_color::withAlpha;
@@ -92,4 +94,24 @@ double TesoreriaTablaTheme::pintarContador(QPainter *p, const QFont &f, const QC
     p->drawText(pill, Qt::AlignCenter, t);
     p->restore();
     return pill.width();
+}
+
+bool TesoreriaTablaTheme::seguirFilaActiva(const QTableView *table, const QEvent *event, int &fila)
+{
+    int nueva = fila;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+        nueva = table->rowAt(static_cast<const QMouseEvent *>(event)->position().toPoint().y());
+        break;
+    case QEvent::Leave:
+        nueva = -1;
+        break;
+    default:
+        break;
+    }
+    if (nueva == fila)
+        return false;
+    fila = nueva;
+    return true;
 }

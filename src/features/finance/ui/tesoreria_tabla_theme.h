@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QRectF>
 
+class QEvent;
 class QFont;
 class QPainter;
 class QPointF;
+class QTableView;
 class QWidget;
 
 // The look of the treasury screens' wide tables (payables, collections):
@@ -47,4 +49,8 @@ public:
     static QFont fuenteContador(const QFont &cuerpo);
     static double pintarContador(QPainter *painter, const QFont &fuente, const QColor &primary,
                                  const QPointF &izquierdaCentro, int n);
+
+    // The row under the pointer, from an event of `table`'s viewport: moves and
+    // presses set it, leaving clears it (-1). True when `fila` changed.
+    static bool seguirFilaActiva(const QTableView *table, const QEvent *event, int &fila);
 };

@@ -807,24 +807,9 @@ void PagosTablaView::alPulsar(const QModelIndex &index)
 
 bool PagosTablaView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport()) {
-        int fila = -2;
-        switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-            fila = m_table->rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y());
-            break;
-        case QEvent::Leave:
-            fila = -1;
-            break;
-        default:
-            break;
-        }
-        if (fila != -2 && fila != m_filaActiva) {
-            m_filaActiva = fila;
-            m_delegate->setFilaActiva(fila);
-            m_table->viewport()->update();
-        }
+    if (watched == m_table->viewport() && TesoreriaTablaTheme::seguirFilaActiva(m_table, event, m_filaActiva)) {
+        m_delegate->setFilaActiva(m_filaActiva);
+        m_table->viewport()->update();
     }
     return QWidget::eventFilter(watched, event);
 }
