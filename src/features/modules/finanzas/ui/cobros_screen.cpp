@@ -814,23 +814,7 @@ QCoro::Task<void> CobrosScreen::abrirBorradorDesdeCobro(Cobro cobro)
 {
     if (!cobros_reglas::cobroEsBorrador(cobro))
         co_return;
-    if (!cobro.idServicio) {
-        warn(QStringLiteral("Este borrador no tiene servicio vinculado."));
-        co_return;
-    }
-    const AliveGuard alive(this);
-    QCoro::Task<bool> asegurar = asegurarCuentasParaRegistrarCobro();
-    const bool hayCuentas = co_await std::move(asegurar);
-    if (!alive || !hayCuentas)
-        co_return;
-    const std::optional<InstrumentoFinanciero> cuenta = cobros_reglas::instrumentoParaCobro(m_controller, cobro);
-    if (!cuenta) {
-        warn(QStringLiteral("No se encontró la cuenta del borrador. Revisa el filtro de cuentas o Mi Empresa."));
-        co_return;
-    }
-    const QList<ServicioPendiente> servicios{cobros_reglas::servicioDesdeCobro(m_controller, cobro)};
-    const QList<Cobro> cobros{cobro};
-    QCoro::Task<void> hoja = openRegistrarCobroBorrador(servicios, cobros, *cuenta, RegistrarCobroSheetContexto::cobrado, false);
+    QCoro::Task<void> hoja = abrirCobroExistente(std::move(cobro), false);
     co_await std::move(hoja);
 }
 
@@ -838,8 +822,16 @@ QCoro::Task<void> CobrosScreen::abrirDetalleCobroConfirmado(Cobro cobro)
 {
     if (!cobros_reglas::cobroEsConfirmado(cobro))
         co_return;
+    QCoro::Task<void> hoja = abrirCobroExistente(std::move(cobro), true);
+    co_await std::move(hoja);
+}
+
+// One collection of the Cobrado view in the sheet: a draft to go on with, or a confirmed one to read.
+QCoro::Task<void> CobrosScreen::abrirCobroExistente(Cobro cobro, bool soloLectura)
+{
     if (!cobro.idServicio) {
-        warn(QStringLiteral("Este cobro no tiene servicio vinculado."));
+        warn(soloLectura ? QStringLiteral("Este cobro no tiene servicio vinculado.")
+                         : QStringLiteral("Este borrador no tiene servicio vinculado."));
         co_return;
     }
     const AliveGuard alive(this);
@@ -849,12 +841,14 @@ QCoro::Task<void> CobrosScreen::abrirDetalleCobroConfirmado(Cobro cobro)
         co_return;
     const std::optional<InstrumentoFinanciero> cuenta = cobros_reglas::instrumentoParaCobro(m_controller, cobro);
     if (!cuenta) {
-        warn(QStringLiteral("No se encontró la cuenta del cobro. Revisa el filtro de cuentas o Mi Empresa."));
+        warn(soloLectura ? QStringLiteral("No se encontró la cuenta del cobro. Revisa el filtro de cuentas o Mi Empresa.")
+                         : QStringLiteral("No se encontró la cuenta del borrador. Revisa el filtro de cuentas o Mi Empresa."));
         co_return;
     }
     const QList<ServicioPendiente> servicios{cobros_reglas::servicioDesdeCobro(m_controller, cobro)};
     const QList<Cobro> cobros{cobro};
-    QCoro::Task<void> hoja = openRegistrarCobroBorrador(servicios, cobros, *cuenta, RegistrarCobroSheetContexto::cobrado, true);
+    QCoro::Task<void> hoja =
+        openRegistrarCobroBorrador(servicios, cobros, *cuenta, RegistrarCobroSheetContexto::cobrado, soloLectura);
     co_await std::move(hoja);
 }
 

@@ -142,6 +142,7 @@ protected:
     void widthChanged() override;
 
 private:
+    QCoro::Task<void> abrirCobroExistente(Cobro cobro, bool soloLectura);
     void warn(const QString &texto);
     void aplicarCambio(const CobrosSeleccion::Cambio &cambio);
     void rebuildListado();
