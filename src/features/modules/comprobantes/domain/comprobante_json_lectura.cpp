@@ -1,6 +1,7 @@
 #include "features/modules/comprobantes/domain/comprobante_json_lectura.h"
 
 #include "core/api/json_money.h"
+#include "core/api/json_readers.h"
 
 #include <QLocale>
 
@@ -11,20 +12,9 @@ namespace comprobante_json {
 
 QString texto(const QJsonValue &v)
 {
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
+    if (v.isObject() || v.isArray())
         return {};
-    }
+    return json::text(v);
 }
 
 std::optional<qint64> entero(const QJsonValue &v)
