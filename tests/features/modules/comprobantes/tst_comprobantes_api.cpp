@@ -138,6 +138,8 @@ QCoro::Task<QByteArray> llamar(ComprobantesApi &api, QString op)
     }
     if (op == "extraer")
         co_return compact(co_await api.extraerArchivo(QByteArray("%PDF"), QStringLiteral("a.pdf")));
+    if (op == "subir")
+        co_return compact(co_await api.uploadAdjunto(QByteArray("%PDF"), QStringLiteral("a.pdf")));
     Q_ASSERT_X(false, "llamar", qPrintable(op));
     co_return QByteArray();
 }
@@ -172,6 +174,8 @@ Ruta rutaDe(const QString &op)
         return {"GET", kComprobantesExcluidos};
     if (op == "descargar")
         return {"GET", kArchivo9Descarga};
+    if (op == "subir")
+        return {"POST", kComprobantesAdjunto};
     return {"POST", kComprobantesExtraer};
 }
 
@@ -251,7 +255,7 @@ void TstComprobantesApi::refusals_data()
                                         << "Error subiendo adjunto (413): {\"detail\":\"Archivo muy grande\"}";
     QTest::newRow("xml refused") << true << FakeResponse::text(500, "boom") << "Error subiendo XML (500): boom";
     QTest::newRow("2xx that is no object") << true << FakeResponse::json(200, "[1]")
-                                           << "FormatException: la respuesta de la subida no es un objeto JSON";
+                                           << "La respuesta del servidor al subir el archivo no se pudo leer.";
 }
 
 void TstComprobantesApi::refusals()
@@ -507,7 +511,7 @@ void TstComprobantesApi::escriturasUnaVez_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<FakeWriteScenario>("scenario");
 
-    for (const char *op : {"crear", "confirmar", "constancia"})
+    for (const char *op : {"crear", "confirmar", "constancia", "subir"})
         for (FakeWriteScenario scenario : fake_write::all())
             QTest::addRow("%s, %s", op, fake_write::name(scenario)) << QString::fromLatin1(op) << scenario;
 }

@@ -35,6 +35,20 @@ QJsonValue decodificar(const QByteArray &body, const QString &queSeLee)
     }
 }
 
+// A write's refusal in the service's words; a proxy's page (502, 504...)
+// says nothing of what the service did, so it is not shown.
+QString detalleDeEscritura(const HttpResponse &r, QString (*detalle)(const QByteArray &))
+{
+    if (writeOutcomeOfStatus(r.status, !r.body.trimmed().isEmpty()) == WriteOutcome::unknown)
+        return QStringLiteral("el servidor no confirmó la operación; puede que se haya registrado.");
+    return detalle(r.body);
+}
+
+QString cuerpoComoTexto(const QByteArray &body)
+{
+    return QString::fromUtf8(body);
+}
+
 bool tipoMimeValido(const QString &texto)
 {
     static const QRegularExpression mime(
@@ -163,14 +177,10 @@ QCoro::Task<QJsonObject> ComprobantesApi::escribir(QByteArray method, QUrl url, 
 {
     QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), options());
     const HttpResponse r = co_await std::move(sending);
-    if (!r.isSuccess()) {
-        // A proxy's page (502, 504...) says nothing of what the service did.
-        const bool sinSaber = writeOutcomeOfStatus(r.status, !r.body.trimmed().isEmpty()) == WriteOutcome::unknown;
-        const QString detalle = sinSaber ? QStringLiteral("el servidor no confirmó la operación; puede que se haya registrado.")
-                                : reglaB ? comprobantesDetalleErrorB(r.body)
-                                         : comprobantesDetalleErrorA(r.body);
-        throw ApiException(r.status, r.body, statusPrefix(prefix, r.status) + detalle);
-    }
+    if (!r.isSuccess())
+        throw ApiException(r.status, r.body,
+                           statusPrefix(prefix, r.status)
+                               + detalleDeEscritura(r, reglaB ? comprobantesDetalleErrorB : comprobantesDetalleErrorA));
     const QJsonValue data = decodificar(r.body, queSeGuarda).toObject().value(QStringLiteral("data"));
     if (!data.isObject())
         throw DecodeException(QStringLiteral("La respuesta del servidor al %1 no trae el registro guardado.").arg(queSeGuarda));
@@ -325,12 +335,11 @@ QCoro::Task<QJsonObject> ComprobantesApi::upload(QString path, MultipartFile fil
     QList<MultipartFile> files{std::move(file)};
     QCoro::Task<HttpResponse> sending = sendMultipart(urlUnderApiAuth(path), {}, std::move(files), options());
     const HttpResponse r = co_await std::move(sending);
-    if (r.status < 200 || r.status >= 300)
-        throw ApiException(r.status, r.body,
-                           failurePrefix + QStringLiteral(" (%1): ").arg(r.status) + QString::fromUtf8(r.body));
+    if (!r.isSuccess())
+        throw ApiException(r.status, r.body, statusPrefix(failurePrefix, r.status) + detalleDeEscritura(r, cuerpoComoTexto));
     const QJsonValue answer = decodificar(r.body, QStringLiteral("subir el archivo"));
     if (!answer.isObject())
-        throw DecodeException(QStringLiteral("FormatException: la respuesta de la subida no es un objeto JSON"));
+        throw DecodeException(QStringLiteral("La respuesta del servidor al subir el archivo no se pudo leer."));
     co_return answer.toObject();
 }
 
