@@ -341,9 +341,10 @@ void TstComprobantesApi::operaciones_data()
                                                     << QByteArray("none");
     QTest::newRow("supplier candidates") << "candidatos" << "" << QByteArray(R"({"items":[{"ruc":"1"},2]})")
                                          << "id_economico=31&top_n=20" << QByteArray() << QByteArray(R"([{"ruc":"1"}])");
-    QTest::newRow("excluded rucs: text, padded, number, 10 digits, null")
+    QTest::newRow("excluded rucs: text, padded, number, 10 digits, null, other digits")
         << "excluidos" << ""
-        << QByteArray(R"({"items":["20123456789"," 20123456789 ",20123456789,"2012345678",null,"2012345678x"]})")
+        << QByteArray(R"({"items":["20123456789"," 20123456789 ",20123456789,"2012345678",null,"2012345678x",)"
+                      "\"\u0662\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669\"]}")
         << "id_economico=31&min_peso=0.5" << QByteArray() << QByteArray("20123456789");
     QTest::newRow("excluded rucs without items") << "excluidos" << "" << QByteArray("{}")
                                                  << "id_economico=31&min_peso=0.5" << QByteArray() << QByteArray();
