@@ -124,6 +124,8 @@ private slots:
     void decimalArithmetic();
     void decimalRounding_data();
     void decimalRounding();
+    void decimalDividedRoundedOnce_data();
+    void decimalDividedRoundedOnce();
     void parseMonto_data();
     void parseMonto();
 };
@@ -624,6 +626,34 @@ void TstFormatting::decimalRounding()
     QFETCH(QString, text);
     QFETCH(QString, cents);
     QCOMPARE(Decimal::fromString(text)->roundedToCents(), *Decimal::fromString(cents));
+}
+
+void TstFormatting::decimalDividedRoundedOnce_data()
+{
+    QTest::addColumn<QString>("dividend");
+    QTest::addColumn<QString>("divisor");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("base of 100 with IGV") << "100" << "1.18" << 2 << "84.75";
+    QTest::newRow("exact half away from zero") << "1.005" << "1" << 2 << "1.01";
+    QTest::newRow("negative half away from zero") << "-1.005" << "1" << 2 << "-1.01";
+    // 0.004995...: four places first would give 0.0050 and then 0.01.
+    QTest::newRow("rounded once, not twice") << "0.05" << "10.01" << 2 << "0.00";
+    QTest::newRow("negative divisor") << "1" << "-3" << 2 << "-0.33";
+    QTest::newRow("whole units") << "7" << "2" << 0 << "4";
+    QTest::newRow("four places as dividedBy") << "2" << "3" << 4 << "0.6667";
+    QTest::newRow("zero divisor") << "5" << "0" << 2 << "0";
+}
+
+void TstFormatting::decimalDividedRoundedOnce()
+{
+    QFETCH(QString, dividend);
+    QFETCH(QString, divisor);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(Decimal::fromString(dividend)->dividedBy(*Decimal::fromString(divisor), decimals),
+             *Decimal::fromString(expected));
 }
 
 void TstFormatting::parseMonto_data()

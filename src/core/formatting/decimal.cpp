@@ -176,6 +176,21 @@ Decimal Decimal::dividedBy(Decimal divisor) const
     return fromUnits(static_cast<std::int64_t>(divideRounded(num, den)));
 }
 
+Decimal Decimal::dividedBy(Decimal divisor, int decimals) const
+{
+    if (divisor.m_units == 0)
+        return Decimal();
+    const std::int64_t scale = powerOfTen(4 - clampDecimals(decimals));
+    // Units of the wanted place: m / d in those units is m * 10^4 / (d * scale).
+    Wide num = static_cast<Wide>(m_units) * kUnitsPerOne;
+    Wide den = static_cast<Wide>(divisor.m_units) * scale;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return fromUnits(static_cast<std::int64_t>(divideRounded(num, den) * scale));
+}
+
 Decimal operator*(Decimal a, Decimal b)
 {
     const Wide product = static_cast<Wide>(a.units()) * b.units();

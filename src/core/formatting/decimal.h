@@ -73,6 +73,10 @@ public:
     // The quotient rounded to ten-thousandths (halves away from zero); zero
     // for a zero divisor. A price with IGV over 1.18, a percentage over 100.
     Decimal dividedBy(Decimal divisor) const;
+    // The exact quotient rounded once to `decimals` (0 to 4) places, halves
+    // away from zero: 84.745 / 1 and 100 / 1.18 reach cents without passing
+    // through ten-thousandths. Zero for a zero divisor.
+    Decimal dividedBy(Decimal divisor, int decimals) const;
 
     Decimal abs() const { return m_units < 0 ? -*this : *this; }
 
