@@ -3,11 +3,13 @@
 #include "core/async/async.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "register_test_support.h"
 #include "routes/cobros_routes.h"
+#include "routes/economicos_routes.h"
 #include "routes/empresa_routes.h"
 #include "routes/finanzas_routes.h"
 #include "routes/pagos_routes.h"
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include "test_main.h"
+#include "manual_task.h"
 
 #include <memory>
 
@@ -122,6 +125,8 @@ private slots:
     void unionFallaTrasTodos();
     void cargaSuperadaSeDescarta();
     void respuestaLlenaQuedaCortada();
+    void ambitosPorLotes_data();
+    void ambitosPorLotes();
 };
 
 // Each month is its own request, gap months too; only the chosen months stay.
@@ -281,6 +286,65 @@ void TstCajaBancosController::respuestaLlenaQuedaCortada()
     QCOMPARE(f.controller->cobros().size(), CajaBancosController::kLimiteListas);
     QVERIFY(!f.controller->saldoCierreLedger(*f.controller->cuentaSeleccionada()));
     QVERIFY(f.controller->totalIngresos().has_value());
+}
+
+void TstCajaBancosController::ambitosPorLotes_data()
+{
+    QTest::addColumn<bool>("transferencias");
+    QTest::newRow("tabla") << false;
+    QTest::newRow("lista angosta") << true;
+}
+
+// Ids once each, in one batch; names after them; a failed id is asked again
+// with the next rows, a found one never.
+void TstCajaBancosController::ambitosPorLotes()
+{
+    QFETCH(bool, transferencias);
+    Fixture f;
+    EconomicosRepository economicos(f.api<EconomicosApi>());
+    f.service.on("GET", economicoPath(5), FakeResponse::json(200, R"({"data":{"id_economico":5,"ambito":"administrativo"}})"));
+    f.service.on("GET", economicoPath(9), FakeResponse::text(500, "caído"));
+    f.service.on("GET", kEconomicos, [](const FakeRequest &r) {
+        if (query(r, "search") == QLatin1String("lima sur"))
+            return FakeResponse::json(200, items({R"({"id_economico":3,"generica":" PEAJES ","especifica":"Lima Sur","ambito":"operativo"})"}));
+        return FakeResponse::json(200, "{\"items\":[]}");
+    });
+    const auto fila = [](std::optional<qint64> id, const QString &descripcion, bool transferencia = false,
+                         std::optional<QString> ambito = std::nullopt) {
+        MovimientoItem m;
+        m.idEconomico = id;
+        m.descripcion = descripcion;
+        m.esTransferencia = transferencia;
+        m.ambito = ambito;
+        return m;
+    };
+    const QList<MovimientoItem> filas{fila(5, "Pago a"), fila(5, "Pago b"), fila(9, "Pago c"),
+                                      fila(std::nullopt, "Peajes · Lima Sur"),
+                                      fila(0, "Otro", false, QStringLiteral("Administrativo ")),
+                                      fila(std::nullopt, "Transferencia hacia BCP · Caja", true)};
+    AmbitosEconomicos ambitos;
+    const AmbitosEconomicos::Pendientes pedidos = ambitos.pedir(filas, transferencias);
+    QCOMPARE(pedidos.ids, (QList<qint64>{5, 9}));
+    QStringList nombres{"peajes|lima sur"};
+    if (transferencias)
+        nombres << "transferencia hacia bcp|caja";
+    QCOMPARE(pedidos.nombres, nombres);
+    // Asked while in flight: nothing twice.
+    QVERIFY(ambitos.pedir(filas, transferencias).vacio());
+    const auto buscando = startWatched(AmbitosEconomicos::buscar(economicos, pedidos));
+    QTRY_VERIFY_WITH_TIMEOUT(buscando->done, 10000);
+    QVERIFY(!buscando->error);
+    ambitos.adoptar(pedidos, *buscando->value);
+    QCOMPARE(f.service.requestsTo("GET", economicoPath(5)).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kEconomicos).size(), nombres.size());
+    QCOMPARE(ambitos.ambito(filas.at(0)), QStringLiteral("administrativo"));
+    QCOMPARE(ambitos.ambito(filas.at(2)), std::nullopt);
+    QCOMPARE(ambitos.ambito(filas.at(3)), QStringLiteral("operativo"));
+    QCOMPARE(ambitos.ambito(filas.at(4)), QStringLiteral("Administrativo"));
+    QCOMPARE(ambitos.ambito(filas.at(5)), std::nullopt);
+    const AmbitosEconomicos::Pendientes otraVez = ambitos.pedir(filas, transferencias);
+    QCOMPARE(otraVez.ids, QList<qint64>{9});
+    QCOMPARE(otraVez.nombres.size(), transferencias ? 1 : 0);
 }
 
 KORVAN_TEST_MAIN(TstCajaBancosController)

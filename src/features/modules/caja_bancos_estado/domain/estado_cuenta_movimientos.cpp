@@ -1,9 +1,12 @@
 #include "features/modules/caja_bancos_estado/domain/estado_cuenta_movimientos.h"
 
+#include "core/async/async.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/finanzas/finanzas_id_search.h"
 #include "features/modules/pagos/models/pago_descripcion_ui.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -225,3 +228,134 @@ QList<MovimientoItem> Busqueda::filtrar(const QString &texto) const
 }
 
 } // namespace estado_cuenta
+
+namespace {
+
+std::optional<QString> noVacio(const std::optional<QString> &texto)
+{
+    const QString t = texto.value_or(QString()).trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+QString plegado(const std::optional<QString> &texto)
+{
+    return texto.value_or(QString()).trimmed().toLower();
+}
+
+QCoro::Task<std::optional<QString>> ambitoPorId(EconomicosRepository &repositorio, qint64 id)
+{
+    try {
+        const Economico e = co_await repositorio.getById(id);
+        co_return noVacio(e.ambito);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ambitoPorNombre(EconomicosRepository &repositorio, QString clave)
+{
+    const qsizetype corte = clave.indexOf(QLatin1Char('|'));
+    const QString generica = corte < 0 ? QString() : clave.left(corte);
+    const QString especifica = corte < 0 ? QString() : clave.mid(corte + 1);
+    try {
+        const QList<Economico> lista = co_await repositorio.list(false, 1, 50, especifica);
+        for (const Economico &e : lista)
+            if (plegado(e.generica) == generica && plegado(e.especifica) == especifica)
+                co_return noVacio(e.ambito);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> AmbitosEconomicos::claveNombre(const QString &descripcion)
+{
+    const QString t = descripcion.trimmed();
+    if (!t.contains(QStringLiteral("·")))
+        return std::nullopt;
+    QStringList partes;
+    for (const QString &p : t.split(QStringLiteral("·")))
+        if (const QString r = p.trimmed(); !r.isEmpty())
+            partes << r.toLower();
+    if (partes.size() < 2)
+        return std::nullopt;
+    const QString primera = partes.takeFirst();
+    return primera + QLatin1Char('|') + partes.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> AmbitosEconomicos::ambito(const MovimientoItem &fila) const
+{
+    if (const std::optional<QString> propio = noVacio(fila.ambito))
+        return propio;
+    if (fila.idEconomico.value_or(0) != 0) {
+        const auto it = m_porId.constFind(*fila.idEconomico);
+        return it == m_porId.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    if (const std::optional<QString> clave = claveNombre(fila.descripcion)) {
+        const auto it = m_porNombre.constFind(*clave);
+        return it == m_porNombre.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    return std::nullopt;
+}
+
+AmbitosEconomicos::Pendientes AmbitosEconomicos::pedir(const QList<MovimientoItem> &filas, bool nombresDeTransferencias)
+{
+    Pendientes p;
+    for (const MovimientoItem &f : filas) {
+        if (f.esSaldoInicial || noVacio(f.ambito))
+            continue;
+        const qint64 id = f.idEconomico.value_or(0);
+        if (id != 0) {
+            if (!m_porId.contains(id) && !m_idsEnCurso.contains(id)) {
+                m_idsEnCurso.insert(id);
+                p.ids << id;
+            }
+            continue;
+        }
+        if (f.esTransferencia && !nombresDeTransferencias)
+            continue;
+        const std::optional<QString> clave = claveNombre(f.descripcion);
+        if (clave && !m_porNombre.contains(*clave) && !m_nombresEnCurso.contains(*clave)) {
+            m_nombresEnCurso.insert(*clave);
+            p.nombres << *clave;
+        }
+    }
+    return p;
+}
+
+QCoro::Task<AmbitosEconomicos::Hallazgos> AmbitosEconomicos::buscar(EconomicosRepository &repositorio, Pendientes pendientes)
+{
+    Hallazgos h;
+    std::vector<QCoro::Task<std::optional<QString>>> porId;
+    for (qint64 id : std::as_const(pendientes.ids))
+        porId.push_back(ambitoPorId(repositorio, id));
+    const std::vector<std::optional<QString>> ambitosId = co_await whenAll(std::move(porId));
+    for (size_t i = 0; i < ambitosId.size(); ++i)
+        if (ambitosId[i])
+            h.porId.insert(pendientes.ids.at(qsizetype(i)), *ambitosId[i]);
+    std::vector<QCoro::Task<std::optional<QString>>> porNombre;
+    for (const QString &clave : std::as_const(pendientes.nombres))
+        porNombre.push_back(ambitoPorNombre(repositorio, clave));
+    const std::vector<std::optional<QString>> ambitosNombre = co_await whenAll(std::move(porNombre));
+    for (size_t i = 0; i < ambitosNombre.size(); ++i)
+        if (ambitosNombre[i])
+            h.porNombre.insert(pendientes.nombres.at(qsizetype(i)), *ambitosNombre[i]);
+    co_return h;
+}
+
+void AmbitosEconomicos::adoptar(const Pendientes &pedidos, const Hallazgos &hallazgos)
+{
+    for (auto it = hallazgos.porId.cbegin(); it != hallazgos.porId.cend(); ++it)
+        m_porId.insert(it.key(), it.value());
+    for (auto it = hallazgos.porNombre.cbegin(); it != hallazgos.porNombre.cend(); ++it)
+        m_porNombre.insert(it.key(), it.value());
+    for (qint64 id : pedidos.ids)
+        m_idsEnCurso.remove(id);
+    for (const QString &clave : pedidos.nombres)
+        m_nombresEnCurso.remove(clave);
+}

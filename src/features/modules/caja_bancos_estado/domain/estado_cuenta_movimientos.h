@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 
@@ -93,3 +95,43 @@ private:
 };
 
 } // namespace estado_cuenta
+
+class EconomicosRepository;
+
+// The economic area of statement rows that do not carry one, looked up in the
+// catalogue by concept id or by the "generic · specific" name of the row, in
+// batches: every missing id at once, then every missing name. Each view keeps
+// its own; an id or name already asked for is not asked again while it runs,
+// and one not found is asked again with the next rows.
+class AmbitosEconomicos
+{
+public:
+    struct Pendientes
+    {
+        QList<qint64> ids;
+        QStringList nombres;
+        bool vacio() const { return ids.isEmpty() && nombres.isEmpty(); }
+    };
+    struct Hallazgos
+    {
+        QHash<qint64, QString> porId;
+        QHash<QString, QString> porNombre;
+    };
+
+    // "combustible|diésel" for "Combustible · Diésel"; none without two parts.
+    static std::optional<QString> claveNombre(const QString &descripcion);
+    // The row's area: its own, else the one found for its concept or name.
+    std::optional<QString> ambito(const MovimientoItem &fila) const;
+    // What the rows still need, marked as being looked up. The table leaves
+    // transfers out of the name look-up; the narrow list does not.
+    Pendientes pedir(const QList<MovimientoItem> &filas, bool nombresDeTransferencias);
+    // Failed requests give nothing; never throws.
+    static QCoro::Task<Hallazgos> buscar(EconomicosRepository &repositorio, Pendientes pendientes);
+    void adoptar(const Pendientes &pedidos, const Hallazgos &hallazgos);
+
+private:
+    QHash<qint64, QString> m_porId;
+    QHash<QString, QString> m_porNombre;
+    QSet<qint64> m_idsEnCurso;
+    QSet<QString> m_nombresEnCurso;
+};
