@@ -9,6 +9,7 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_screen_parts.h"
@@ -105,7 +106,6 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
         connect(shellVariant, &ShellVariantNotifier::changed, title,
                 [shellVariant, title] { title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
 
-    const KorvanThemeData t = KorvanTheme::of(this);
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("CajaBancosBanner"));
     m_banner->setWordWrap(true);
@@ -123,7 +123,12 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     m_buscar->setPlaceholderText(QStringLiteral("Buscar movimientos…"));
     m_buscar->setClearButtonEnabled(true);
     m_buscar->setMinimumHeight(44);
-    m_cuentas = new QComboBox(m_fila);
+    m_filtros = new QWidget(m_fila);
+    m_filtros->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *filtros = new QHBoxLayout(m_filtros);
+    filtros->setContentsMargins(0, 0, 0, 0);
+    filtros->setSpacing(10);
+    m_cuentas = new QComboBox(m_filtros);
     m_cuentas->setObjectName(QStringLiteral("CajaBancosCuenta"));
     m_cuentas->setPlaceholderText(QStringLiteral("Seleccionar cuenta"));
     m_cuentas->setMinimumContentsLength(6);
@@ -136,7 +141,11 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     });
     m_periodo = createPeriodoButton(
         QStringLiteral("CajaBancosPeriodo"),
-        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant}, m_fila);
+        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant}, m_filtros);
+    // On narrow windows the button takes its two shares of the filters' row, as every month button does.
+    m_periodo->setRow(m_filtros);
+    filtros->addWidget(m_cuentas, 1);
+    filtros->addWidget(m_periodo);
     column->addWidget(m_fila);
     colocarBarra();
 
@@ -198,9 +207,22 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     m_cuerpo->addWidget(m_contenido);
     column->addWidget(m_cuerpo, 1);
 
-    m_banner->setStyleSheet(QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border-radius: 12px; }")
-                                .arg(t.scheme.errorContainer.name(), t.scheme.onErrorContainer.name()));
-    m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.onSurfaceVariant.name()));
+    followKorvanTheme(this, [this] {
+        const KorvanThemeData tema = KorvanTheme::of(this);
+        QColor fondo = tema.scheme.error;
+        fondo.setAlphaF(tema.dark ? 0.22 : 0.10);
+        m_banner->setStyleSheet(
+            QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
+        m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
+        llenarTarjetas();
+    });
+    auto *bannerFila = new QHBoxLayout;
+    bannerFila->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 8,
+                                   KorvanTheme::moduleToolbarBlockPadding(this).right(), 0);
+    column->removeWidget(m_banner);
+    bannerFila->addWidget(m_banner);
+    column->insertLayout(1, bannerFila);
 }
 
 // Wide: the search and the two filters on one line, the filters as wide as
@@ -209,21 +231,22 @@ void CajaBancosScreen::colocarBarra()
 {
     const bool compacta = width() < anchoBarraCompacta;
     m_barra->removeWidget(m_buscar);
-    m_barra->removeWidget(m_cuentas);
-    m_barra->removeWidget(m_periodo);
+    m_barra->removeWidget(m_filtros);
     if (compacta) {
-        m_barra->addWidget(m_buscar, 0, 0, 1, 2);
-        m_barra->addWidget(m_cuentas, 1, 0);
-        m_barra->addWidget(m_periodo, 1, 1);
-        const QMargins m = m_barra->contentsMargins();
-        const int mitad = std::max(80, (width() - m.left() - m.right() - m_barra->horizontalSpacing()) / 2);
-        m_periodo->setFixedWidth(mitad);
-        m_cuentas->setFixedWidth(mitad);
+        m_barra->addWidget(m_buscar, 0, 0);
+        m_barra->addWidget(m_filtros, 1, 0);
+        m_cuentas->setMinimumWidth(0);
+        m_cuentas->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_cuentas->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        m_filtros->setFixedWidth(QWIDGETSIZE_MAX);
+        m_filtros->setMinimumWidth(0);
     } else {
         m_barra->addWidget(m_buscar, 0, 0);
-        m_barra->addWidget(m_cuentas, 0, 1);
-        m_barra->addWidget(m_periodo, 0, 2);
+        m_barra->addWidget(m_filtros, 0, 1);
+        m_cuentas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // The account filter as wide as the period button beside it.
         m_cuentas->setFixedWidth(m_periodo->width());
+        m_filtros->setFixedWidth(2 * m_periodo->width() + 10);
     }
 }
 
@@ -277,8 +300,11 @@ void CajaBancosScreen::llenarCuentas()
 
 void CajaBancosScreen::llenarTarjetas()
 {
-    for (QWidget *w : std::as_const(m_tarjetas))
+    for (QWidget *w : std::as_const(m_tarjetas)) {
+        m_tarjetasLayout->removeWidget(w);
+        w->hide();
         w->deleteLater();
+    }
     m_tarjetas.clear();
     const std::optional<CuentaBancaria> cuenta = m_controller.cuentaSeleccionada();
     const QString moneda = cuenta ? cuenta->moneda : QStringLiteral("PEN");
@@ -309,6 +335,7 @@ void CajaBancosScreen::llenarTarjetas()
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), i / 2, i % 2);
         else
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), 0, i);
+        m_tarjetas.at(i)->show();
     }
 }
 

@@ -70,6 +70,7 @@ private:
     bool m_angosto = false;
 
     QWidget *m_fila = nullptr;
+    QWidget *m_filtros = nullptr;
     QGridLayout *m_barra = nullptr;
     PeriodoFiltroButton *m_periodo = nullptr;
     QLabel *m_banner = nullptr;

@@ -4,6 +4,7 @@
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
 
 #include <QHeaderView>
@@ -614,12 +615,14 @@ EstadoCuentaTabla::EstadoCuentaTabla(QWidget *parent) : EstadoCuentaVistaBase(fa
     lay->addWidget(m_total);
     m_scroll->setWidget(marco);
 
-    const KorvanThemeData t = KorvanTheme::of(this);
-    marco->setStyleSheet(QStringLiteral("#estadoCuentaMarco { border: 1px solid %1; border-radius: 12px; }")
-                             .arg(t.scheme.outlineVariant.name()));
-    h->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none; padding: 0 10px; "
-                                    "font-size: 11px; font-weight: 600; }")
-                         .arg(t.scheme.surfaceContainerHigh.name(), t.scheme.onSurfaceVariant.name()));
+    followKorvanTheme(this, [this, marco, h] {
+        const KorvanThemeData t = KorvanTheme::of(this);
+        marco->setStyleSheet(QStringLiteral("#estadoCuentaMarco { border: 1px solid %1; border-radius: 12px; }")
+                                 .arg(t.scheme.outlineVariant.name()));
+        h->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none; padding: 0 10px; "
+                                        "font-size: 11px; font-weight: 600; }")
+                             .arg(t.scheme.surfaceContainerHigh.name(), t.scheme.onSurfaceVariant.name()));
+    });
     connect(h, &QHeaderView::sectionResized, m_total, qOverload<>(&QWidget::update));
 }
 
