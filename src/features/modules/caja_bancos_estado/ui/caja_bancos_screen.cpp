@@ -5,6 +5,7 @@
 #include "features/general/ui/glass_summary_card.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
 #include "features/modules/caja_bancos_estado/ui/estado_cuenta_vistas.h"
+#include "features/modules/caja_bancos_estado/ui/transferir_entre_cuentas_sheet.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -67,6 +68,9 @@ CajaBancosScreen::CajaBancosScreen(ModulesProviders &providers, ShellVariantNoti
     : CajaBancosScreen(providers.get<CajaBancosController>(), providers.get<FinanzasPeriodoStore>(),
                        &providers.get<EconomicosRepository>(), shellVariant, parent)
 {
+    setTransferenciaOpener([](QWidget *context, CajaBancosController &controller) {
+        TransferirEntreCuentasSheet::abrir(context, controller);
+    });
 }
 
 CajaBancosScreen::CajaBancosScreen(CajaBancosController &controller, FinanzasPeriodoStore &periodo,
