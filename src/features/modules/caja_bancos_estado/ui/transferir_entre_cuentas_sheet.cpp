@@ -122,8 +122,9 @@ TransferirEntreCuentasSheet::TransferirEntreCuentasSheet(CajaBancosController &c
     m_registrar = new QPushButton(QStringLiteral("Registrar transferencia"), this);
     m_registrar->setObjectName(QStringLiteral("TransferirRegistrar"));
     m_registrar->setDefault(true);
+    // Above the footer, so the footer fits a phone's width.
+    col->addWidget(m_comprobar);
     pie->addWidget(m_cancelar);
-    pie->addWidget(m_comprobar);
     pie->addWidget(m_registrar, 1);
     col->addLayout(pie);
 
