@@ -4,6 +4,7 @@
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "theme/korvan_theme.h"
+#include "theme/material_icons.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
 
@@ -73,16 +74,18 @@ void pintarChip(QPainter *p, const QPointF &origen, const QString &ambito, const
     const QColor base = estado_cuenta_colores::ambito(ctx, ambito);
     const QFont f = fuente(ctx, 600, 0.8);
     const QFontMetricsF fm(f);
-    const QString t = fm.elidedText(ambito, Qt::ElideRight, std::max(20.0, anchoMax - 26));
-    const QRectF r(origen, QSizeF(fm.horizontalAdvance(t) + 26, fm.height() + 4));
+    const QString t = fm.elidedText(ambito, Qt::ElideRight, std::max(20.0, anchoMax - 30));
+    const QRectF r(origen, QSizeF(fm.horizontalAdvance(t) + 30, fm.height() + 4));
     p->setPen(QPen(conAlfa(base, 89), 1));
     p->setBrush(conAlfa(base, 46));
     p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    // A small dot stands for the area's icon.
-    p->setPen(Qt::NoPen);
-    p->setBrush(base);
-    p->drawEllipse(QPointF(r.left() + 9, r.center().y()), 3, 3);
-    texto(p, r.adjusted(17, 0, -4, 0), t, base, f);
+    const QString a = ambito.trimmed().toLower();
+    const QString icono = a == QLatin1String("administrativo") ? QStringLiteral("apartment")
+                          : a == QLatin1String("operativo")    ? QStringLiteral("local_shipping")
+                                                               : QStringLiteral("category");
+    const double lado = std::min(12.0, r.height() - 4);
+    MaterialIcons::icon(icono, base).paint(p, QRectF(r.left() + 5, r.center().y() - lado / 2, lado, lado).toRect());
+    texto(p, r.adjusted(20, 0, -4, 0), t, base, f);
 }
 
 } // namespace
