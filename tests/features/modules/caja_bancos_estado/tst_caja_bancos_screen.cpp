@@ -107,15 +107,18 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho_data()
 {
     QTest::addColumn<int>("ancho");
     QTest::addColumn<bool>("angosto");
-    QTest::newRow("1280") << 1280 << false;
-    QTest::newRow("700") << 700 << false;
-    QTest::newRow("390") << 390 << true;
+    QTest::addColumn<bool>("rejilla");
+    QTest::newRow("1280") << 1280 << false << false;
+    // Four figures do not fit one row whole: the grid, with the table.
+    QTest::newRow("700") << 700 << false << true;
+    QTest::newRow("390") << 390 << true << true;
 }
 
 void TstCajaBancosScreen::estadoDeCuentaPorAncho()
 {
     QFETCH(int, ancho);
     QFETCH(bool, angosto);
+    QFETCH(bool, rejilla);
     Fixture f;
     CajaBancosScreen *s = f.abrir(ancho);
     QCOMPARE(s->cuerpo()->currentIndex(), 2);
@@ -125,7 +128,7 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho()
     const QList<QWidget *> cards = s->tarjetas();
     QCOMPARE(cards.size(), 4);
     QCOMPARE(cards.at(1)->y() > cards.at(0)->y(), false);
-    QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), angosto);
+    QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), rejilla);
     // One month (the current one) opens on the service's balance.
     QCOMPARE(f.tarjeta(0), formatAppCurrency(*Decimal::fromString(u"1850.50"), QStringLiteral("PEN")));
     QCOMPARE(f.tarjeta(3), formatAppCurrency(*Decimal::fromString(u"1450.48"), QStringLiteral("PEN")));

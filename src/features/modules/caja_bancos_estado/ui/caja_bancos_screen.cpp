@@ -13,6 +13,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_text_label.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QAction>
@@ -258,7 +259,8 @@ void CajaBancosScreen::widthChanged()
 {
     colocarBarra();
     const bool angosto = width() < anchoAngosto;
-    if (angosto == m_angosto && !m_tarjetas.isEmpty())
+    llenarTarjetas();
+    if (angosto == m_angosto)
         return;
     m_angosto = angosto;
     llenarTarjetas();
@@ -330,12 +332,23 @@ void CajaBancosScreen::llenarTarjetas()
                                        QStringLiteral("receipt_long"), t.scheme.outline)
                << new GlassSummaryCard(QStringLiteral("Saldo"), texto(saldo), QStringLiteral("account_balance_wallet"),
                                        colorSaldo, colorSaldo, iconoSaldo);
+    // One row of four from 600 px, unless a figure would not fit its card whole:
+    // then the 2 × 2 grid, as on narrow windows.
+    const int margenes = KorvanTheme::moduleToolbarBlockPadding(this).left() + KorvanTheme::moduleToolbarBlockPadding(this).right();
+    const int anchoEnFila = (width() - margenes - 3 * m_tarjetasLayout->horizontalSpacing()) / 4;
+    bool dosColumnas = m_angosto;
+    for (QWidget *w : std::as_const(m_tarjetas)) {
+        auto *card = static_cast<GlassSummaryCard *>(w);
+        const QFont fuenteValor = card->metrics().valueStyle.font(card);
+        if (QFontMetrics(fuenteValor).horizontalAdvance(card->valueView()->text()) + 40 > anchoEnFila)
+            dosColumnas = true;
+    }
     for (int i = 0; i < m_tarjetas.size(); ++i) {
         m_tarjetas.at(i)->setObjectName(QStringLiteral("CajaBancosTarjeta%1").arg(i));
         // The cards share the row; their figures elide, they never widen the screen.
         m_tarjetas.at(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_tarjetas.at(i)->setMinimumWidth(0);
-        if (m_angosto)
+        if (dosColumnas)
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), i / 2, i % 2);
         else
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), 0, i);
