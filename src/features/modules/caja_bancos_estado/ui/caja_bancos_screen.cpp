@@ -220,6 +220,9 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
             QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }")
                 .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
         m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
+        // The month button's colours are in its style sheet: made again for the new theme.
+        refreshPeriodoButton();
+        colocarBarra();
         llenarTarjetas();
     });
     auto *bannerFila = new QHBoxLayout;
