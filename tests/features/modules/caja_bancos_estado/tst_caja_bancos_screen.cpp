@@ -100,6 +100,7 @@ private slots:
     void unaCuentaNoTransfiere();
     void busquedaSinCoincidencias();
     void falloNoEsCero();
+    void respuestaLlenaSinSaldo();
 };
 
 // From 600 px a table with the cards in one row; narrower, the list and a 2 × 2 grid.
@@ -193,6 +194,21 @@ void TstCajaBancosScreen::falloNoEsCero()
     QCOMPARE(s->estado()->currentWidget(), s->mensajeEstado());
     QCOMPARE(s->mensajeEstado()->text(), s->banner()->text());
     saveSnapshotsInThemes(s, QStringLiteral("pantalla_error"), {390, 700, 1280}, 640);
+}
+
+// A full answer may be cut: the statement says so and "Saldo" shows no figure.
+void TstCajaBancosScreen::respuestaLlenaSinSaldo()
+{
+    Fixture f;
+    QStringList muchos;
+    for (int i = 1; i <= CajaBancosController::kLimiteListas; ++i)
+        muchos << QStringLiteral(R"({"id_cobro":%1,"fecha_cobro":"2025-03-04","monto":1,"estado":"confirmado","id_servicio":%1})").arg(i);
+    f.service.on("GET", kCobros, FakeResponse::json(200, items(muchos)));
+    CajaBancosScreen *s = f.abrir(1280);
+    QVERIFY(s->avisoCorte()->isVisible());
+    QVERIFY(s->avisoCorte()->text().contains(QStringLiteral("primeros 202")));
+    QCOMPARE(f.tarjeta(3), QStringLiteral("—"));
+    QCOMPARE(s->estado()->currentWidget(), s->tabla());
 }
 
 KORVAN_UI_TEST_MAIN(TstCajaBancosScreen)
