@@ -1,5 +1,6 @@
 #include "app/shell/module_content.h"
 
+#include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
@@ -134,6 +135,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_gastos_admin"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new GastosScreen(GastosAmbitoModulo::administrativo, p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fina_caja_bancos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new CajaBancosScreen(p, a.shellVariant);
          }},
         {QStringLiteral("fina_pagos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -7,6 +7,7 @@
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
+#include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -237,6 +238,14 @@ void registerModuleProviders(ModulesProviders &p)
         return std::make_unique<CajaBancosRepository>(
             std::make_unique<CajaBancosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+    // Cash and banks: the chosen account's movements and balances.
+    p.provide<CajaBancosController>(
+        [](ModulesProviders &p) {
+            return std::make_unique<CajaBancosController>(p.get<EmpresaRepository>(), p.get<CobrosRepository>(),
+                                                          p.get<PagosRepository>(), p.get<CajaBancosRepository>(),
+                                                          p.get<FinanzasPeriodoStore>());
+        },
+        [](CajaBancosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[CajaBancosController]")); });
 
     // Expenses: the eventual-expense client of the login.
     p.provide<GastosEventualesApi>([](ModulesProviders &p) {

@@ -38,6 +38,14 @@ std::optional<Decimal> centsOf(const std::optional<Decimal> &value)
     return value->roundedToCents();
 }
 
+// Only a positive bank fee is charged; a negative one is no refund.
+std::optional<Decimal> comisionCobrada(const std::optional<Decimal> &comision)
+{
+    if (!comision || *comision <= Decimal())
+        return std::nullopt;
+    return comision->roundedToCents();
+}
+
 // A movement without a creation stamp is placed by its own date.
 QDateTime claveCreacion(const LedgerMovimiento &m)
 {
@@ -111,7 +119,7 @@ Decimal calcularSaldoCierreCuentaLedger(const QList<Cobro> &cobros, const QList<
     // An undated payment still moves the balance (it sorts first).
     for (const Pago &p : pagos)
         movs.append({p.fechaPago.value_or(QDate()), p.fechaCreacion, p.idPago, p.monto.roundedToCents(), false,
-                     esMetodoEfectivo(p.metodo) ? std::nullopt : centsOf(p.itf), centsOf(p.comisionBancaria)});
+                     esMetodoEfectivo(p.metodo) ? std::nullopt : centsOf(p.itf), comisionCobrada(p.comisionBancaria)});
     for (const TransferenciaInternaLine &t : transferencias) {
         if (!t.fechaMovimiento)
             throw DecodeException(QStringLiteral("La transferencia %1 no tiene fecha.").arg(t.idTransferencia));

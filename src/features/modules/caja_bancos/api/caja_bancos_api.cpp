@@ -68,5 +68,6 @@ QCoro::Task<void> CajaBancosApi::crearTransferenciaInterna(TransferenciaNueva tr
     // Nothing of the answer is read, but one that is no JSON at all is not
     // the service's: whether the transfer was stored is unknown.
     if (!r.body.trimmed().isEmpty())
-        decodeJson(r.body);
+        // A 2xx that refuses ({"ok": false, …}) stored nothing: the service's words.
+        throwIfRefusedInSuccess(r, decodeJson(r.body));
 }

@@ -10,6 +10,6 @@ QCoro::Task<QList<TransferenciaInternaLine>> CajaBancosRepository::listTransfere
 
 QCoro::Task<void> CajaBancosRepository::crearTransferenciaInterna(TransferenciaNueva transferencia)
 {
-    return withTimeout([&] { return m_api.crearTransferenciaInterna(transferencia); }, kListDeadline,
+    return withTimeout([&] { return m_api.crearTransferenciaInterna(transferencia); }, m_limiteCreacion,
                        QStringLiteral("El registro de la transferencia se demoró demasiado (timeout)."));
 }

@@ -15,6 +15,8 @@ public:
     explicit CajaBancosRepository(std::unique_ptr<CajaBancosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
 
     CajaBancosApi &api() const { return m_api; }
+    // The create's deadline (the list's by default).
+    void setLimiteCreacion(std::chrono::milliseconds limite) { m_limiteCreacion = limite; }
 
     QCoro::Task<QList<TransferenciaInternaLine>> listTransferencias(qint64 idInstrumento, QString mes = {});
     QCoro::Task<void> crearTransferenciaInterna(TransferenciaNueva transferencia);
@@ -22,4 +24,5 @@ public:
 private:
     std::unique_ptr<CajaBancosApi> m_owned;
     CajaBancosApi &m_api;
+    std::chrono::milliseconds m_limiteCreacion{kListDeadline};
 };

@@ -1,0 +1,392 @@
+#include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
+
+#include "core/async/async.h"
+#include "core/formatting/app_format.h"
+#include "features/general/ui/glass_summary_card.h"
+#include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
+#include "features/modules/caja_bancos_estado/ui/estado_cuenta_vistas.h"
+#include "features/modules/caja_bancos_estado/ui/transferir_entre_cuentas_sheet.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/korvan_theme_data.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_text_label.h"
+#include "widgets/module_screen_parts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTagPantalla = QStringLiteral("[CajaBancosScreen]");
+
+QString nombreMoneda(const QString &codigo)
+{
+    const QString c = codigo.trimmed().toUpper();
+    if (c == QLatin1String("PEN"))
+        return QStringLiteral("Soles");
+    if (c == QLatin1String("USD"))
+        return QStringLiteral("Dólares");
+    return codigo;
+}
+
+QWidget *mensajeCentrado(QWidget *parent, const QString &titulo, const QString &texto = {})
+{
+    auto *w = new QWidget(parent);
+    auto *lay = new QVBoxLayout(w);
+    lay->addStretch(1);
+    auto *t = new QLabel(titulo, w);
+    t->setAlignment(Qt::AlignCenter);
+    QFont f = t->font();
+    f.setWeight(QFont::DemiBold);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    t->setFont(f);
+    lay->addWidget(t);
+    if (!texto.isEmpty()) {
+        auto *m = new QLabel(texto, w);
+        m->setAlignment(Qt::AlignCenter);
+        m->setWordWrap(true);
+        lay->addWidget(m);
+    }
+    lay->addStretch(1);
+    return w;
+}
+
+} // namespace
+
+CajaBancosScreen::CajaBancosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
+    : CajaBancosScreen(providers.get<CajaBancosController>(), providers.get<FinanzasPeriodoStore>(),
+                       &providers.get<EconomicosRepository>(), shellVariant, parent)
+{
+    setTransferenciaOpener([](QWidget *context, CajaBancosController &controller) {
+        TransferirEntreCuentasSheet::abrir(context, controller);
+    });
+}
+
+CajaBancosScreen::CajaBancosScreen(CajaBancosController &controller, FinanzasPeriodoStore &periodo,
+                                   EconomicosRepository *economicos, ShellVariantNotifier *shellVariant, QWidget *parent)
+    : MonthListPage(&periodo, moduleId, parent), m_controller(controller), m_economicos(economicos)
+{
+    setObjectName(QStringLiteral("CajaBancosScreen"));
+    build(shellVariant);
+    connect(&m_controller, &CajaBancosController::changed, this, &CajaBancosScreen::controladorCambiado);
+    connect(m_buscar, &QLineEdit::textChanged, this, &CajaBancosScreen::mostrarEstado);
+    auto *refrescar = new QAction(this);
+    refrescar->setShortcut(QKeySequence::Refresh);
+    refrescar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refrescar, &QAction::triggered, this, [this] { startDetached(m_controller.loadMovimientos(), kTagPantalla); });
+    addAction(refrescar);
+    controladorCambiado();
+    // After the first frame, and only while the screen still exists.
+    QTimer::singleShot(0, this, [this] { startDetached(m_controller.loadCuentas(), kTagPantalla); });
+}
+
+void CajaBancosScreen::setTransferenciaOpener(TransferenciaOpener opener)
+{
+    m_abrirTransferencia = std::move(opener);
+    reconstruir();
+}
+
+void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool conTitulo = shellVariant && shellVariant->showModuleScreenTitle();
+    ModuleScreenTitle *title = KorvanModuleViews::moduleScreenTitleSection(
+        this, QStringLiteral("account_balance_outlined"), QStringLiteral("Caja y Bancos"), conTitulo);
+    column->addWidget(title);
+    if (shellVariant)
+        connect(shellVariant, &ShellVariantNotifier::changed, title,
+                [shellVariant, title] { title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("CajaBancosBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setContentsMargins(14, 10, 14, 10);
+    column->addWidget(m_banner);
+
+    m_fila = new QWidget(this);
+    // Its children follow the width; a stale minimum must never hold the screen wide.
+    m_fila->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_barra = new QGridLayout(m_fila);
+    m_barra->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
+    m_barra->setSpacing(10);
+    m_buscar = new QLineEdit(m_fila);
+    m_buscar->setObjectName(QStringLiteral("CajaBancosBuscar"));
+    m_buscar->setPlaceholderText(QStringLiteral("Buscar movimientos…"));
+    m_buscar->setClearButtonEnabled(true);
+    m_buscar->setMinimumHeight(44);
+    m_filtros = new QWidget(m_fila);
+    m_filtros->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *filtros = new QHBoxLayout(m_filtros);
+    filtros->setContentsMargins(0, 0, 0, 0);
+    filtros->setSpacing(10);
+    m_cuentas = new QComboBox(m_filtros);
+    m_cuentas->setObjectName(QStringLiteral("CajaBancosCuenta"));
+    m_cuentas->setPlaceholderText(QStringLiteral("Seleccionar cuenta"));
+    m_cuentas->setMinimumContentsLength(6);
+    m_cuentas->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cuentas->setMinimumHeight(44);
+    connect(m_cuentas, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        const QVariant id = m_cuentas->itemData(i);
+        m_controller.setCuenta(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
+        startDetached(m_controller.loadMovimientos(), kTagPantalla);
+    });
+    m_periodo = createPeriodoButton(
+        QStringLiteral("CajaBancosPeriodo"),
+        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant}, m_filtros);
+    // On narrow windows the button takes its two shares of the filters' row, as every month button does.
+    m_periodo->setRow(m_filtros);
+    filtros->addWidget(m_cuentas, 1);
+    filtros->addWidget(m_periodo);
+    column->addWidget(m_fila);
+    colocarBarra();
+
+    m_cuerpo = new QStackedWidget(this);
+    m_sinCuentas = mensajeCentrado(m_cuerpo, QStringLiteral("Sin cuentas configuradas"),
+                                   QStringLiteral("Configura al menos una cuenta en Empresa para ver ingresos y salidas."));
+    m_sinSeleccion = mensajeCentrado(m_cuerpo, QStringLiteral("Selecciona una cuenta"));
+    m_contenido = new QWidget(m_cuerpo);
+    auto *contenido = new QVBoxLayout(m_contenido);
+    contenido->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 4,
+                                  KorvanTheme::moduleToolbarBlockPadding(this).right(), 8);
+    contenido->setSpacing(10);
+    m_tarjetasLayout = new QGridLayout;
+    m_tarjetasLayout->setSpacing(10);
+    contenido->addLayout(m_tarjetasLayout);
+    auto *cabecera = new QHBoxLayout;
+    auto *titulo = new QLabel(QStringLiteral("Estado de cuenta"), m_contenido);
+    QFont ft = titulo->font();
+    ft.setWeight(QFont::DemiBold);
+    ft.setPointSizeF(ft.pointSizeF() * 1.1);
+    titulo->setFont(ft);
+    cabecera->addWidget(titulo);
+    cabecera->addStretch(1);
+    m_transferir = new QPushButton(QStringLiteral("Transferir"), m_contenido);
+    m_transferir->setObjectName(QStringLiteral("CajaBancosTransferir"));
+    connect(m_transferir, &QPushButton::clicked, this, [this] {
+        if (m_abrirTransferencia)
+            m_abrirTransferencia(this, m_controller);
+    });
+    cabecera->addWidget(m_transferir);
+    contenido->addLayout(cabecera);
+    m_avisoCorte = new QLabel(m_contenido);
+    m_avisoCorte->setObjectName(QStringLiteral("CajaBancosAvisoCorte"));
+    m_avisoCorte->setWordWrap(true);
+    contenido->addWidget(m_avisoCorte);
+
+    m_estado = new QStackedWidget(m_contenido);
+    m_cargando = new QWidget(m_estado);
+    auto *cargando = new QVBoxLayout(m_cargando);
+    cargando->addStretch(1);
+    cargando->addWidget(new CircularProgressIndicator(36, 4.0, m_cargando), 0, Qt::AlignHCenter);
+    cargando->addStretch(1);
+    m_estado->addWidget(m_cargando);
+    m_mensajeEstado = new QLabel(m_estado);
+    m_mensajeEstado->setObjectName(QStringLiteral("CajaBancosMensajeEstado"));
+    m_mensajeEstado->setAlignment(Qt::AlignCenter);
+    m_mensajeEstado->setWordWrap(true);
+    m_estado->addWidget(m_mensajeEstado);
+    m_tabla = new EstadoCuentaTabla(m_estado);
+    m_tabla->setEconomicos(m_economicos);
+    m_estado->addWidget(m_tabla);
+    m_lista = new EstadoCuentaListaAngosta(m_estado);
+    m_lista->setEconomicos(m_economicos);
+    m_estado->addWidget(m_lista);
+    contenido->addWidget(m_estado, 1);
+
+    m_cuerpo->addWidget(m_sinCuentas);
+    m_cuerpo->addWidget(m_sinSeleccion);
+    m_cuerpo->addWidget(m_contenido);
+    column->addWidget(m_cuerpo, 1);
+
+    followKorvanTheme(this, [this] {
+        const KorvanThemeData tema = KorvanTheme::of(this);
+        QColor fondo = tema.scheme.error;
+        fondo.setAlphaF(tema.dark ? 0.22 : 0.10);
+        m_banner->setStyleSheet(
+            QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
+        m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
+        // The month button's colours are in its style sheet: made again for the new theme.
+        refreshPeriodoButton();
+        colocarBarra();
+        llenarTarjetas();
+    });
+    auto *bannerFila = new QHBoxLayout;
+    bannerFila->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 8,
+                                   KorvanTheme::moduleToolbarBlockPadding(this).right(), 0);
+    column->removeWidget(m_banner);
+    bannerFila->addWidget(m_banner);
+    column->insertLayout(1, bannerFila);
+}
+
+// Wide: the search and the two filters on one line, the filters as wide as
+// the period button; narrow: the search above, the two filters in halves.
+void CajaBancosScreen::colocarBarra()
+{
+    const bool compacta = width() < anchoBarraCompacta;
+    m_barra->removeWidget(m_buscar);
+    m_barra->removeWidget(m_filtros);
+    if (compacta) {
+        m_barra->addWidget(m_buscar, 0, 0);
+        m_barra->addWidget(m_filtros, 1, 0);
+        m_cuentas->setMinimumWidth(0);
+        m_cuentas->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_cuentas->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        m_filtros->setFixedWidth(QWIDGETSIZE_MAX);
+        m_filtros->setMinimumWidth(0);
+    } else {
+        m_barra->addWidget(m_buscar, 0, 0);
+        m_barra->addWidget(m_filtros, 0, 1);
+        m_cuentas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // The account filter as wide as the period button beside it.
+        m_cuentas->setFixedWidth(m_periodo->width());
+        m_filtros->setFixedWidth(2 * m_periodo->width() + 10);
+    }
+}
+
+void CajaBancosScreen::widthChanged()
+{
+    colocarBarra();
+    const bool angosto = width() < anchoAngosto;
+    llenarTarjetas();
+    if (angosto == m_angosto)
+        return;
+    m_angosto = angosto;
+    llenarTarjetas();
+    mostrarEstado();
+}
+
+void CajaBancosScreen::controladorCambiado()
+{
+    m_busqueda.setFilas(estado_cuenta::construir(m_controller.fuenteEstadoCuenta()));
+    reconstruir();
+}
+
+void CajaBancosScreen::reconstruir()
+{
+    const std::optional<QString> &error = m_controller.error();
+    m_banner->setVisible(error.has_value());
+    m_banner->setText(error.value_or(QString()));
+    llenarCuentas();
+    const bool cargando = m_controller.loading();
+    if (m_controller.cuentas().isEmpty() && !cargando)
+        m_cuerpo->setCurrentWidget(m_sinCuentas);
+    else if (!m_controller.cuentaSeleccionada() && !m_controller.cuentas().isEmpty())
+        m_cuerpo->setCurrentWidget(m_sinSeleccion);
+    else
+        m_cuerpo->setCurrentWidget(m_contenido);
+    m_transferir->setEnabled(m_controller.cuentas().size() >= 2 && m_abrirTransferencia);
+    m_avisoCorte->setVisible(m_controller.listasCortadas());
+    m_avisoCorte->setText(QStringLiteral("Lista incompleta: se muestran los primeros %1 movimientos; el saldo no se calcula.")
+                              .arg(m_busqueda.filas().size() - 1));
+    llenarTarjetas();
+    mostrarEstado();
+}
+
+void CajaBancosScreen::llenarCuentas()
+{
+    const QSignalBlocker quieto(m_cuentas);
+    m_cuentas->clear();
+    for (const CuentaBancaria &c : m_controller.cuentas())
+        m_cuentas->addItem(c.banco + QStringLiteral(" · ") + nombreMoneda(c.moneda), c.idCuenta);
+    const std::optional<qint64> id = m_controller.idCuentaSeleccionada();
+    m_cuentas->setCurrentIndex(id ? m_cuentas->findData(*id) : -1);
+}
+
+void CajaBancosScreen::llenarTarjetas()
+{
+    for (QWidget *w : std::as_const(m_tarjetas)) {
+        m_tarjetasLayout->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    m_tarjetas.clear();
+    const std::optional<CuentaBancaria> cuenta = m_controller.cuentaSeleccionada();
+    const QString moneda = cuenta ? cuenta->moneda : QStringLiteral("PEN");
+    const auto texto = [&moneda](const std::optional<Decimal> &v) {
+        return v ? formatAppCurrency(*v, moneda) : QStringLiteral("—");
+    };
+    const std::optional<Decimal> ingresos =
+        cuenta ? m_controller.totalIngresosResumen(*cuenta) : m_controller.totalIngresos();
+    const std::optional<Decimal> saldo = m_controller.saldoCierreKpiActual();
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QColor colorSaldo = saldo ? estado_cuenta_colores::saldo(this, *saldo) : t.scheme.onSurfaceVariant;
+    const QColor iconoSaldo = saldo && *saldo >= Decimal() ? colorSaldo : t.scheme.onSurfaceVariant;
+    m_tarjetas << new GlassSummaryCard(QStringLiteral("Ingresos"), texto(ingresos), QStringLiteral("arrow_downward"),
+                                       estado_cuenta_colores::positivo(this), estado_cuenta_colores::positivo(this))
+               << new GlassSummaryCard(QStringLiteral("Salidas"), texto(m_controller.totalSalidas()),
+                                       QStringLiteral("arrow_upward"), estado_cuenta_colores::negativo(this),
+                                       estado_cuenta_colores::negativo(this))
+               << new GlassSummaryCard(QStringLiteral("ITF"), texto(m_controller.totalItf()),
+                                       QStringLiteral("receipt_long"), t.scheme.outline)
+               << new GlassSummaryCard(QStringLiteral("Saldo"), texto(saldo), QStringLiteral("account_balance_wallet"),
+                                       colorSaldo, colorSaldo, iconoSaldo);
+    // One row of four from 600 px, unless a figure would not fit its card whole:
+    // then the 2 × 2 grid, as on narrow windows.
+    const int margenes = KorvanTheme::moduleToolbarBlockPadding(this).left() + KorvanTheme::moduleToolbarBlockPadding(this).right();
+    const int anchoEnFila = (width() - margenes - 3 * m_tarjetasLayout->horizontalSpacing()) / 4;
+    bool dosColumnas = m_angosto;
+    for (QWidget *w : std::as_const(m_tarjetas)) {
+        auto *card = static_cast<GlassSummaryCard *>(w);
+        const QFont fuenteValor = card->metrics().valueStyle.font(card);
+        if (QFontMetrics(fuenteValor).horizontalAdvance(card->valueView()->text()) + 40 > anchoEnFila)
+            dosColumnas = true;
+    }
+    for (int i = 0; i < m_tarjetas.size(); ++i) {
+        m_tarjetas.at(i)->setObjectName(QStringLiteral("CajaBancosTarjeta%1").arg(i));
+        // The cards share the row; their figures elide, they never widen the screen.
+        m_tarjetas.at(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_tarjetas.at(i)->setMinimumWidth(0);
+        if (dosColumnas)
+            m_tarjetasLayout->addWidget(m_tarjetas.at(i), i / 2, i % 2);
+        else
+            m_tarjetasLayout->addWidget(m_tarjetas.at(i), 0, i);
+        m_tarjetas.at(i)->show();
+    }
+}
+
+void CajaBancosScreen::mostrarEstado()
+{
+    const bool sinMovimientos =
+        m_controller.cobros().isEmpty() && m_controller.pagos().isEmpty() && m_controller.transferencias().isEmpty();
+    if (m_controller.loading() && sinMovimientos) {
+        m_estado->setCurrentWidget(m_cargando);
+        return;
+    }
+    // A failed load has no statement: its opening row would read as a real balance.
+    if (m_controller.movimientosFallidos()) {
+        m_mensajeEstado->setText(m_controller.error().value_or(QStringLiteral("No se pudieron cargar los movimientos.")));
+        m_estado->setCurrentWidget(m_mensajeEstado);
+        return;
+    }
+    QList<MovimientoItem> filas = m_busqueda.filtrar(m_buscar->text());
+    if (filas.isEmpty()) {
+        m_mensajeEstado->setText(QStringLiteral("Ningún movimiento coincide con la búsqueda"));
+        m_estado->setCurrentWidget(m_mensajeEstado);
+        return;
+    }
+    const std::optional<CuentaBancaria> cuenta = m_controller.cuentaSeleccionada();
+    EstadoCuentaTotales tot;
+    tot.moneda = cuenta ? cuenta->moneda : QStringLiteral("PEN");
+    tot.ingresos = cuenta ? m_controller.totalIngresosResumen(*cuenta) : m_controller.totalIngresos();
+    tot.salidas = m_controller.totalSalidas();
+    tot.itf = m_controller.totalItf();
+    tot.saldo = m_controller.saldoCierreKpiActual();
+    EstadoCuentaVistaBase *vista = m_angosto ? static_cast<EstadoCuentaVistaBase *>(m_lista) : m_tabla;
+    vista->setDatos(std::move(filas), tot);
+    m_estado->setCurrentWidget(vista);
+}

@@ -1,0 +1,219 @@
+#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+
+#include "core/async/async.h"
+#include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
+#include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
+#include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/pagos/repositories/pagos_repository.h"
+#include "manual_task.h"
+#include "manual_timers.h"
+#include "register_test_support.h"
+#include "routes/cobros_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/finanzas_routes.h"
+#include "routes/pagos_routes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include "test_main.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace tst_transferencia_form {
+
+using namespace test_routes;
+using namespace test_support;
+
+namespace {
+
+const QByteArray kCuentas = R"({"items":[{"id_cuenta":7,"banco":"BCP","moneda":"PEN"},
+                                         {"id_cuenta":8,"id_instrumento":21,"banco":"BBVA","moneda":"pen"},
+                                         {"id_cuenta":9,"banco":"Interbank","moneda":"USD"},
+                                         {"id_cuenta":10,"id_instrumento":7,"banco":"BCP bis","moneda":"PEN"},
+                                         {"id_cuenta":11,"banco":"Caja","moneda":"PEN","es_activo":false}]})";
+
+QByteArray transferencia(int id, const QString &fecha, const QString &monto)
+{
+    return QStringLiteral(R"({"id_transferencia":%1,"fecha_movimiento":"%2","monto":%3,"moneda":"PEN",)"
+                          R"("id_instrumento_origen":7,"id_instrumento_destino":21,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
+        .arg(id)
+        .arg(fecha, monto)
+        .toUtf8();
+}
+
+struct Fixture : RegisterServiceFixture
+{
+    explicit Fixture(const QByteArray &cuentas = kCuentas)
+        : RegisterServiceFixture(QDateTime(QDate(2025, 3, 20), QTime(15, 0), Qt::UTC))
+        , cobros(api<CobrosApi>())
+        , pagos(api<PagosApi>())
+        , cajaBancos(api<CajaBancosApi>())
+        , empresa(api<EmpresaApi>())
+    {
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, cuentas));
+        for (const QString &path : {kCobros, kPagos, kPagosAgrupados, kTransferencias})
+            service.on("GET", path, FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", pagosSaldoInstrumentoPath(7), FakeResponse::json(200, R"({"saldo":0})"));
+        controller = std::make_unique<CajaBancosController>(empresa, cobros, pagos, cajaBancos, periodo);
+        startDetached(controller->loadCuentas(), QStringLiteral("[test]"));
+        [this] { QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->cuentas().isEmpty(), 10000); }();
+        form = std::make_unique<TransferenciaForm>(*controller);
+    }
+    int posts() const { return int(service.requestsTo("POST", kTransferencias).size()); }
+
+    CobrosRepository cobros;
+    PagosRepository pagos;
+    CajaBancosRepository cajaBancos;
+    EmpresaRepository empresa;
+    FinanzasPeriodoStore periodo;
+    std::unique_ptr<CajaBancosController> controller;
+    std::unique_ptr<TransferenciaForm> form;
+};
+
+QStringList etiquetas(const QList<CuentaBancaria> &cuentas)
+{
+    QStringList out;
+    for (const CuentaBancaria &c : cuentas)
+        out << TransferenciaForm::etiquetaCuenta(c);
+    return out;
+}
+
+} // namespace
+
+class TstTransferenciaForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cuentas();
+    void montos_data();
+    void montos();
+    void guardar_data();
+    void guardar();
+};
+
+// Same ledger id, other currency or inactive: never a destination.
+void TstTransferenciaForm::cuentas()
+{
+    Fixture f;
+    QCOMPARE(etiquetas(f.form->origenes()), (QStringList{"BCP · PEN", "BBVA · pen", "Interbank · USD", "BCP bis · PEN"}));
+    QCOMPARE(etiquetas(f.form->destinos()), QStringList{"BBVA · pen"});
+    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BBVA · pen"));
+    // The destination chosen as origin: the destination moves to the new origin's first candidate.
+    f.form->setOrigen(21);
+    QCOMPARE(etiquetas(f.form->destinos()), (QStringList{"BCP · PEN", "BCP bis · PEN"}));
+    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BCP · PEN"));
+    QCOMPARE(TransferenciaForm::etiquetaMonto(*f.form->origen()), QStringLiteral("Monto (pen)"));
+    f.form->setOrigen(9);
+    QCOMPARE(f.form->avisoSinDestino(), QStringLiteral("No hay otra cuenta activa en USD."));
+    QVERIFY(!f.form->puedeGuardar());
+}
+
+void TstTransferenciaForm::montos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("valor");
+    QTest::newRow("vacío") << " " << "Obligatorio" << "";
+    QTest::newRow("cero") << "0" << "Monto inválido" << "";
+    QTest::newRow("letras") << "abc" << "Monto inválido" << "";
+    QTest::newRow("negativo") << "-5" << "Monto inválido" << "";
+    QTest::newRow("coma decimal") << "150,75" << "" << "150.75";
+    QTest::newRow("coma de miles") << "1,250" << "" << "1250.00";
+    QTest::newRow("punto y coma") << "1.234,5" << "Monto inválido" << "";
+}
+
+void TstTransferenciaForm::montos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, error);
+    QFETCH(QString, valor);
+    Fixture f;
+    f.form->setMontoTexto(texto);
+    QCOMPARE(f.form->errorMonto().value_or(QString()), error);
+    QCOMPARE(f.form->monto() ? f.form->monto()->toString(2) : QString(), valor);
+}
+
+// Every way the create can end, and after a lost answer the look-up finding
+// the transfer, not finding it, or failing: one create, the exact text.
+void TstTransferenciaForm::guardar_data()
+{
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<QString>("busqueda");
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("mensaje");
+    IssueWords w;
+    w.subject = QStringLiteral("la transferencia");
+    w.place = QStringLiteral("Caja y Bancos");
+    w.verb = QStringLiteral("registrar");
+    w.feminine = true;
+    for (FakeWriteScenario s : fake_write::all()) {
+        if (fake_write::answers(s)) {
+            const bool ok = s == FakeWriteScenario::answered;
+            QTest::newRow(fake_write::name(s)) << s << "encuentra" << int(ok ? IssueEnd::issued : IssueEnd::refused)
+                                               << (ok ? QStringLiteral("Transferencia registrada.")
+                                                      : QStringLiteral("Saldo insuficiente en origen"));
+            continue;
+        }
+        const QByteArray base = fake_write::name(s);
+        QTest::newRow(base + ", encontrada") << s << "encuentra" << int(IssueEnd::issued)
+                                             << QStringLiteral("Transferencia registrada.");
+        QTest::newRow(base + ", no figura") << s << "no figura" << int(IssueEnd::notIssued) << issueNotIssuedText(w);
+        QTest::newRow(base + ", la lista falla") << s << "falla" << int(IssueEnd::unknown) << issueUnknownText(w);
+    }
+}
+
+void TstTransferenciaForm::guardar()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(QString, busqueda);
+    QFETCH(int, fin);
+    QFETCH(QString, mensaje);
+    Fixture f;
+    f.cajaBancos.setLimiteCreacion(300ms);
+    // Listed before: another transfer of the same day and amount.
+    auto guardada = std::make_shared<bool>(false);
+    f.service.onCreate("POST", kTransferencias, scenario, R"({"ok":true})", QStringLiteral("Saldo insuficiente en origen"),
+                       [guardada] { *guardada = true; });
+    Fixture *fx = &f;
+    f.service.on("GET", kTransferencias, [fx, guardada, busqueda](const FakeRequest &) {
+        if (fx->posts() > 0 && busqueda == QLatin1String("falla"))
+            return FakeResponse::text(500, "caído");
+        QList<QByteArray> filas{transferencia(1, "2025-03-20", "150.75")};
+        if (*guardada && busqueda == QLatin1String("encuentra"))
+            filas << transferencia(2, "2025-03-20", "150.75");
+        QByteArray body = "{\"items\":[";
+        for (int i = 0; i < filas.size(); ++i)
+            body += (i ? "," : "") + filas.at(i);
+        return FakeResponse::json(200, body + "]}");
+    });
+    ManualTime time;
+    time.clock.set(QDateTime(QDate(2025, 3, 20), QTime(15, 0), Qt::UTC));
+    f.form->setMontoTexto(QStringLiteral("150,75"));
+    f.form->setNota(QStringLiteral("  "));
+    auto watched = startWatched(f.form->guardar());
+    QVERIFY(driveOnManualTime(time, watched, 5s));
+    QVERIFY(!watched->error);
+    const TransferenciaForm::Resultado r = *watched->value;
+    QCOMPARE(int(r.fin), fin);
+    QCOMPARE(r.mensaje, mensaje);
+    QCOMPARE(f.posts(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kTransferencias).first().body).object();
+    QCOMPARE(body.value("monto").toDouble(), 150.75);
+    QCOMPARE(body.value("moneda").toString(), QStringLiteral("PEN"));
+    QCOMPARE(body.value("id_instrumento_destino").toInt(), 21);
+    QVERIFY(!body.contains("descripcion"));
+    QVERIFY(!f.form->guardando());
+    QCOMPARE(f.form->bloqueado(), fin == int(IssueEnd::unknown));
+    QCOMPARE(f.form->puedeGuardar(), fin == int(IssueEnd::refused) || fin == int(IssueEnd::notIssued));
+    QCOMPARE(f.form->puedeComprobar(), fin == int(IssueEnd::unknown));
+}
+
+KORVAN_TEST_MAIN(TstTransferenciaForm)
+
+} // namespace tst_transferencia_form
+
+#include "tst_transferencia_form.moc"
