@@ -55,6 +55,7 @@ QToolButton *copiarBoton(QWidget *parent)
     button->setToolTip(QStringLiteral("Copiar"));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(28, 28);
     button->setIconSize(QSize(16, 16));
     followKorvanTheme(button, [button] {
         button->setIcon(MaterialIcons::icon(QStringLiteral("content_copy_outlined"), KorvanTheme::of(button).scheme.primary));
@@ -81,6 +82,18 @@ QLabel *codigoChip(QWidget *parent, const QString &code)
                                  withAlpha(kTeal, 0.45).name(QColor::HexArgb)));
     return chip;
 }
+
+// A push button sized by the layout of its content.
+class HeroButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+};
 
 QFrame *divisor(QWidget *parent)
 {
@@ -250,12 +263,13 @@ QWidget *DetraccionDepositoSheet::construirDatos()
     cerrar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(cerrar, &QPushButton::clicked, this, &DetraccionDepositoSheet::cerrarSolicitado);
     l->addWidget(cerrar);
+    l->addStretch(1);
     return page;
 }
 
 QWidget *DetraccionDepositoSheet::montoHero(const QString &monto)
 {
-    auto *hero = new QPushButton(this);
+    auto *hero = new HeroButton(this);
     hero->setObjectName(QStringLiteral("depositoMontoHero"));
     hero->setCursor(Qt::PointingHandCursor);
     hero->setFlat(true);
@@ -280,7 +294,6 @@ QWidget *DetraccionDepositoSheet::montoHero(const QString &monto)
     row->addWidget(icon, 0, Qt::AlignVCenter);
     for (QWidget *w : {static_cast<QWidget *>(caption), static_cast<QWidget *>(amount), static_cast<QWidget *>(icon)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hero->setMinimumHeight(84);
     followKorvanTheme(hero, [hero] {
         const KorvanThemeData t = KorvanTheme::of(hero);
         hero->setStyleSheet(QStringLiteral("QPushButton#depositoMontoHero { background: %1; border: 1px solid %2;"
