@@ -1,0 +1,31 @@
+#include "features/modules/facturacion/detracciones/services/detraccion_conciliacion.h"
+
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+
+QCoro::Task<DetraccionConciliacionCorrida>
+conciliarDetraccionArchivos(QList<PlatformFile> archivos, DetraccionConciliarSubida subir,
+                            std::chrono::milliseconds limite)
+{
+    DetraccionConciliacionCorrida corrida;
+    corrida.elegidos = archivos.size();
+    for (const PlatformFile &archivo : archivos) {
+        const std::optional<QByteArray> bytes = co_await readPlatformFileBytes(archivo);
+        if (!bytes || bytes->isEmpty()) {
+            corrida.fallidos << archivo.name;
+            continue;
+        }
+        try {
+            const QJsonObject respuesta = co_await withTimeout(
+                [&] { return subir(*bytes, archivo.name); }, limite,
+                QStringLiteral("La conciliación del archivo se demoró demasiado (timeout)."));
+            corrida.total = corrida.total.fusionar(DetraccionConciliarResultado::fromJson(respuesta));
+            ++corrida.subidos;
+        } catch (const CancelledException &) {
+            throw;
+        } catch (...) {
+            corrida.fallidos << archivo.name;
+        }
+    }
+    co_return corrida;
+}
