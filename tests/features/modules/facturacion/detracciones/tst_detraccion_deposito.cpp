@@ -31,26 +31,26 @@ namespace {
 using detraccion_deposito::FilaDato;
 using detraccion_deposito::GrupoDatos;
 
-const QJsonObject kDatos = QJsonDocument::fromJson(R"({
-    "modo": "EMPRESA",
-    "monto_deposito": "1234.5",
-    "tipo_operacion": 1001,
-    "tipo_operacion_label": "1001 - Venta de bienes o prestación de servicios",
-    "tipo_bien_servicio": "027",
-    "tipo_bien_servicio_label": "027 — Servicio de transporte de carga",
-    "ruc_proveedor": "20123456789",
-    "razon_proveedor": "Transportes Andinos SAC",
-    "cuenta_bn_proveedor": " 00-123-456789 ",
-    "tipo_doc_adquiriente": "1",
-    "tipo_doc_adquiriente_label": "6 - Registro Único de Contribuyentes",
-    "nro_doc_adquiriente": "20999888777",
-    "razon_adquiriente": null,
-    "periodo_tributario": "202612",
-    "tipo_comprobante": "01",
-    "tipo_comprobante_label": "",
-    "serie_comprobante": "F001",
-    "numero_comprobante": "F001-123"
-})").object();
+const QJsonObject kDatos{
+    {"modo", "EMPRESA"},
+    {"monto_deposito", "1234.5"},
+    {"tipo_operacion", 1001},
+    {"tipo_operacion_label", "1001 - Venta de bienes o prestación de servicios"},
+    {"tipo_bien_servicio", "027"},
+    {"tipo_bien_servicio_label", "027 — Servicio de transporte de carga"},
+    {"ruc_proveedor", "20123456789"},
+    {"razon_proveedor", "Transportes Andinos SAC"},
+    {"cuenta_bn_proveedor", " 00-123-456789 "},
+    {"tipo_doc_adquiriente", "1"},
+    {"tipo_doc_adquiriente_label", "6 - Registro Único de Contribuyentes"},
+    {"nro_doc_adquiriente", "20999888777"},
+    {"razon_adquiriente", QJsonValue::Null},
+    {"periodo_tributario", "202612"},
+    {"tipo_comprobante", "01"},
+    {"tipo_comprobante_label", ""},
+    {"serie_comprobante", "F001"},
+    {"numero_comprobante", "F001-123"},
+};
 
 std::optional<FilaDato> fila(const QJsonObject &datos, const QString &label)
 {
@@ -71,6 +71,11 @@ QWidget *filaEnPantalla(QWidget *sheet, const QString &label)
             return row;
     }
     return nullptr;
+}
+
+QJsonObject conRuc(const QString &ruc)
+{
+    return QJsonObject{{"ruc_proveedor", ruc}};
 }
 
 QString opcional(const std::optional<QString> &v)
@@ -339,8 +344,9 @@ private slots:
         int llamadas = 0;
         auto *sheet = new DetraccionDepositoSheet([&]() -> QCoro::Task<QJsonObject> {
             const int n = ++llamadas;
-            co_await qCoro(n == 1 ? &primera : &segunda, &Puerta::abierta);
-            co_return QJsonObject{{"ruc_proveedor", n == 1 ? "11111111111" : "22222222222"}};
+            Puerta *puerta = n == 1 ? &primera : &segunda;
+            co_await qCoro(puerta, &Puerta::abierta);
+            co_return conRuc(n == 1 ? QStringLiteral("11111111111") : QStringLiteral("22222222222"));
         });
         host()->layout()->addWidget(sheet);
         QTRY_COMPARE(llamadas, 1);

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -48,7 +47,22 @@ DetraccionConciliarResultado resultado(qint64 parsed, int matched, int alreadyPa
     return r;
 }
 
+// Three entries matched out of `parsed` read.
+QJsonObject respuestaLeida(qint64 parsed)
+{
+    const QJsonObject entrada{{"n", 1}};
+    return QJsonObject{{"parsed", parsed}, {"matched", QJsonArray{entrada, entrada, entrada}}};
+}
+
 } // namespace
+
+// Opens when told; here never.
+class Puerta : public QObject
+{
+    Q_OBJECT
+signals:
+    void abierta();
+};
 
 class TestDetraccionOperaciones : public QObject
 {
@@ -57,9 +71,7 @@ class TestDetraccionOperaciones : public QObject
 private slots:
     void fromJson()
     {
-        const DetraccionConciliarResultado r = DetraccionConciliarResultado::fromJson(json(R"({
-            "parsed": 4.9, "matched": [{"id": 1}, "texto", 3, {"id": 2}], "already_paid": {"no": "lista"},
-            "not_found": [{"id": 3}], "errors": null})"));
+        const DetraccionConciliarResultado r = DetraccionConciliarResultado::fromJson(json("{ \"parsed\": 4.9, \"matched\": [{\"id\": 1}, \"texto\", 3, {\"id\": 2}], \"already_paid\": {\"no\": \"lista\"}, \"not_found\": [{\"id\": 3}], \"errors\": null}"));
         QCOMPARE(r.parsed, 4);
         QCOMPARE(r.matched.size(), 2);
         QCOMPARE(r.matched.at(1).value(QStringLiteral("id")).toInt(), 2);
@@ -67,7 +79,7 @@ private slots:
         QCOMPARE(r.notFound.size(), 1);
         QVERIFY(r.ambiguous.isEmpty() && r.errors.isEmpty());
         QCOMPARE(DetraccionConciliarResultado::fromJson(QJsonObject{}).parsed, 0);
-        for (const char *malo : {R"({"parsed": "3"})", R"({"parsed": [1]})", R"({"parsed": true})"})
+        for (const char *malo : {"{\"parsed\": \"3\"}", "{\"parsed\": [1]}", "{\"parsed\": true}"})
             QVERIFY_THROWS_EXCEPTION(DecodeException, DetraccionConciliarResultado::fromJson(json(malo)));
     }
 
@@ -215,21 +227,19 @@ private slots:
     void conciliarArchivos()
     {
         test_support::ManualTime time;
-        QTimer nunca; // never started: an upload that never answers
+        Puerta nunca; // never opened: an upload that never answers
         QStringList subidos;
         auto subir = [&](QByteArray bytes, QString nombre) -> QCoro::Task<QJsonObject> {
             subidos << nombre;
             if (nombre == QLatin1String("falla.csv"))
                 throw ApiException(500, QByteArray(), QStringLiteral("Error al conciliar"));
             if (nombre == QLatin1String("mala.csv"))
-                co_return json(R"({"parsed": "tres"})");
+                co_return json("{\"parsed\": \"tres\"}");
             if (nombre == QLatin1String("lenta.pdf")) {
-                co_await qCoro(&nunca, &QTimer::timeout);
-                co_return QJsonObject{};
+                co_await qCoro(&nunca, &Puerta::abierta);
+                co_return QJsonObject();
             }
-            co_return QJsonObject{{"parsed", bytes.size()},
-                                  {"matched", QJsonArray{QJsonObject{{"n", 1}}, QJsonObject{{"n", 2}},
-                                                         QJsonObject{{"n", 3}}}}};
+            co_return respuestaLeida(bytes.size());
         };
         const QList<PlatformFile> archivos{
             {QStringLiteral("vacio.csv"), QString(), QByteArray()},

@@ -15,10 +15,12 @@ conciliarDetraccionArchivos(QList<PlatformFile> archivos, DetraccionConciliarSub
             corrida.fallidos << archivo.name;
             continue;
         }
+        const QString nombre = archivo.name;
+        const QByteArray contenido = *bytes;
+        const auto subida = [&subir, &contenido, &nombre] { return subir(contenido, nombre); };
+        const QString demora = QStringLiteral("La conciliación del archivo se demoró demasiado (timeout).");
         try {
-            const QJsonObject respuesta = co_await withTimeout(
-                [&] { return subir(*bytes, archivo.name); }, limite,
-                QStringLiteral("La conciliación del archivo se demoró demasiado (timeout)."));
+            const QJsonObject respuesta = co_await withTimeout(subida, limite, demora);
             corrida.total = corrida.total.fusionar(DetraccionConciliarResultado::fromJson(respuesta));
             ++corrida.subidos;
         } catch (const CancelledException &) {
