@@ -222,6 +222,22 @@ private slots:
         QCOMPARE(detraccion_operaciones::nombreBaseConstancia({}, 41), QStringLiteral("constancia_41"));
     }
 
+    // Values as the service sent them, numbers included; a missing instruction leaves the last line empty.
+    void fichaCliente()
+    {
+        const QJsonObject ficha{{"ruc_proveedor", "20123456789"}, {"razon_proveedor", "Transportes Andinos SAC"},
+                                {"cuenta_bn", "00-123-456789"},   {"codigo_bien", "027"},
+                                {"monto_detraccion", 48.5},       {"periodo_tributario", "202612"},
+                                {"serie", "F001"},                {"numero", 123}};
+        QCOMPARE(detraccion_operaciones::fichaClienteTexto(ficha),
+                 QStringLiteral("RUC proveedor: 20123456789\nRazón: Transportes Andinos SAC\nCuenta BN: 00-123-456789\n"
+                                "Código bien: 027\nMonto: 48.5\nPeriodo: 202612\nCPE: F001-123\n\n"));
+        QJsonObject conInstruccion = ficha;
+        conInstruccion.insert(QStringLiteral("instruccion"), QStringLiteral("Deposite en el Banco de la Nación."));
+        QVERIFY(detraccion_operaciones::fichaClienteTexto(conInstruccion)
+                    .endsWith(QStringLiteral("CPE: F001-123\n\nDeposite en el Banco de la Nación.")));
+    }
+
     // Files go one after another; a failing, unreadable, unreadably answered
     // or overdue file is named among the failed while the others go on.
     void conciliarArchivos()

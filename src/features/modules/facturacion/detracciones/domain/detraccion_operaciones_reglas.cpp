@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/detracciones/domain/detraccion_operaciones_reglas.h"
 
+#include <QJsonValue>
+
 namespace detraccion_operaciones {
 
 Mensaje mensajeConciliacion(int elegidos, const QStringList &fallidos, const DetraccionConciliarResultado &total,
@@ -101,6 +103,26 @@ QString avisoModoGuardado(const QString &modo)
     if (m == QLatin1String("exonerada"))
         return QStringLiteral("Detracción exonerada.");
     return QStringLiteral("Modo de detracción actualizado.");
+}
+
+QString fichaClienteTexto(const QJsonObject &ficha)
+{
+    const auto v = [&ficha](const char *key) {
+        const QJsonValue value = ficha.value(QLatin1String(key));
+        return value.isUndefined() || value.isNull() ? QString() : value.toVariant().toString();
+    };
+    const QStringList lineas{
+        QStringLiteral("RUC proveedor: ") + v("ruc_proveedor"),
+        QStringLiteral("Razón: ") + v("razon_proveedor"),
+        QStringLiteral("Cuenta BN: ") + v("cuenta_bn"),
+        QStringLiteral("Código bien: ") + v("codigo_bien"),
+        QStringLiteral("Monto: ") + v("monto_detraccion"),
+        QStringLiteral("Periodo: ") + v("periodo_tributario"),
+        QStringLiteral("CPE: ") + v("serie") + QLatin1Char('-') + v("numero"),
+        QString(),
+        v("instruccion"),
+    };
+    return lineas.join(QLatin1Char('\n'));
 }
 
 QString tituloConstancia(const QString &nroConstancia, const QString &nroComprobante)

@@ -2,6 +2,7 @@
 
 #include "features/modules/facturacion/detracciones/models/detraccion_conciliar_resultado.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,9 @@ QString tituloCambioModo(const QString &elegido);
 QString cuerpoCambioModo(const QString &elegido);
 // The success toast once a mode is saved.
 QString avisoModoGuardado(const QString &modo);
+
+// The client's deposit file as the dialog shows it: nine lines, values as sent.
+QString fichaClienteTexto(const QJsonObject &ficha);
 
 // The constancia preview's title and the base of its file name.
 QString tituloConstancia(const QString &nroConstancia, const QString &nroComprobante);
