@@ -238,6 +238,39 @@ private slots:
                     .endsWith(QStringLiteral("CPE: F001-123\n\nDeposite en el Banco de la Nación.")));
     }
 
+    void constanciaDescargada_data()
+    {
+        QTest::addColumn<bool>("respondio");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("refused") << false << QByteArray();
+        QTest::newRow("no bytes") << true << QByteArray();
+        QTest::newRow("pdf") << true << QByteArray("%PDF-1.7");
+    }
+    void constanciaDescargada()
+    {
+        QFETCH(bool, respondio);
+        QFETCH(QByteArray, bytes);
+        auto descarga = test_support::startWatched(cargarConstanciaDetraccion(
+            [respondio, bytes]() -> QCoro::Task<std::optional<QByteArray>> {
+                std::optional<QByteArray> out;
+                if (respondio)
+                    out = bytes;
+                co_return out;
+            }));
+        QTRY_VERIFY(descarga->done);
+        if (bytes.isEmpty()) {
+            QVERIFY(descarga->error);
+            try {
+                std::rethrow_exception(descarga->error);
+            } catch (const AppException &e) {
+                QCOMPARE(e.message(), QStringLiteral("No se pudo descargar la constancia"));
+            }
+        } else {
+            QVERIFY(!descarga->error);
+            QCOMPARE(*descarga->value, bytes);
+        }
+    }
+
     // Files go one after another; a failing, unreadable, unreadably answered
     // or overdue file is named among the failed while the others go on.
     void conciliarArchivos()

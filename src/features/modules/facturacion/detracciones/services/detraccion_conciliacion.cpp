@@ -31,3 +31,12 @@ conciliarDetraccionArchivos(QList<PlatformFile> archivos, DetraccionConciliarSub
     }
     co_return corrida;
 }
+
+QCoro::Task<QByteArray> cargarConstanciaDetraccion(DetraccionConstanciaDescarga descargar)
+{
+    const std::optional<QByteArray> bytes = co_await descargar();
+    if (!bytes || bytes->isEmpty())
+        throw AppException(kConstanciaNoDescargada);
+    const QByteArray pdf = *bytes;
+    co_return pdf;
+}

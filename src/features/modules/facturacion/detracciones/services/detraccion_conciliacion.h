@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // One reconciliation over the files the user picked, uploaded one after another.
 struct DetraccionConciliacionCorrida
@@ -31,3 +32,12 @@ inline constexpr std::chrono::seconds kDetraccionConciliarLimite{90};
 QCoro::Task<DetraccionConciliacionCorrida>
 conciliarDetraccionArchivos(QList<PlatformFile> archivos, DetraccionConciliarSubida subir,
                             std::chrono::milliseconds limite = kDetraccionConciliarLimite);
+
+// Downloads a constancia PDF; yields none when the service refused it.
+using DetraccionConstanciaDescarga = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+
+inline const QString kConstanciaNoDescargada = QStringLiteral("No se pudo descargar la constancia");
+
+// The constancia's bytes for the PDF preview; fails with
+// kConstanciaNoDescargada when the download gave none or no bytes.
+QCoro::Task<QByteArray> cargarConstanciaDetraccion(DetraccionConstanciaDescarga descargar);
