@@ -311,6 +311,9 @@ private slots:
         QCOMPARE(c.total.matched.size(), 6);
         QCOMPARE(detraccion_operaciones::mensajeConciliacion(c.elegidos, c.fallidos, c.total, c.subidos).texto,
                  QStringLiteral("Conciliación: 6 archivos · 7 leídos · 6 conciliados · 4 archivo(s) con error"));
+        // The overdue upload was given up, not ended: let it end so its frame goes.
+        emit nunca.abierta();
+        QCoreApplication::processEvents();
     }
 };
 
