@@ -220,22 +220,23 @@ public:
                            const std::optional<QString> &descripcionSunat) const;
         bool esError() const { return fin() == Fin::sinConfirmar || fin() == Fin::rechazada; }
     };
-    // Where a communication's send stands for the sheet that shows it: after
-    // a send without a known outcome only the state ask is offered, until an
-    // answer (a state read) says where the communication stands.
-    class EnvioComunicacionEnCurso
+    // Where each communication's send stands: after a send whose outcome is
+    // unknown (its answer never came, or the state read after it failed) only
+    // the state ask is offered, until a state read answers.
+    enum class Comunicacion { ra, rc };
+    bool envioIncierto(Comunicacion tipo, qint64 id) const;
+    bool ofreceEnviar(Comunicacion tipo, qint64 id, bool estadoPermiteEnviar) const
     {
-    public:
-        void terminoEnvio(const EnvioComunicacion &envio) { m_incierto = envio.sinConfirmar(); }
-        void leyoEstado() { m_incierto = false; }
-        bool incierto() const { return m_incierto; }
-        // What the sheet offers, given what the communication's state allows.
-        bool ofreceEnviar(bool estadoPermiteEnviar) const { return !m_incierto && estadoPermiteEnviar; }
-        bool ofreceConsultar(bool estadoPermiteConsultar) const { return m_incierto || estadoPermiteConsultar; }
-
-    private:
-        bool m_incierto = false;
-    };
+        return !envioIncierto(tipo, id) && estadoPermiteEnviar;
+    }
+    bool ofreceConsultar(Comunicacion tipo, qint64 id, bool estadoPermiteConsultar) const
+    {
+        return envioIncierto(tipo, id) || estadoPermiteConsultar;
+    }
+    // "Enviar a SUNAT" of an RA or RC: enviarBaja or enviarResumen, then
+    // `estado` (the sheet's state read); the end is kept for envioIncierto.
+    QCoro::Task<EnvioComunicacion> enviarComunicacion(Comunicacion tipo, qint64 id,
+                                                      std::function<QCoro::Task<QString>()> estado);
     // What a sheet says while a send's outcome is unknown.
     static QString textoEnvioIncierto();
     // Sends once through `envio` and then asks `estado`; a refusal passes on
@@ -311,6 +312,8 @@ private:
     OperacionesBajaRaIndice m_indiceBajasRa;
     // Voucher key and notice kind of every attention alert posted in this login.
     std::shared_ptr<QSet<QString>> m_alertasBajasEnviadas = std::make_shared<QSet<QString>>();
+    // The communications whose send's outcome is unknown ("ra:<id>", "rc:<id>").
+    QSet<QString> m_enviosInciertos;
     bool m_comunicacionesBajasCortadas = false;
     bool m_comprobantesBajasCortados = false;
     // Every refresh of the voids tab takes the next number.

@@ -13,7 +13,14 @@
 #include "features/modules/facturacion/base/services/facturacion_poll.h"
 #include "core/api/api_client.h"
 
+#include <QPointer>
+
 namespace {
+
+QString claveEnvio(OperacionesController::Comunicacion tipo, qint64 id)
+{
+    return (tipo == OperacionesController::Comunicacion::ra ? QStringLiteral("ra:") : QStringLiteral("rc:")) + QString::number(id);
+}
 
 const QString kEtiquetaOperacionesDatos = QStringLiteral("[OperacionesController]");
 
@@ -273,6 +280,8 @@ QCoro::Task<OperacionBaja> OperacionesController::consultarEstadoBaja(qint64 id)
     const OperacionBaja respuesta = co_await std::move(pidiendo);
     if (!alive)
         throw CancelledException();
+    // The service said where it stands: the send is known again.
+    m_enviosInciertos.remove(claveEnvio(Comunicacion::ra, id));
     QList<OperacionBaja> nuevas;
     bool listada = false;
     for (const OperacionBaja &b : m_bajas) {
@@ -391,6 +400,7 @@ QCoro::Task<ResumenRcDetalle> OperacionesController::consultarEstadoResumen(qint
     const ResumenRcDetalle respuesta = co_await std::move(pidiendo);
     if (!alive)
         throw CancelledException();
+    m_enviosInciertos.remove(claveEnvio(Comunicacion::rc, id));
     qsizetype pos = -1;
     for (qsizetype i = 0; i < m_resumenes.size(); ++i)
         if (m_resumenes.at(i).id == id)
@@ -1198,6 +1208,32 @@ OperacionesController::enviarComunicacion(std::function<QCoro::Task<void>()> env
     if (!out.estado && !out.respondio)
         out.aviso = textoEnvioIncierto();
     co_return out;
+}
+
+bool OperacionesController::envioIncierto(Comunicacion tipo, qint64 id) const
+{
+    return m_enviosInciertos.contains(claveEnvio(tipo, id));
+}
+
+QCoro::Task<OperacionesController::EnvioComunicacion>
+OperacionesController::enviarComunicacion(Comunicacion tipo, qint64 id, std::function<QCoro::Task<QString>()> estado)
+{
+    const AliveGuard alive(this);
+    const QPointer<OperacionesController> self(this);
+    std::function<QCoro::Task<void>()> envio = [self, tipo, id]() -> QCoro::Task<void> {
+        if (!self)
+            throw CancelledException();
+        return tipo == Comunicacion::ra ? self->enviarBaja(id) : self->enviarResumen(id);
+    };
+    QCoro::Task<EnvioComunicacion> enviando = enviarComunicacion(std::move(envio), std::move(estado));
+    const EnvioComunicacion e = co_await std::move(enviando);
+    if (!alive)
+        throw CancelledException();
+    if (e.sinConfirmar())
+        m_enviosInciertos.insert(claveEnvio(tipo, id));
+    else
+        m_enviosInciertos.remove(claveEnvio(tipo, id));
+    co_return e;
 }
 
 OperacionesController::EnvioComunicacion::Fin OperacionesController::EnvioComunicacion::fin() const

@@ -251,6 +251,12 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::guardarDetalle(QCoro::Tas
     destino = d;
 }
 
+bool OperacionesComunicacionDetalleSheet::envioIncierto() const
+{
+    const std::optional<qint64> actual = id();
+    return actual && m_ctrl.envioIncierto(comunicacion(), *actual);
+}
+
 QCoro::Task<QString> OperacionesComunicacionDetalleSheet::pedirEstado(qint64 id)
 {
     const AliveGuard alive(this);
@@ -267,14 +273,15 @@ void OperacionesComunicacionDetalleSheet::reconstruir()
     QWidget *footer = nullptr;
     m_consultar = nullptr;
     m_enviar = nullptr;
-    const bool consultar = !m_ocupado && m_envio.ofreceConsultar(estadoPermite(true));
-    const bool enviarOk = !m_ocupado && m_envio.ofreceEnviar(estadoPermite(false));
+    const std::optional<qint64> actual = id();
+    const bool consultar = !m_ocupado && actual && m_ctrl.ofreceConsultar(comunicacion(), *actual, estadoPermite(true));
+    const bool enviarOk = !m_ocupado && actual && m_ctrl.ofreceEnviar(comunicacion(), *actual, estadoPermite(false));
     if (consultar || enviarOk) {
         footer = new QWidget;
         auto *col = new QVBoxLayout(footer);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
-        if (m_envio.incierto()) {
+        if (envioIncierto()) {
             auto *aviso = operacionesEtiqueta(OperacionesController::textoEnvioIncierto(),
                                 [](const QWidget *c) { return KorvanTheme::cardMetaStyle(c); });
             aviso->setObjectName(QStringLiteral("OperacionesDetalleEnvioIncierto"));
@@ -335,18 +342,15 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     const QPointer<OperacionesComunicacionDetalleSheet> self(this);
     const qint64 idActual = *actual;
-    std::function<QCoro::Task<void>()> envio = [self, idActual]() -> QCoro::Task<void> {
-        if (!self)
-            throw CancelledException();
-        return self->pedirEnvio(idActual);
-    };
     std::function<QCoro::Task<QString>()> estado = [self, idActual]() -> QCoro::Task<QString> {
         if (!self)
             throw CancelledException();
         return self->pedirEstado(idActual);
     };
-    std::function<QCoro::Task<OperacionesController::EnvioComunicacion>()> trabajo = [envio, estado] {
-        return OperacionesController::enviarComunicacion(envio, estado);
+    OperacionesController *ctrl = &m_ctrl;
+    const OperacionesController::Comunicacion tipo = comunicacion();
+    std::function<QCoro::Task<OperacionesController::EnvioComunicacion>()> trabajo = [ctrl, tipo, idActual, estado] {
+        return ctrl->enviarComunicacion(tipo, idActual, estado);
     };
     QCoro::Task<OperationOutcome<OperacionesController::EnvioComunicacion>> operando =
         runOperation<OperacionesController::EnvioComunicacion>(alive, opciones, trabajo);
@@ -354,7 +358,6 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     if (!alive || !fin.done())
         co_return;
     const OperacionesController::EnvioComunicacion &e = *fin.value;
-    m_envio.terminoEnvio(e);
     const QString texto = e.textoFinal(textoAceptado(), textoRechazado(), descripcionSunat());
     if (e.esError())
         MirethFeedback::error(texto);
@@ -382,7 +385,6 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::consultarEstado()
     const OperationOutcome<QString> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
-    m_envio.leyoEstado();
     reconstruir();
     MirethFeedback::success(QStringLiteral("Estado actualizado."));
 }
@@ -429,9 +431,9 @@ QCoro::Task<void> OperacionesBajaDetalleSheet::pedirDetalle(qint64 id, bool cons
     return guardarDetalle(consulta ? m_ctrl.consultarEstadoBaja(id) : m_ctrl.obtenerDetalleBaja(id), m_detalle);
 }
 
-QCoro::Task<void> OperacionesBajaDetalleSheet::pedirEnvio(qint64 id)
+OperacionesController::Comunicacion OperacionesBajaDetalleSheet::comunicacion() const
 {
-    return m_ctrl.enviarBaja(id);
+    return OperacionesController::Comunicacion::ra;
 }
 
 QList<QWidget *> OperacionesBajaDetalleSheet::construirHijos()
@@ -512,9 +514,9 @@ QCoro::Task<void> ResumenRcDetalleSheet::pedirDetalle(qint64 id, bool consulta)
     return guardarDetalle(consulta ? m_ctrl.consultarEstadoResumen(id) : m_ctrl.obtenerDetalleResumen(id), m_detalle);
 }
 
-QCoro::Task<void> ResumenRcDetalleSheet::pedirEnvio(qint64 id)
+OperacionesController::Comunicacion ResumenRcDetalleSheet::comunicacion() const
 {
-    return m_ctrl.enviarResumen(id);
+    return OperacionesController::Comunicacion::rc;
 }
 
 QList<QWidget *> ResumenRcDetalleSheet::construirHijos()

@@ -43,14 +43,14 @@ private:
 
 // What the RA and RC detail sheets share: the detail load after the first
 // frame, the busy mark of "Enviar a SUNAT" and "Consultar estado SUNAT", and
-// the footer the send's standing offers (OperacionesController::EnvioComunicacionEnCurso).
+// the footer that the controller's standing of the send offers (OperacionesController::envioIncierto).
 class OperacionesComunicacionDetalleSheet : public QWidget
 {
     Q_OBJECT
 public:
     bool cargando() const { return m_cargando; }
     bool ocupado() const { return m_ocupado; }
-    bool envioIncierto() const { return m_envio.incierto(); }
+    bool envioIncierto() const;
     const std::optional<QString> &errorCarga() const { return m_error; }
     // The footer's actions now; none while hidden.
     QPushButton *botonConsultar() const { return m_consultar; }
@@ -73,7 +73,7 @@ protected:
     virtual bool estadoPermite(bool consulta) const = 0;
     // Fetches the detail, or asks the state (`consulta`), and keeps the answer as the detail.
     virtual QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) = 0;
-    virtual QCoro::Task<void> pedirEnvio(qint64 id) = 0;
+    virtual OperacionesController::Comunicacion comunicacion() const = 0;
     // The state of the communication as the sheet holds it.
     virtual QString estadoActual() const = 0;
     virtual QString textoAceptado() const = 0;
@@ -101,7 +101,6 @@ private:
     EmpresaRepository &m_empresa;
     bool m_cargando = false;
     bool m_ocupado = false;
-    OperacionesController::EnvioComunicacionEnCurso m_envio;
     std::optional<QString> m_error;
     QVBoxLayout *m_layout;
     QWidget *m_contenido = nullptr;
@@ -126,7 +125,7 @@ protected:
     std::optional<qint64> id() const override { return baja().id; }
     bool estadoPermite(bool consulta) const override;
     QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
-    QCoro::Task<void> pedirEnvio(qint64 id) override;
+    OperacionesController::Comunicacion comunicacion() const override;
     QString estadoActual() const override { return baja().estado; }
     QString textoAceptado() const override { return QStringLiteral("Comunicación aceptada por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Comunicación rechazada por SUNAT."); }
@@ -153,7 +152,7 @@ protected:
     std::optional<qint64> id() const override { return resumen().id; }
     bool estadoPermite(bool consulta) const override;
     QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
-    QCoro::Task<void> pedirEnvio(qint64 id) override;
+    OperacionesController::Comunicacion comunicacion() const override;
     QString estadoActual() const override { return resumen().estado; }
     QString textoAceptado() const override { return QStringLiteral("Resumen aceptado por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Resumen rechazado por SUNAT."); }
