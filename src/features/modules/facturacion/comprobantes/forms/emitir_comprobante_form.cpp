@@ -878,3 +878,18 @@ ComprobanteEnviado EmitirComprobanteForm::comprobanteEnviado() const
     enviado.total = total();
     return enviado;
 }
+
+std::optional<QString> EmitirComprobanteForm::numeroEmitido() const
+{
+    if (!m_ultimaEmision || !m_ultimaEmision->emitido())
+        return std::nullopt;
+    const QString numero = m_ultimaEmision->numero.value_or(QString());
+    return numero.isEmpty() ? tipo().etiqueta() + QStringLiteral(" emitida") : numero;
+}
+
+QString EmitirComprobanteForm::estadoEmitido() const
+{
+    if (!m_ultimaEmision || !m_ultimaEmision->emitido())
+        return {};
+    return m_ultimaEmision->estado.isEmpty() ? QStringLiteral("Enviado") : m_ultimaEmision->estado;
+}

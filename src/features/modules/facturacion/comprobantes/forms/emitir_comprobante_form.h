@@ -100,6 +100,10 @@ public:
     void registrarEmision(const EmisionComprobante &emision) { m_ultimaEmision = emision; }
     bool envioBloqueado() const { return m_ultimaEmision && m_ultimaEmision->sinConfirmar(); }
     ComprobacionEmision comprobacion() const { return m_ultimaEmision ? m_ultimaEmision->comprobarDeNuevo : ComprobacionEmision(); }
+    // The last issue once it issued: its number ("<type> emitida" when the
+    // service gave none) and its state ("Enviado" when none); none before.
+    std::optional<QString> numeroEmitido() const;
+    QString estadoEmitido() const;
     const FormBusy &busy() const { return m_busy; }
     // Controls are closed while the catalogues load or a voucher is sent.
     bool bloqueado() const { return m_busy.busy(); }

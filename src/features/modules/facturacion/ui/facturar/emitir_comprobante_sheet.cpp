@@ -763,7 +763,7 @@ void EmitirComprobanteSheet::onTipoChanged(FactDocumentType tipo)
 
 void EmitirComprobanteSheet::nextStep()
 {
-    if (m_form.cargando() || m_form.emitiendo() || m_numeroEmitido)
+    if (m_form.cargando() || m_form.emitiendo() || m_form.numeroEmitido())
         return;
     const int antes = m_form.pasoIndex();
     if (const std::optional<QString> mensaje = m_form.nextStep(fechaHoyLima())) {
@@ -779,7 +779,7 @@ void EmitirComprobanteSheet::nextStep()
 
 void EmitirComprobanteSheet::prevStep()
 {
-    if (m_form.cargando() || m_form.emitiendo() || m_numeroEmitido)
+    if (m_form.cargando() || m_form.emitiendo() || m_form.numeroEmitido())
         return;
     if (!m_form.prevStep()) {
         emit cerrarSolicitado();
@@ -793,7 +793,7 @@ void EmitirComprobanteSheet::prevStep()
 
 void EmitirComprobanteSheet::emitir()
 {
-    if (m_form.cargando() || m_numeroEmitido)
+    if (m_form.cargando() || m_form.numeroEmitido())
         return;
     if (const std::optional<QString> mensaje = m_form.validar(fechaHoyLima())) {
         MirethFeedback::warning(*mensaje);
@@ -876,10 +876,6 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
         refrescar();
         co_return;
     }
-    const QString numero = emision.numero.value_or(QString());
-    const QString etiqueta = tipo.etiqueta();
-    m_numeroEmitido = numero.isEmpty() ? etiqueta + QStringLiteral(" emitida") : numero;
-    m_estadoEmitido = emision.estado.isEmpty() ? QStringLiteral("Enviado") : emision.estado;
     mostrarResultado(emision);
     if (emision.rechazadoPorSunat())
         MirethFeedback::error(emision.avisoEmitido(tipo));
@@ -915,14 +911,14 @@ void EmitirComprobanteSheet::mostrarErrorEmision(const QString &texto)
 
 void EmitirComprobanteSheet::mostrarResultado(const EmisionComprobante &emision)
 {
-    const QString estado = m_estadoEmitido.trimmed();
+    const QString estado = m_form.estadoEmitido().trimmed();
     const bool rechazado = emision.rechazadoPorSunat();
     auto *contenido = columna(nullptr, 12);
     auto *fila = new QWidget(contenido);
     auto *filaLayout = new QHBoxLayout(fila);
     filaLayout->setContentsMargins(0, 0, 0, 0);
     filaLayout->setSpacing(8);
-    auto *numero = new QLabel(*m_numeroEmitido, fila);
+    auto *numero = new QLabel(m_form.numeroEmitido().value_or(QString()), fila);
     numero->setObjectName(QStringLiteral("resultadoNumero"));
     followKorvanTheme(numero, [numero] {
         const KorvanThemeData theme = KorvanTheme::of(numero);
@@ -1012,7 +1008,7 @@ void EmitirComprobanteSheet::refrescarCabecera()
         m_nav->setInputs(in);
         m_emitButton->setEnabled(!m_form.cargando() && !m_form.envioBloqueado());
         m_emitButton->setBusy(m_form.emitiendo());
-        m_nav->setVisible(!m_form.emitiendo() && !m_numeroEmitido);
+        m_nav->setVisible(!m_form.emitiendo() && !m_form.numeroEmitido());
     }
 }
 

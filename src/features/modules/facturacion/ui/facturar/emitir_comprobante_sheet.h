@@ -64,8 +64,8 @@ public:
 
     // The emission as it stands.
     QString mensajeProgreso() const { return m_mensajeProgreso; }
-    const std::optional<QString> &numeroEmitido() const { return m_numeroEmitido; }
-    QString estadoEmitido() const { return m_estadoEmitido; }
+    std::optional<QString> numeroEmitido() const { return m_form.numeroEmitido(); }
+    QString estadoEmitido() const { return m_form.estadoEmitido(); }
     // The form's last issue ended unknown: it keeps emitting closed and only
     // "Comprobar de nuevo" (comprobarDeNuevo) looks again.
     bool envioIncierto() const { return m_form.envioBloqueado(); }
@@ -168,8 +168,6 @@ private:
     bool m_refrescando = false;
     QString m_ultimoAviso;
     QString m_mensajeProgreso = QStringLiteral("Enviando a SUNAT…");
-    std::optional<QString> m_numeroEmitido;
-    QString m_estadoEmitido;
     QString m_errorEmisionTexto;
     QPushButton *m_comprobar = nullptr;
     QWidget *m_resultado = nullptr;
