@@ -26,17 +26,33 @@ inline QList<QJsonObject> objetos(const QByteArray &json)
     return out;
 }
 
+// The JSON reader drops a blank voucher mode; a typed record may still
+// carry one, so a blank `pago_comprobante_modo` is kept as written.
+inline GastoPendiente gastoDe(const QJsonObject &o)
+{
+    GastoPendiente g = GastoPendiente::fromJson(o);
+    const QJsonValue modo = o.value(QStringLiteral("pago_comprobante_modo"));
+    if (modo.isString() && modo.toString().trimmed().isEmpty())
+        g.pagoComprobanteModo = modo.toString();
+    return g;
+}
+
 inline GastoPendiente gasto(const QByteArray &json)
 {
-    return GastoPendiente::fromJson(objeto(json));
+    return gastoDe(objeto(json));
+}
+
+inline QList<GastoPendiente> gastosDe(const QJsonArray &array)
+{
+    QList<GastoPendiente> out;
+    for (const QJsonValue &v : array)
+        out.append(gastoDe(v.toObject()));
+    return out;
 }
 
 inline QList<GastoPendiente> gastos(const QByteArray &json)
 {
-    QList<GastoPendiente> out;
-    for (const QJsonObject &o : objetos(json))
-        out.append(GastoPendiente::fromJson(o));
-    return out;
+    return gastosDe(QJsonDocument::fromJson(json).array());
 }
 
 inline Pago pago(const QByteArray &json)
@@ -57,7 +73,7 @@ inline QList<PagoConGastosGrupo> pagosConLineas(const QByteArray &json)
 {
     QList<PagoConGastosGrupo> out;
     for (const QJsonObject &o : objetos(json))
-        out.append(PagoConGastosGrupo::fromJson(o));
+        out.append({Pago::fromJson(o.value(QStringLiteral("pago")).toObject()), gastosDe(o.value(QStringLiteral("gastos")).toArray())});
     return out;
 }
 
