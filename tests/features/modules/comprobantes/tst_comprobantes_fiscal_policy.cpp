@@ -121,8 +121,8 @@ void TstComprobantesFiscalPolicy::lectoresSnapshot_data()
         << QByteArray(R"([{"id_gasto":9,"monto_aplicado":40}])") << qint64(12) << "0.01" << true << "9" << "40.00" << "40.00";
     QTest::newRow("payment 0 includes nothing")
         << QByteArray(R"([{"id_gasto":9,"monto_aplicado":40}])") << qint64(0) << QString() << false << "9" << "40.00" << "40.00";
-    QTest::newRow("snapshot as JSON text") << QByteArray(R"("[{\"id_gasto\":9,\"monto_aplicado\":40}]")") << qint64(12)
-                                           << QString() << true << "9" << "40.00" << "40.00";
+    QTest::newRow("snapshot as JSON text is no snapshot") << QByteArray(R"("[{\"id_gasto\":9,\"monto_aplicado\":40}]")")
+                                                          << qint64(12) << QString() << false << "" << "0.00" << "0.00";
     QTest::newRow("snapshot as broken JSON text") << QByteArray(R"("[{\"id_gasto\":9,")") << qint64(12) << QString() << false
                                                   << "" << "0.00" << "0.00";
     QTest::newRow("snapshot not a list") << QByteArray(R"({"id_gasto":9})") << qint64(12) << QString() << false << ""

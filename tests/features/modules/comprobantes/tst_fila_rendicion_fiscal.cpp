@@ -88,6 +88,10 @@ void TstFilaRendicionFiscal::filaYClaves_data()
         << QByteArray(R"({"id_gasto":5,"meta_json":{"comprobante_grupo_pago":12,"comprobante_grupo":"dos","comprobante_grupo_ids_gasto":[5]}})")
         << P(13) << int(Modo::porGasto) << QStringLiteral("modo%1 g5 [5] pago13 ap- grupo-").arg(int(Modo::porGasto))
         << T() << "gasto:5:pago:13" << qint64(-(5 * 100000 + 13)) << false;
+    QTest::newRow("meta as a JSON text is no meta")
+        << QByteArray(R"({"id_gasto":5,"meta_json":"{\"comprobante_grupo_pago\":12,\"comprobante_grupo\":2,\"comprobante_grupo_ids_gasto\":[5]}"})")
+        << P(13) << int(Modo::paraTodos) << QStringLiteral("modo%1 g5 [5] pago13 ap- grupo-").arg(int(Modo::paraTodos))
+        << T("pago:13") << "pago:13" << qint64(-(13 + 900000000)) << true;
     QTest::newRow("payment 0 becomes none")
         << QByteArray(R"({"id_gasto":5})") << P(0) << int(Modo::porGasto)
         << QStringLiteral("modo%1 g5 [5] pago- ap- grupo-").arg(int(Modo::porGasto)) << T() << "g:5" << qint64(5) << false;

@@ -5,7 +5,6 @@
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -106,13 +105,9 @@ std::optional<QList<QJsonObject>> snapshotAplicacionesDePago(const Pago &pago)
 {
     if (!pago.metaJson)
         return std::nullopt;
-    QJsonValue v = pago.metaJson->value(QStringLiteral("comprobante_aplicaciones_snapshot"));
-    if (v.isString()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(v.toString().trimmed().toUtf8());
-        if (!doc.isArray())
-            return std::nullopt;
-        v = doc.array();
-    }
+    // Only a list counts, as the para-todos reader of voucher rows has it: a
+    // JSON text, well formed or not, is no snapshot.
+    const QJsonValue v = pago.metaJson->value(QStringLiteral("comprobante_aplicaciones_snapshot"));
     if (!v.isArray())
         return std::nullopt;
     return comprobante_json::mapas(v);

@@ -30,8 +30,7 @@ bool pagoMetaEsModoPorGasto(const Pago *pago);
 // The reference payment of a row: the confirmed one, else the draft.
 std::optional<qint64> idPagoReferenciaDeGasto(const GastoPendiente &gasto);
 
-// `comprobante_aplicaciones_snapshot` as a list or the JSON text of one; its
-// maps. None when there is no readable list.
+// The maps of `comprobante_aplicaciones_snapshot`; none when it is not a list.
 std::optional<QList<QJsonObject>> snapshotAplicacionesDePago(const Pago &pago);
 // An entry's expense and its amount (`monto_aplicado`, else
 // `monto_aplicado_en_pago`, else `pagado`, the first present).
