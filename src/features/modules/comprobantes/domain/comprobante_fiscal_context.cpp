@@ -217,7 +217,6 @@ GastoPendiente normalizarGastoPagoComprobanteDesdeFuentes(const GastoPendiente &
                                                          const QList<Pago> &pagos)
 {
     const std::optional<qint64> referencia = idPagoReferenciaDeGasto(gasto);
-    GastoPendiente r = gasto;
     const bool esLinea = positivoC(gasto.idAplicacionPago)
         || (gasto.montoAplicadoEnPago && *gasto.montoAplicadoEnPago > kCentimoContexto && gasto.idPagoReferenciaComprobantes);
     if (esLinea) {
@@ -226,9 +225,7 @@ GastoPendiente normalizarGastoPagoComprobanteDesdeFuentes(const GastoPendiente &
             modo = modoDePagoId(referencia, pagos);
         if (!modo && gasto.requiereComprobante)
             modo = QStringLiteral("por_gasto");
-        if (modo)
-            r.pagoComprobanteModo = modo;
-        return r;
+        return gasto.copyWith({.pagoComprobanteModo = modo});
     }
 
     std::optional<GastoPendiente> hermano;
@@ -264,11 +261,8 @@ GastoPendiente normalizarGastoPagoComprobanteDesdeFuentes(const GastoPendiente &
                 }
         }
     }
-    if (modo)
-        r.pagoComprobanteModo = modo;
-    if (f)
-        r.idPagoReferenciaComprobantes = f;
-    return r;
+    // A mode or payment not found leaves the row's own.
+    return gasto.copyWith({.pagoComprobanteModo = modo, .idPagoReferenciaComprobantes = f});
 }
 
 std::optional<QString> modoComprobanteEfectivoDeGasto(const GastoPendiente &gasto, const QList<GastoPendiente> &hermanos,

@@ -111,8 +111,9 @@ using BuscarGastoBase = std::function<std::optional<GastoPendiente>(qint64 idGas
 // The application lines that require a voucher, one row per line or free
 // group, from the payments with their lines (the pending rows only when
 // there are none). `ejecutoras` limits the rows to those executing units: none
-// admits every row, an empty set none. It only presents: the service must
-// itself limit what a user may read.
+// admits every row, an empty set none, so a caller that has not read the
+// user's permissions yet passes an empty set. It only presents: the service
+// must itself limit `/pagos` and `/comprobantes` to the caller's units.
 QList<GastoPendiente> expandirLineasAplicacionRequierenComprobante(const std::optional<QSet<qint64>> &ejecutoras,
                                                                   const BuscarGastoBase &buscarBase,
                                                                   const QList<GastoPendiente> &pendientes,
