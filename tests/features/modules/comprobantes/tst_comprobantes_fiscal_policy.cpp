@@ -57,6 +57,8 @@ private slots:
     void pagadoYRendidoDeGrupo();
     void preferidoEnLista_data();
     void preferidoEnLista();
+    void agregacionPorPago_data();
+    void agregacionPorPago();
     void claveYSumaSinDuplicar_data();
     void claveYSumaSinDuplicar();
     void coberturaDeLineas_data();
@@ -308,6 +310,38 @@ void TstComprobantesFiscalPolicy::preferidoEnLista()
         R"({"id_gasto":6,"id_aplicacion":61,"descripcion":"4"}])");
     const std::optional<GastoPendiente> g = gastoPendientePreferidoEnLista(filas, idGasto, idPago, idAplicacion);
     QTEST(g ? g->descripcion.value_or(QString()) : QString(), "fila");
+}
+
+void TstComprobantesFiscalPolicy::agregacionPorPago_data()
+{
+    QTest::addColumn<QByteArray>("gasto");
+    QTest::addColumn<std::optional<qint64>>("idPago");
+    QTest::addColumn<bool>("porPago");
+    using P = std::optional<qint64>;
+    QTest::newRow("own para_todos without payment") << QByteArray(R"({"id_gasto":1,"pago_comprobante_modo":" PARA_TODOS"})") << P()
+                                                    << true;
+    QTest::newRow("own agrupacion_libre on a para-todos payment")
+        << QByteArray(R"({"id_gasto":1,"id_pago_referencia_comprobantes":21,"pago_comprobante_modo":"agrupacion_libre"})") << P(21)
+        << false;
+    QTest::newRow("own cada_gasto asks the payment")
+        << QByteArray(R"({"id_gasto":1,"id_pago_referencia_comprobantes":21,"pago_comprobante_modo":"cada_gasto"})") << P(21) << true;
+    QTest::newRow("a payment of that id without a known mode: the next one")
+        << QByteArray(R"({"id_gasto":1,"id_pago_borrador":20})") << P(20) << true;
+    QTest::newRow("per-expense payment") << QByteArray(R"({"id_gasto":1,"id_pago_referencia_comprobantes":22})") << P(22) << false;
+    QTest::newRow("payment not listed") << QByteArray(R"({"id_gasto":1,"id_pago_referencia_comprobantes":23})") << P(23) << false;
+    QTest::newRow("no payment") << QByteArray(R"({"id_gasto":1})") << P() << false;
+}
+
+void TstComprobantesFiscalPolicy::agregacionPorPago()
+{
+    QFETCH(QByteArray, gasto);
+    const QList<Pago> lista = pagos(
+        R"([{"id_pago":20,"meta_json":{"comprobante_modo":"agrupacion_libre"}},{"id_pago":20,"meta_json":{"comprobante_modo":"Para_Todos"}},)"
+        R"({"id_pago":21,"meta_json":{"comprobante_modo":"para_todos"}},{"id_pago":22,"meta_json":{"comprobante_modo":"cada_gasto"}},)"
+        R"({"id_pago":22,"meta_json":{"comprobante_modo":"para_todos"}}])");
+    const GastoPendiente g = fiscal_fixtures::gasto(gasto);
+    QTEST(idPagoFiscalOperacionDesdeGasto(g), "idPago");
+    QTEST(gastoUsaAgregacionFiscalPorPagoEnPagos(g, lista), "porPago");
 }
 
 void TstComprobantesFiscalPolicy::claveYSumaSinDuplicar_data()
