@@ -315,6 +315,9 @@ void TstComprobanteFiscalContext::modoYContexto_data()
     QTest::newRow("two lines requiring, no mode anywhere: per expense")
         << QByteArray(R"({"id_gasto":1,"id_aplicacion":201,"requiere_comprobante":true})") << nada << tresLineasDosRequieren
         << T("por_gasto") << true << false << "20 0 ap:201";
+    QTest::newRow("two lines requiring: per expense though the row has no application")
+        << QByteArray(R"({"id_gasto":2,"requiere_comprobante":true})") << nada << tresLineasDosRequieren << T("por_gasto") << true
+        << false << "20 0 gasto:2:pago:20";
     QTest::newRow("one line requiring, positive application: per expense")
         << QByteArray(R"({"id_gasto":1,"id_aplicacion":201,"requiere_comprobante":true})") << nada << unaRequiere << T("por_gasto")
         << true << false << "20 0 ap:201";
@@ -337,6 +340,11 @@ void TstComprobanteFiscalContext::modoYContexto_data()
         << QByteArray(R"([{"id_gasto":1,"id_pago_borrador":41,"pago_comprobante_modo":"por_gasto"},)"
                       R"({"id_gasto":1,"id_pago_borrador":40,"pago_comprobante_modo":"PARA_TODOS"}])")
         << nada << T("para_todos") << false << true << "40 1 pago:40";
+    QTest::newRow("a sibling of another application is skipped")
+        << QByteArray(R"({"id_gasto":1,"id_aplicacion":9})")
+        << QByteArray(R"([{"id_gasto":1,"id_aplicacion":10,"pago_comprobante_modo":"para_todos"},)"
+                      R"({"id_gasto":1,"id_aplicacion":9,"pago_comprobante_modo":"por_gasto"}])")
+        << nada << T("por_gasto") << true << false << "- 0 ap:9";
     QTest::newRow("a sibling's payment as a candidate")
         << QByteArray(R"({"id_gasto":1})") << QByteArray(R"([{"id_gasto":1,"id_pago_referencia_comprobantes":42}])") << nada
         << T("para_todos") << false << true << "- 1 g:1";

@@ -173,6 +173,11 @@ void TstComprobanteMontosOperacion::montosDeFila_data()
         << libre << P(12) << qint64(5) << "3,5,8" << P() << P(1) << nada
         << QByteArray(R"([{"id_pago":12,"monto":60,"meta_json":{"comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":0}]}}])")
         << P() << "60.00 45.00 15.00";
+    QTest::newRow("group: nothing in the first payment of that id, the next one")
+        << libre << P(12) << qint64(5) << "3,5,8" << P() << P(1) << nada
+        << QByteArray(R"([{"id_pago":12,"monto":0,"meta_json":{"comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":0}]}},)"
+                      R"({"id_pago":12,"meta_json":{"comprobante_aplicaciones_snapshot":[{"id_gasto":8,"monto_aplicado":4.5}]}}])")
+        << P() << "4.50 45.00 0.00";
     QTest::newRow("group, payment without snapshot") << libre << P(12) << qint64(5) << "3,5,8" << P() << P(1) << nada
                                                      << QByteArray(R"([{"id_pago":12,"monto":60}])") << P(1) << "0.00 0.00 0.00";
     // Para todos: 1 (45), the draft 2 (20), 3 (30) and 6 (50).
@@ -188,6 +193,11 @@ void TstComprobanteMontosOperacion::montosDeFila_data()
     QTest::newRow("para todos, no rows: every snapshot entry of the payment")
         << todos << P(12) << qint64(5) << "5" << P() << P() << nada << QByteArray(snapshot).replace("\"monto\":60", "\"monto\":0") << P()
         << "141.75 145.00 0.00";
+    QTest::newRow("para todos: nothing in the first payment's snapshot, the next one")
+        << todos << P(12) << qint64(5) << "5" << P() << P() << nada
+        << QByteArray(R"([{"id_pago":12,"meta_json":{"comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":0.01}]}},)"
+                      R"({"id_pago":12,"meta_json":{"comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":2},{"id_gasto":4,"monto_aplicado":"1,5"}]}}])")
+        << P() << "3.50 145.00 0.00";
     QTest::newRow("para todos, payment not listed, no rows") << todos << P(12) << qint64(5) << "5" << P() << P() << nada << nada << P()
                                                              << "0.00 145.00 0.00";
     QTest::newRow("para todos without payment") << todos << P() << qint64(5) << "5" << P() << P() << nada
