@@ -23,14 +23,17 @@ std::optional<Decimal> montoOpt(const QString &t)
     return t.isEmpty() ? std::nullopt : Decimal::fromString(t);
 }
 
-// Vouchers of expense 5 / application 77 / payment 12 (line tests).
+// Vouchers of expense 5 / application 77 / payment 12 (line tests); 8 first
+// appears for another expense, so its later linked copy does not count.
 const QByteArray kDeLinea =
-    R"([{"id_comprobante":1,"id_aplicacion":77,"id_gasto":5,"id_pago":12,"total_fiscal_sire":30},)"
+    R"([{"id_comprobante":8,"id_gasto":9,"id_pago":12,"total_fiscal_sire":1000},)"
+    R"({"id_comprobante":1,"id_aplicacion":77,"id_gasto":5,"id_pago":12,"total_fiscal_sire":30},)"
     R"({"id_comprobante":"1","id_aplicacion":77,"id_gasto":5,"id_pago":12,"total_fiscal_sire":30},)"
     R"({"id_comprobante":2,"id_aplicacion":77,"ids_gasto":[5,6],"id_pago":12,"total_fiscal_sire":50},)"
     R"({"id_comprobante":3,"estado":"borrador","serie":"F001","numero":"8","id_gasto":5,"id_pago":12,"total_fiscal_sire":12},)"
     R"({"id_gasto":5,"id_pago":12,"total_fiscal_sire":1},{"id_gasto":5,"id_pago":12,"total_fiscal_sire":1},)"
-    R"({"id_comprobante":5,"id_gasto":5,"id_pago":13,"total_fiscal_sire":100}])";
+    R"({"id_comprobante":5,"id_gasto":5,"id_pago":13,"total_fiscal_sire":100},)"
+    R"({"id_comprobante":8,"id_gasto":5,"id_pago":12,"total_fiscal_sire":1000}])";
 
 // Vouchers of payment 12 (fiscal-row tests): 1 names the plan {3,5,8}
 // (listed twice), 2 is a supported draft of {3,5}, 3 names expense 3, 4 is
@@ -118,6 +121,8 @@ void TstComprobanteMontosOperacion::montosDeLinea_data()
     QTest::newRow("an override above 0.01") << linea << P() << P() << "70.005" << QByteArray() << "70.01 44.00 26.01";
     QTest::newRow("nothing on the line: the para-todos snapshot, the draft as payment")
         << sinPago << P() << P() << QString() << paraTodos << "40.00 44.00 0.00";
+    QTest::newRow("nothing on the line and no payment: the one para-todos payment that tells")
+        << QByteArray(R"({"id_gasto":5,"id_aplicacion":77})") << P() << P() << QString() << paraTodos << "40.00 144.00 0.00";
     QTest::newRow("nothing on the line: the payment's snapshot, payments of that id in order")
         << sinPago << P() << P() << QString() << porGasto << "25.56 44.00 0.00";
     QTest::newRow("nothing on the line and no payments") << sinPago << P() << P() << QString() << QByteArray() << "0.00 44.00 0.00";

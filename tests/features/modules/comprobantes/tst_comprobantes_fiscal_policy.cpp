@@ -264,9 +264,12 @@ void TstComprobantesFiscalPolicy::pagadoYRendidoDeGrupo()
     const GastoPendiente g = fiscal_fixtures::gasto(gasto);
     const QList<Pago> lista = fiscal_fixtures::pagos(pagos);
     // Counted: 1 (exact, once though listed twice) and 6 (exact); left out:
-    // another payment, a partial set, a voucher without id.
+    // 7 (its first occurrence is of another payment), another payment, a
+    // partial set, a voucher without id.
     const QList<QJsonObject> comprobantes = objetos(
-        R"([{"id_comprobante":1,"id_pago":12,"ids_gasto":[8,5,3],"total_fiscal_sire":30},)"
+        R"([{"id_comprobante":7,"id_pago":13,"ids_gasto":[8,5,3],"total_fiscal_sire":100},)"
+        R"({"id_comprobante":1,"id_pago":12,"ids_gasto":[8,5,3],"total_fiscal_sire":30},)"
+        R"({"id_comprobante":7,"id_pago":12,"ids_gasto":[8,5,3],"total_fiscal_sire":100},)"
         R"({"id_comprobante":"1","id_pago":12,"ids_gasto":[3,5,8],"total_fiscal_sire":500},)"
         R"({"id_comprobante":2,"id_pago":13,"ids_gasto":[3,5,8],"total_fiscal_sire":70},)"
         R"({"id_comprobante":3,"id_pago":12,"ids_gasto":[3,5],"total_fiscal_sire":70},)"
