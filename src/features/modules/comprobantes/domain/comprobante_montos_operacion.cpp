@@ -94,7 +94,7 @@ Decimal montoParaTodos(const FilaRendicionFiscal &fila, const QList<GastoPendien
                 return Decimal();
             Decimal delPago;
             for (const QJsonObject &e : *entradas)
-                if (const Decimal m = montoDeEntradaSnapshot(e); m > kCentimoMontos)
+                if (const Decimal m = comprobante_json::montoEntradaAplicacion(e); m > kCentimoMontos)
                     delPago += m;
             if (delPago > kCentimoMontos) {
                 suma = delPago;
@@ -128,8 +128,8 @@ Decimal montoGrupoLibre(const FilaRendicionFiscal &fila, const QList<GastoPendie
         Decimal suma;
         for (const qint64 id : fila.idsGasto())
             for (const QJsonObject &e : *entradas)
-                if (idGastoDeEntradaSnapshot(e) == id) {
-                    if (const Decimal m = montoDeEntradaSnapshot(e); m > kCentimoMontos)
+                if (comprobante_json::idGastoEntradaAplicacion(e) == id) {
+                    if (const Decimal m = comprobante_json::montoEntradaAplicacion(e); m > kCentimoMontos)
                         suma += m;
                     break;
                 }

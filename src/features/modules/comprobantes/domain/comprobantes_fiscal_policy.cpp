@@ -17,12 +17,6 @@ bool positivoPol(const std::optional<qint64> &n)
     return n && *n > 0;
 }
 
-bool presentePol(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = o.value(key);
-    return !v.isUndefined() && !v.isNull();
-}
-
 bool esModo(const std::optional<QString> &modo, QLatin1String a, QLatin1String b = QLatin1String())
 {
     return modo && (*modo == a || (!b.isEmpty() && *modo == b));
@@ -39,9 +33,9 @@ Decimal sumaPrimerasEntradas(const QList<QJsonObject> &entradas, const QList<qin
     Decimal suma;
     for (const qint64 id : ids) {
         for (const QJsonObject &e : entradas) {
-            if (idGastoDeEntradaSnapshot(e) != id)
+            if (comprobante_json::idGastoEntradaAplicacion(e) != id)
                 continue;
-            if (const Decimal m = montoDeEntradaSnapshot(e); m > kCentimoPol)
+            if (const Decimal m = comprobante_json::montoEntradaAplicacion(e); m > kCentimoPol)
                 suma += m;
             break;
         }
@@ -113,20 +107,6 @@ std::optional<QList<QJsonObject>> snapshotAplicacionesDePago(const Pago &pago)
     return comprobante_json::mapas(v);
 }
 
-std::optional<qint64> idGastoDeEntradaSnapshot(const QJsonObject &entrada)
-{
-    return comprobante_json::entero(entrada.value(QStringLiteral("id_gasto")));
-}
-
-Decimal montoDeEntradaSnapshot(const QJsonObject &entrada)
-{
-    for (const QString &key :
-         {QStringLiteral("monto_aplicado"), QStringLiteral("monto_aplicado_en_pago"), QStringLiteral("pagado")})
-        if (presentePol(entrada, key))
-            return comprobante_json::monto(entrada.value(key));
-    return Decimal();
-}
-
 bool pagoIncluyeIdGasto(const Pago &pago, qint64 idGasto)
 {
     if (idGasto <= 0 || pago.idPago <= 0)
@@ -135,14 +115,14 @@ bool pagoIncluyeIdGasto(const Pago &pago, qint64 idGasto)
     if (!entradas)
         return false;
     return std::any_of(entradas->cbegin(), entradas->cend(),
-                       [idGasto](const QJsonObject &e) { return idGastoDeEntradaSnapshot(e) == idGasto; });
+                       [idGasto](const QJsonObject &e) { return comprobante_json::idGastoEntradaAplicacion(e) == idGasto; });
 }
 
 QList<qint64> idsGastoDesdeSnapshotPago(const Pago &pago)
 {
     QList<qint64> ids;
     for (const QJsonObject &e : snapshotAplicacionesDePago(pago).value_or(QList<QJsonObject>()))
-        if (const std::optional<qint64> id = idGastoDeEntradaSnapshot(e); positivoPol(id) && !ids.contains(*id))
+        if (const std::optional<qint64> id = comprobante_json::idGastoEntradaAplicacion(e); positivoPol(id) && !ids.contains(*id))
             ids.append(*id);
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -153,8 +133,8 @@ Decimal montoAplicadoGastoEnPago(qint64 idGasto, std::optional<Decimal> conocido
     if (conocido && *conocido > kCentimoPol)
         return *conocido;
     for (const QJsonObject &e : snapshotAplicacionesDePago(pago).value_or(QList<QJsonObject>()))
-        if (idGastoDeEntradaSnapshot(e) == idGasto)
-            if (const Decimal m = montoDeEntradaSnapshot(e); m > kCentimoPol)
+        if (comprobante_json::idGastoEntradaAplicacion(e) == idGasto)
+            if (const Decimal m = comprobante_json::montoEntradaAplicacion(e); m > kCentimoPol)
                 return m;
     return Decimal();
 }

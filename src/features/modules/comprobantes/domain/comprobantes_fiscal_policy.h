@@ -32,10 +32,6 @@ std::optional<qint64> idPagoReferenciaDeGasto(const GastoPendiente &gasto);
 
 // The maps of `comprobante_aplicaciones_snapshot`; none when it is not a list.
 std::optional<QList<QJsonObject>> snapshotAplicacionesDePago(const Pago &pago);
-// An entry's expense and its amount (`monto_aplicado`, else
-// `monto_aplicado_en_pago`, else `pagado`, the first present).
-std::optional<qint64> idGastoDeEntradaSnapshot(const QJsonObject &entrada);
-Decimal montoDeEntradaSnapshot(const QJsonObject &entrada);
 
 bool pagoIncluyeIdGasto(const Pago &pago, qint64 idGasto);
 // Distinct, positive, ascending.
