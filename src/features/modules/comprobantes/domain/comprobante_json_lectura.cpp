@@ -70,4 +70,20 @@ QList<QJsonObject> mapas(const QJsonValue &v)
     return out;
 }
 
+std::optional<qint64> idGastoEntradaAplicacion(const QJsonObject &entrada)
+{
+    return entero(entrada.value(QStringLiteral("id_gasto")));
+}
+
+Decimal montoEntradaAplicacion(const QJsonObject &entrada)
+{
+    for (const QString &key :
+         {QStringLiteral("monto_aplicado"), QStringLiteral("monto_aplicado_en_pago"), QStringLiteral("pagado")}) {
+        const QJsonValue v = entrada.value(key);
+        if (!v.isUndefined() && !v.isNull())
+            return monto(v);
+    }
+    return Decimal();
+}
+
 } // namespace comprobante_json

@@ -26,4 +26,10 @@ Decimal monto(const QJsonValue &v);
 // The maps of a list; other elements and non-lists give nothing.
 QList<QJsonObject> mapas(const QJsonValue &v);
 
+// One entry of a payment's applications snapshot: its expense, and its
+// amount, the first present of `monto_aplicado`, `monto_aplicado_en_pago`
+// and `pagado`.
+std::optional<qint64> idGastoEntradaAplicacion(const QJsonObject &entrada);
+Decimal montoEntradaAplicacion(const QJsonObject &entrada);
+
 } // namespace comprobante_json

@@ -250,16 +250,9 @@ Decimal montoAplicadoEnPagoDesdePagosListCanonico(const QList<Pago> &pagos, qint
             || !snapshot.isArray())
             continue;
         for (const QJsonObject &e : comprobante_json::mapas(snapshot)) {
-            if (enteroDe(e, QStringLiteral("id_gasto")) != idGasto)
+            if (comprobante_json::idGastoEntradaAplicacion(e) != idGasto)
                 continue;
-            QJsonValue valor;
-            for (const QString &key :
-                 {QStringLiteral("monto_aplicado"), QStringLiteral("monto_aplicado_en_pago"), QStringLiteral("pagado")})
-                if (presente(e, key)) {
-                    valor = e.value(key);
-                    break;
-                }
-            const Decimal monto = comprobante_json::monto(valor);
+            const Decimal monto = comprobante_json::montoEntradaAplicacion(e);
             if (monto > kCentimoFila) {
                 montos.append(monto);
                 break;
