@@ -373,23 +373,23 @@ void TstAuthFlow::pagesBeforeSessionLookTheSameOnStartSheet()
         processEventsFor(20);
         return m_frame->grab().toImage();
     };
-    const auto compareSheets = [&](const char *page) {
+    const auto sameOnBothSheets = [&](const char *page) {
         const QImage start = grabOn(KorvanTheme::startStyleSheet(theme));
         const QImage full = grabOn(KorvanTheme::styleSheet(theme));
-        QVERIFY2(!start.isNull() && start == full, page);
         saveSnapshot(m_frame.get(), QStringLiteral("auth_start_sheet_%1_%2_%3")
                                         .arg(QLatin1String(page), dark ? "dark" : "light")
                                         .arg(width));
+        return !start.isNull() && start == full;
     };
-    compareSheets("login");
+    QVERIFY2(sameOnBothSheets("login"), "login");
     auth->tabBar()->setCurrentIndex(1);
     QTest::qWait(300); // past the tab cross-fade
-    compareSheets("register");
+    QVERIFY2(sameOnBothSheets("register"), "register");
     PageHost *host = AppNavigator::host();
     host->push(new ForgotPasswordPage);
-    compareSheets("forgot");
+    QVERIFY2(sameOnBothSheets("forgot"), "forgot");
     host->push(new ResetPasswordPage);
-    compareSheets("reset");
+    QVERIFY2(sameOnBothSheets("reset"), "reset");
 }
 
 void TstAuthFlow::scopedSubtreeBringsWholeSheet()
