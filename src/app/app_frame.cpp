@@ -21,8 +21,10 @@ AppFrame::AppFrame(AppNotifiers notifiers, QWidget *home, QWidget *parent)
     AppNavigator::setHost(m_pages);
     AppMessenger::setWindow(this);
 
-    // Follows the theme mode from now on, the system mode included.
-    new KorvanThemeApplier(m_notifiers.themeMode, this);
+    // Follows the theme mode from now on, the system mode included. The
+    // windows before a session have no scoped subtrees: the start sheet serves
+    // them until the session root asks for the whole one.
+    new KorvanThemeApplier(m_notifiers.themeMode, this, KorvanThemeApplier::Sheet::start);
     if (m_notifiers.ajustesLocalizacion)
         connect(m_notifiers.ajustesLocalizacion, &AjustesLocalizacionNotifier::changed, this, &AppFrame::applyLocale);
     applyLocale();

@@ -1,5 +1,6 @@
 #include "app/app_session_root.h"
 
+#include "app/korvan_theme_applier.h"
 #include "app/post_login_shell.h"
 #include "config/api_config.h"
 #include "core/async/async.h"
@@ -80,6 +81,9 @@ private:
         // a coroutine lambda's own captures are gone after its first suspension.
         auto onLogout = [self] { return logoutToSignIn(self); };
         auto onSessionExpired = [self] { return expiryToSignIn(self); };
+        // Before the shell is built, so none of its widgets is polished twice.
+        if (KorvanThemeApplier *applier = KorvanThemeApplier::of(this))
+            applier->useFullStyleSheet();
         m_shell = new PostLoginShell(displayName, QStringLiteral("inicio"), onLogout, onSessionExpired,
                                      syncLocalizacionOnStart);
         showOnly(m_shell);

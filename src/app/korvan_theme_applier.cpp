@@ -10,10 +10,11 @@
 #include <QEvent>
 #include <QTimer>
 
-KorvanThemeApplier::KorvanThemeApplier(ThemeModeNotifier *notifier, QObject *parent)
+KorvanThemeApplier::KorvanThemeApplier(ThemeModeNotifier *notifier, QObject *parent, Sheet sheet)
     : QObject(parent)
     , m_notifier(notifier)
     , m_platformPalette(QGuiApplication::palette())
+    , m_fullSheet(sheet == Sheet::full)
 {
     if (notifier)
         connect(notifier, &ThemeModeNotifier::changed, this, &KorvanThemeApplier::apply);
@@ -27,7 +28,22 @@ KorvanThemeApplier::~KorvanThemeApplier()
         qApp->removeEventFilter(this);
 }
 
-void KorvanThemeApplier::applyTheme(const KorvanThemeData &theme)
+KorvanThemeApplier *KorvanThemeApplier::of(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    return window ? window->findChild<KorvanThemeApplier *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void KorvanThemeApplier::useFullStyleSheet()
+{
+    if (m_fullSheet)
+        return;
+    m_fullSheet = true;
+    if (m_applied)
+        qApp->setStyleSheet(KorvanTheme::styleSheet(m_dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight()));
+}
+
+void KorvanThemeApplier::applyTheme(const KorvanThemeData &theme, Sheet sheet)
 {
     if (!qobject_cast<KorvanStyle *>(QApplication::style())) {
         KorvanFonts::registerStartFonts();
@@ -41,7 +57,7 @@ void KorvanThemeApplier::applyTheme(const KorvanThemeData &theme)
         QApplication::setFont(font);
     }
     QApplication::setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+    qApp->setStyleSheet(sheet == Sheet::full ? KorvanTheme::styleSheet(theme) : KorvanTheme::startStyleSheet(theme));
 }
 
 void KorvanThemeApplier::apply()
@@ -63,7 +79,8 @@ void KorvanThemeApplier::apply()
         return;
     m_dark = dark;
     m_applied = true;
-    applyTheme(dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight());
+    applyTheme(dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight(),
+               m_fullSheet ? Sheet::full : Sheet::start);
 }
 
 void KorvanThemeApplier::refreshPlatformPalette()
@@ -81,6 +98,10 @@ void KorvanThemeApplier::refreshPlatformPalette()
 
 bool KorvanThemeApplier::eventFilter(QObject *watched, QEvent *event)
 {
+    // A subtree marked with a derived theme needs the rules the start sheet leaves out.
+    if (!m_fullSheet && event->type() == QEvent::DynamicPropertyChange && watched->isWidgetType()
+        && KorvanTheme::hasScope(static_cast<QWidget *>(watched)))
+        useFullStyleSheet();
     // The platform announces a new colour scheme to every window; one refresh
     // after they have all been told is enough.
     if (event->type() == QEvent::ThemeChange && !m_platformRefreshQueued) {

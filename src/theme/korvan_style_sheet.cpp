@@ -495,7 +495,7 @@ QString scopeSelector(const char *scope)
 
 } // namespace
 
-QString KorvanTheme::styleSheet(const KorvanThemeData &theme)
+QString KorvanTheme::startStyleSheet(const KorvanThemeData &theme)
 {
     SheetWriter base;
     writeSurfaces(base, theme);
@@ -506,7 +506,12 @@ QString KorvanTheme::styleSheet(const KorvanThemeData &theme)
     writeTabs(base, theme);
     writeListsAndViews(base, theme);
     writeControls(base, theme);
-    QString text = base.text();
+    return base.text();
+}
+
+QString KorvanTheme::styleSheet(const KorvanThemeData &theme)
+{
+    QString text = startStyleSheet(theme);
 
     // The derived themes, each for the subtrees marked with its scope.
     const KorvanThemeData compact = compactSheetTheme(theme);

@@ -318,6 +318,11 @@ KorvanThemeData KorvanTheme::topNavBarTheme(const KorvanThemeData &theme)
     return t;
 }
 
+bool KorvanTheme::hasScope(const QWidget *widget)
+{
+    return widget && scopeOf(widget).has_value();
+}
+
 void KorvanTheme::setScope(QWidget *subtree, KorvanThemeScope scope)
 {
     if (!subtree)

@@ -56,10 +56,15 @@ public:
     static KorvanThemeData topNavBarTheme(const KorvanThemeData &theme);
     // Marks `subtree` so that it and its children are drawn with the derived theme.
     static void setScope(QWidget *subtree, KorvanThemeScope scope);
+    static bool hasScope(const QWidget *widget);
 
     // How a theme reaches the widgets: the application palette and style sheet.
     static QPalette palette(const KorvanThemeData &theme);
     static QString styleSheet(const KorvanThemeData &theme);
+    // The same without the derived themes' subtree rules: what a window
+    // without scoped subtrees (the sign-in and the pages before a session)
+    // needs, about half the text to write and parse before the first frame.
+    static QString startStyleSheet(const KorvanThemeData &theme);
 
     // State-dependent component colours (the first matching state wins, as listed per component).
     static QColor switchThumbColor(const KorvanThemeData &theme, KorvanWidgetStates states);

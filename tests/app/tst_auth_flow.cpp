@@ -3,6 +3,7 @@
 #include "app/app_frame.h"
 #include "app/app_update_host.h"
 #include "app/app_session_root.h"
+#include "app/korvan_theme_applier.h"
 #include "app/post_login_shell.h"
 #include "app/session_activity_scope.h"
 #include "app/theme_mode_notifier.h"
@@ -28,9 +29,12 @@
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
+#include "theme/korvan_theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
@@ -88,6 +92,9 @@ private slots:
     void emptySignInIsRefusedWithToast();
     void restoreRefreshesOnceThenIdleEndsLogin();
     void signInScreenIsPolishedOnce();
+    void pagesBeforeSessionLookTheSameOnStartSheet_data();
+    void pagesBeforeSessionLookTheSameOnStartSheet();
+    void scopedSubtreeBringsWholeSheet();
     void registration_data();
     void registration();
     void registrationSuccessFillsSignIn();
@@ -142,6 +149,13 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     QVERIFY(m_fake->requests().isEmpty()); // no stored login: nothing was asked
     QPointer<AuthScreen> firstAuth(auth);
 
+    // The sign-in has the start sheet; the session the whole one, kept after logout.
+    KorvanThemeApplier *applier = KorvanThemeApplier::of(m_frame.get());
+    QVERIFY(applier);
+    const KorvanThemeData theme = applier->darkInForce() ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    QCOMPARE(qApp->styleSheet(), KorvanTheme::startStyleSheet(theme));
+    QVERIFY(KorvanTheme::styleSheet(theme).size() > qApp->styleSheet().size());
+
     QTest::keyClicks(auth->loginEmail()->edit(), "  Ana@X.pe ");
     QTest::keyClicks(auth->loginPassword()->edit(), "clave secreta");
     QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
@@ -149,6 +163,7 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     PostLoginShell *shell = waitFor<PostLoginShell>();
     QVERIFY(shell);
     QCOMPARE(shell->userLabel(), QStringLiteral("ana@x.pe")); // blank nombre: greeted by e-mail
+    QCOMPARE(qApp->styleSheet(), KorvanTheme::styleSheet(theme));
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("¡Bienvenido ana@x.pe!"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 10000);
     QVERIFY(shell->permissionsNotifier()->canAccessModule("fina_pagos"));
@@ -171,6 +186,7 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     QCOMPARE(AppNavigator::host()->count(), 1);
     QCOMPARE(m_fake->requestsTo("POST", kAuthLogout).size(), 1);
     QCOMPARE(m_fake->requestsTo("POST", kAuthLogout).at(0).header("authorization"), QByteArray("Bearer acc"));
+    QCOMPARE(qApp->styleSheet(), KorvanTheme::styleSheet(theme));
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
     QVERIFY(!StorageService::getOrganizationId());
 }
@@ -322,6 +338,70 @@ void TstAuthFlow::signInScreenIsPolishedOnce()
     auth->tabBar()->setCurrentIndex(1);
     QCOMPARE(auth->findChildren<AuthTextField *>().size(), 7);
     QTRY_VERIFY(auth->registerToken()->isVisible());
+}
+
+// Every page shown before a session, grabbed on the start sheet and on the
+// whole one, pixel for pixel.
+void TstAuthFlow::pagesBeforeSessionLookTheSameOnStartSheet_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (const bool dark : {false, true}) {
+        for (const int width : {390, 1280})
+            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    }
+}
+
+void TstAuthFlow::pagesBeforeSessionLookTheSameOnStartSheet()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // the caret stays put between grabs
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    startApp();
+    runTask(m_theme->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light));
+    m_frame->resize(width, 820);
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    QCOMPARE(qApp->styleSheet(), KorvanTheme::startStyleSheet(theme));
+
+    const auto grabOn = [&](const QString &sheet) {
+        qApp->setStyleSheet(sheet);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        processEventsFor(20);
+        return m_frame->grab().toImage();
+    };
+    const auto sameOnBothSheets = [&](const char *page) {
+        const QImage start = grabOn(KorvanTheme::startStyleSheet(theme));
+        const QImage full = grabOn(KorvanTheme::styleSheet(theme));
+        saveSnapshot(m_frame.get(), QStringLiteral("auth_start_sheet_%1_%2_%3")
+                                        .arg(QLatin1String(page), dark ? "dark" : "light")
+                                        .arg(width));
+        return !start.isNull() && start == full;
+    };
+    QVERIFY2(sameOnBothSheets("login"), "login");
+    auth->tabBar()->setCurrentIndex(1);
+    QTest::qWait(300); // past the tab cross-fade
+    QVERIFY2(sameOnBothSheets("register"), "register");
+    PageHost *host = AppNavigator::host();
+    host->push(new ForgotPasswordPage);
+    QVERIFY2(sameOnBothSheets("forgot"), "forgot");
+    host->push(new ResetPasswordPage);
+    QVERIFY2(sameOnBothSheets("reset"), "reset");
+}
+
+void TstAuthFlow::scopedSubtreeBringsWholeSheet()
+{
+    startApp();
+    KorvanThemeApplier *applier = KorvanThemeApplier::of(m_frame.get());
+    QVERIFY(applier && !applier->fullStyleSheetInForce());
+    QWidget compact(m_frame.get());
+    KorvanTheme::setScope(&compact, KorvanThemeScope::compactSheet);
+    QVERIFY(applier->fullStyleSheetInForce());
+    QCOMPARE(qApp->styleSheet(), KorvanTheme::styleSheet(applier->darkInForce() ? KorvanTheme::korvanThemeDark()
+                                                                                 : KorvanTheme::korvanThemeLight()));
 }
 
 void TstAuthFlow::registration_data()

@@ -1,52 +1,43 @@
 #include "core/io/sunat_xml.h"
 
-#include "core/io/zip_entry_name.h"
+#include "core/errors/app_exception.h"
+#include "core/io/media_extension.h"
+#include "core/io/zip_archive.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QRegularExpression>
 
 #include <utility>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
 
 namespace {
 
 enum class EntryRead { ok, unreadable, tooLarge };
 
 // Decompresses the current entry, never more than `cap` bytes.
-EntryRead readCurrentEntry(QuaZip &zip, qint64 cap, QByteArray &out)
+EntryRead readCurrentEntry(ZipArchive &zip, const ZipEntryHeader &info, qint64 cap, QByteArray &out)
 {
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
-        return EntryRead::unreadable;
     if (info.uncompressedSize > quint64(cap))
         return EntryRead::tooLarge;   // the declared size alone is too much
     // Opened without a password an encrypted entry reads as noise, which may
     // even inflate to something short.
-    if (info.flags & 0x1)
+    if (info.encrypted)
         return EntryRead::unreadable;
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!zip.openCurrent())
         return EntryRead::unreadable;   // encrypted or damaged header
     // The declared size can lie: the cap holds for what is really inflated.
     constexpr qint64 chunk = 64 * 1024;
     out.clear();
     while (true) {
-        const QByteArray part = file.read(chunk);
+        const QByteArray part = zip.read(chunk);
         if (part.isEmpty())
             break;
         if (out.size() + part.size() > cap) {
-            file.close();
+            zip.closeCurrent();
             return EntryRead::tooLarge;
         }
         out.append(part);
     }
-    const bool readError = file.getZipError() != UNZ_OK;
-    file.close();   // checks the CRC, but only once every declared byte was read
-    if (readError || file.getZipError() != UNZ_OK || quint64(out.size()) != info.uncompressedSize)
+    if (!zip.closeCurrent() || quint64(out.size()) != info.uncompressedSize)
         return EntryRead::unreadable;
     return EntryRead::ok;
 }
@@ -96,14 +87,18 @@ std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &by
     if (!hasEndOfCentralDirectory(bytes))
         return std::nullopt;   // truncated or not a ZIP at all
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QuaZip zip(&buffer);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdUnzip))
+    std::unique_ptr<ZipArchive> zip;
+    try {
+        zip = mediaExtensionPart<ZipPart>().openBytes(bytes);
+    } catch (const AppException &missing) {
+        // Callers read none as "no voucher here"; the log says why.
+        logRejected(zipName, missing.message());
         return std::nullopt;
-    if (zip.getEntriesCount() > limits.maxEntries) {
-        logRejected(zipName, QStringLiteral("%1 entradas").arg(zip.getEntriesCount()));
+    }
+    if (!zip)
+        return std::nullopt;
+    if (zip->entryCount() > limits.maxEntries) {
+        logRejected(zipName, QStringLiteral("%1 entradas").arg(zip->entryCount()));
         return std::nullopt;
     }
 
@@ -113,18 +108,19 @@ std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &by
     std::pair<int, qint64> bestScore{-1, -1};
     qint64 inflated = 0;
     int seen = 0;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    for (bool more = zip->goToFirst(); more; more = zip->goToNext()) {
         // The directory's count can be wrong in a damaged archive; count what is walked.
         if (++seen > limits.maxEntries) {
             logRejected(zipName, QStringLiteral("demasiadas entradas"));
             return std::nullopt;
         }
-        const QString entryName = currentZipEntryName(zip);
+        const std::optional<ZipEntryHeader> header = zip->current();
+        const QString entryName = header ? header->name : QString();
         if (isDirectoryEntry(entryName) || !entryName.trimmed().toLower().endsWith(QLatin1String(".xml")))
             continue;
         QByteArray content;
         const qint64 cap = std::min(limits.maxEntryBytes, limits.maxTotalBytes - inflated);
-        const EntryRead read = readCurrentEntry(zip, cap, content);
+        const EntryRead read = readCurrentEntry(*zip, *header, cap, content);
         // Damaged entries count too: what was inflated was work done.
         inflated += content.size();
         switch (read) {
@@ -148,7 +144,7 @@ std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &by
             bestName = baseName;
         }
     }
-    if (zip.getZipError() != UNZ_OK)
+    if (!zip->walkedWithoutError())
         return std::nullopt;   // the directory could not be walked to its end
     if (!best || best->isEmpty())
         return std::nullopt;

@@ -1,16 +1,13 @@
 #include "core/io/zip_extract.h"
 
 #include "core/errors/app_exception.h"
-#include "core/io/zip_entry_name.h"
+#include "core/io/media_extension.h"
+#include "core/io/zip_archive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
 
 #include <optional>
 
@@ -50,50 +47,45 @@ bool isInside(const QString &root, const QString &path)
 
 void extractZipSafely(const QString &zipPath, const QString &targetDir, const ZipExtractLimits &limits)
 {
-    QuaZip zip(zipPath);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdUnzip))
+    const std::unique_ptr<ZipArchive> zip = mediaExtensionPart<ZipPart>().openFile(zipPath);
+    if (!zip)
         throw AppException(QStringLiteral("No se pudo abrir el ZIP descargado."));
-    if (zip.getEntriesCount() > limits.maxEntries)
+    if (zip->entryCount() > limits.maxEntries)
         refuse(QStringLiteral("demasiadas entradas"));
 
     const QDir root(targetDir);
     qint64 inflated = 0;
     int seen = 0;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    for (bool more = zip->goToFirst(); more; more = zip->goToNext()) {
         // A damaged directory can under-report its count; count what is walked.
         if (++seen > limits.maxEntries)
             refuse(QStringLiteral("demasiadas entradas"));
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
+        const std::optional<ZipEntryHeader> info = zip->current();
+        if (!info || info->name.isEmpty())
             throw AppException(QStringLiteral("No se pudo leer el ZIP descargado."));
-        info.name = currentZipEntryName(zip);
-        if (info.name.isEmpty())
-            throw AppException(QStringLiteral("No se pudo leer el ZIP descargado."));
-        const std::optional<QString> relative = safeRelativePath(info.name);
-        if (!relative || info.isSymbolicLink())
-            refuse(QStringLiteral("entrada no permitida ") + info.name);
+        const std::optional<QString> relative = safeRelativePath(info->name);
+        if (!relative || info->symbolicLink)
+            refuse(QStringLiteral("entrada no permitida ") + info->name);
         if (relative->isEmpty())
             continue;
         const QString dest = root.filePath(*relative);
         if (!isInside(targetDir, dest))
-            refuse(QStringLiteral("entrada no permitida ") + info.name);
+            refuse(QStringLiteral("entrada no permitida ") + info->name);
 
-        const bool directory = info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'));
+        const bool directory = info->name.endsWith(QLatin1Char('/')) || info->name.endsWith(QLatin1Char('\\'));
         if (directory) {
             if (!root.mkpath(*relative))
                 throw AppException(QStringLiteral("No se pudo crear la carpeta ") + dest);
             continue;
         }
-        if (info.uncompressedSize > quint64(limits.maxTotalBytes - inflated))
+        if (info->uncompressedSize > quint64(limits.maxTotalBytes - inflated))
             refuse(QStringLiteral("el contenido supera el tamaño permitido"));
         if (!root.mkpath(QFileInfo(dest).path()))
             throw AppException(QStringLiteral("No se pudo crear la carpeta ") + QFileInfo(dest).path());
 
-        QuaZipFile entry(&zip);
         // Opened without a password an encrypted entry reads as noise.
-        if ((info.flags & 0x1) || !entry.open(QIODevice::ReadOnly))
-            throw AppException(QStringLiteral("No se pudo leer ") + info.name + QStringLiteral(" del ZIP."));
+        if (info->encrypted || !zip->openCurrent())
+            throw AppException(QStringLiteral("No se pudo leer ") + info->name + QStringLiteral(" del ZIP."));
         QFile out(dest);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw AppException(QStringLiteral("No se pudo escribir ") + dest);
@@ -101,7 +93,7 @@ void extractZipSafely(const QString &zipPath, const QString &targetDir, const Zi
         constexpr qint64 chunk = 256 * 1024;
         quint64 written = 0;
         while (true) {
-            const QByteArray part = entry.read(chunk);
+            const QByteArray part = zip->read(chunk);
             if (part.isEmpty())
                 break;
             inflated += part.size();
@@ -111,13 +103,11 @@ void extractZipSafely(const QString &zipPath, const QString &targetDir, const Zi
             if (out.write(part) != part.size())
                 throw AppException(QStringLiteral("No se pudo escribir ") + dest);
         }
-        const bool readError = entry.getZipError() != UNZ_OK;
-        entry.close(); // checks the CRC, but only once every declared byte was read
-        if (readError || entry.getZipError() != UNZ_OK || written != info.uncompressedSize)
-            throw AppException(QStringLiteral("El ZIP descargado está dañado (") + info.name + QStringLiteral(")."));
+        if (!zip->closeCurrent() || written != info->uncompressedSize)
+            throw AppException(QStringLiteral("El ZIP descargado está dañado (") + info->name + QStringLiteral(")."));
         if (!out.flush())
             throw AppException(QStringLiteral("No se pudo escribir ") + dest);
     }
-    if (zip.getZipError() != UNZ_OK)
+    if (!zip->walkedWithoutError())
         throw AppException(QStringLiteral("No se pudo leer el ZIP descargado."));
 }

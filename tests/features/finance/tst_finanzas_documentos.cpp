@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "core/io/media_extension.h"
 #include "core/io/save_file.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
@@ -671,6 +672,16 @@ void TstFinanzasDocumentos::previewContinuous()
         QCOMPARE(*preview->errorText(), QStringLiteral("No se pudo mostrar el PDF. Comprueba que el archivo sea un PDF válido."));
         route->reject();
     }
+
+    // A good PDF while the viewer's library cannot be loaded: the dialog says so.
+    MediaExtensionLoader missing({QDir(QDir::tempPath()).filePath(QStringLiteral("sin-visor/") + MediaExtensionLoader::libraryFileName())});
+    const ScopedMediaExtensionLoader inPlace(missing);
+    config.bytes = colourPdf(2);
+    route = PdfPreviewDialog::open(&w.window, config);
+    preview = qobject_cast<PdfPreviewDialog *>(route->panel());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->errorText().has_value(), 10000);
+    QCOMPARE(*preview->errorText(), mediaExtensionMissingText());
+    route->reject();
 }
 
 void TstFinanzasDocumentos::previewDimensions_data()

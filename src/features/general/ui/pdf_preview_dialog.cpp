@@ -2,9 +2,12 @@
 
 #include "core/errors/app_exception.h"
 #include "core/io/file_worker.h"
+#include "core/io/media_extension.h"
 #include "core/async/async.h"
 #include "features/general/media/pdf_bytes.h"
 #include "features/general/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/ui/pdf_reader.h"
+#include "features/general/ui/pdf_continuous_view.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -19,9 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -349,8 +349,8 @@ PdfPreviewDialog::PdfPreviewDialog(PdfPreviewConfig config, QWidget *parent)
 
 PdfPreviewDialog::~PdfPreviewDialog()
 {
-    if (m_continuousDocument)
-        m_continuousDocument->close();
+    if (m_continuousView)
+        m_continuousView->close();
 }
 
 ModalPanelRoute *PdfPreviewDialog::open(QWidget *context, PdfPreviewConfig config)
@@ -442,41 +442,40 @@ QCoro::Task<void> PdfPreviewDialog::initContinuous()
         refresh();
         co_return;
     }
-    auto *buffer = new QBuffer(this);
-    buffer->setData(bytesParaPdfEngine(m_config.bytes));
-    buffer->open(QIODevice::ReadOnly);
-    m_continuousDocument = new QPdfDocument(this);
-    m_continuousView = new QPdfView(m_bodyStack);
-    m_continuousView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_continuousView->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_continuousView->setPageSpacing(10);
-    m_continuousView->setDocument(m_continuousDocument);
-    m_bodyStack->addWidget(m_continuousView);
-    connect(m_continuousDocument, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-        if (status == QPdfDocument::Status::Ready) {
-            m_pageCount = m_continuousDocument->pageCount();
-            m_currentPage = 1;
-            m_bodyStack->setCurrentWidget(m_continuousView);
-        } else if (status == QPdfDocument::Status::Error) {
-            qDebug().noquote() << QStringLiteral("[PdfPreviewDialog] Error: ") + pdfDocumentErrorText(*m_continuousDocument);
-            setError(kMostrarError);
-        }
+    PdfContinuousView::Events events;
+    events.ready = [this](int pageCount) {
+        m_pageCount = pageCount;
+        m_currentPage = 1;
+        m_bodyStack->setCurrentWidget(m_continuousView->widget());
         refresh();
-    });
-    connect(m_continuousView->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this](int page) {
+    };
+    events.failed = [this](int engineError) {
+        qDebug().noquote() << QStringLiteral("[PdfPreviewDialog] Error: ") + pdfDocumentErrorText(engineError);
+        setError(kMostrarError);
+        refresh();
+    };
+    events.pageChanged = [this](int page) {
         if (page + 1 != m_currentPage) {
             m_currentPage = page + 1;
             refresh();
         }
-    });
-    m_continuousDocument->load(buffer);
+    };
+    try {
+        m_continuousView = mediaExtensionPart<PdfContinuousViewPart>().create(m_bodyStack, std::move(events));
+    } catch (const AppException &missing) {
+        setError(missing.message());
+        refresh();
+        co_return;
+    }
+    m_bodyStack->addWidget(m_continuousView->widget());
+    m_continuousView->load(bytesParaPdfEngine(m_config.bytes));
 }
 
 void PdfPreviewDialog::previousPage()
 {
     if (m_continuousView) {
         if (m_currentPage > 1)
-            m_continuousView->pageNavigator()->jump(m_currentPage - 2, {}, m_continuousView->zoomFactor());
+            m_continuousView->jumpToPage(m_currentPage - 2);
         return;
     }
     if (m_currentPage > 1 && !m_rendering)
@@ -487,7 +486,7 @@ void PdfPreviewDialog::nextPage()
 {
     if (m_continuousView) {
         if (m_currentPage < m_pageCount.value_or(0))
-            m_continuousView->pageNavigator()->jump(m_currentPage, {}, m_continuousView->zoomFactor());
+            m_continuousView->jumpToPage(m_currentPage);
         return;
     }
     if (m_currentPage < m_pageCount.value_or(0) && !m_rendering)
@@ -548,7 +547,7 @@ void PdfPreviewDialog::refresh()
         m_bodyStack->setCurrentWidget(m_errorLabel);
     } else if (m_continuousView) {
         if (m_pageCount)
-            m_bodyStack->setCurrentWidget(m_continuousView);
+            m_bodyStack->setCurrentWidget(m_continuousView->widget());
     } else if (!m_rendering && !m_pageView->image().isNull()) {
         m_bodyStack->setCurrentWidget(m_pageView);
     } else {

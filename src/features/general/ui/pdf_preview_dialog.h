@@ -14,8 +14,7 @@
 class CircularProgressIndicator;
 class ModalPanelRoute;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
+class PdfContinuousView;
 class QStackedWidget;
 class QToolButton;
 
@@ -136,8 +135,8 @@ private:
     QLabel *m_errorLabel;
     PdfPageView *m_pageView;
     CircularProgressIndicator *m_spinner;
-    QPdfDocument *m_continuousDocument = nullptr;
-    QPdfView *m_continuousView = nullptr;
+    // Made in the body's stack, which owns the widget.
+    PdfContinuousView *m_continuousView = nullptr;
     QLabel *m_hint;
     QWidget *m_navRow;
     QToolButton *m_previous;

@@ -1,5 +1,7 @@
 #include "core/errors/app_exception.h"
 #include "features/general/media/image_metadata.h"
+#include "core/io/media_extension.h"
+#include "features/general/media/jpeg_decoder.h"
 #include "features/general/media/jpeg_encoder.h"
 #include "features/general/media/ui/media_image.h"
 #include "features/general/media/ui/pdf_page_thumbnail.h"
@@ -367,6 +369,43 @@ private slots:
         QVERIFY(m_tempDir.isValid());
         qputenv("TMPDIR", m_tempDir.path().toLocal8Bit());
         QCOMPARE(QDir::tempPath(), QDir(m_tempDir.path()).canonicalPath());
+    }
+
+    // Without the codec's library every JPEG step fails with the user's text.
+    void jpegWithoutTheExtension_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("encode") << 0;
+        QTest::newRow("read the header") << 1;
+        QTest::newRow("decode") << 2;
+    }
+    void jpegWithoutTheExtension()
+    {
+        QFETCH(int, step);
+        const QImage picture = quadrants(16, 8).convertToFormat(QImage::Format_RGB32);
+        const QByteArray jpeg = jpegOf(picture);
+        QImage out(16, 8, QImage::Format_RGB32);
+        const auto run = [&] {
+            switch (step) {
+            case 0:
+                return encodeJpeg({picture.constBits(), 16, 8, picture.bytesPerLine()}, {}).isEmpty();
+            case 1:
+                return !readJpegFrame(jpeg).has_value();
+            default:
+                decodeJpeg(jpeg, 8, {}, {out.bits(), 16, 8, out.bytesPerLine()});
+                return false;
+            }
+        };
+        QVERIFY(!run()); // works while the library is there
+
+        MediaExtensionLoader missing({m_tempDir.filePath(MediaExtensionLoader::libraryFileName())});
+        const ScopedMediaExtensionLoader inPlace(missing);
+        try {
+            run();
+            QFAIL("the step ran without the library");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), mediaExtensionMissingText());
+        }
     }
 
     void transformsHonourOrientation_data()

@@ -72,9 +72,9 @@ QString pdfTooSlowText(std::chrono::milliseconds limit)
     return QStringLiteral("El PDF tardó más de %1 s en leerse y se dejó de lado; el archivo puede estar dañado.").arg(seconds);
 }
 
-QString pdfDocumentErrorText(const QPdfDocument &document)
+QString pdfDocumentErrorText(int engineError)
 {
-    return pdfErrorText(document.error());
+    return pdfErrorText(QPdfDocument::Error(engineError));
 }
 
 PdfReader::PdfReader(const QByteArray &pdf, std::chrono::milliseconds limit, const std::atomic_bool *cancel,

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 
-class QPdfDocument;
 class QProcess;
 
 // The deadline of a page count or a thumbnail, as a whole.
@@ -100,5 +99,5 @@ private:
     int m_pageCount = 0;
 };
 
-// The engine's error as a Spanish text.
-QString pdfDocumentErrorText(const QPdfDocument &document);
+// The engine's error (a QPdfDocument::Error) as a Spanish text.
+QString pdfDocumentErrorText(int engineError);

@@ -7,7 +7,7 @@
 
 // libjpeg reports a fatal error by calling error_exit, which must not return:
 // the encoder and the decoder jump back to their setjmp with the message
-// kept, and drop warnings. Private to the media library's JPEG code.
+// kept, and drop warnings. Private to the extension's JPEG code.
 struct JpegErrors
 {
     jpeg_error_mgr base;

@@ -1,4 +1,4 @@
-#include "core/io/zip_entry_name.h"
+#include "media_ext/zip_entry_name.h"
 
 #include <QByteArray>
 

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "core/io/zip_archive.h"
+
+// The ZIP part on QuaZip.
+const ZipPart &quazipPart();
