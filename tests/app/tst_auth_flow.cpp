@@ -382,7 +382,13 @@ void TstAuthFlow::pagesBeforeSessionLookTheSameOnStartSheet()
         return !start.isNull() && start == full;
     };
     QVERIFY2(sameOnBothSheets("login"), "login");
-    auth->tabBar()->setCurrentIndex(1);
+    // Both labels whole, in a phone window too.
+    AuthTabBar *tabs = auth->tabBar();
+    QCOMPARE(tabs->count(), 2);
+    for (int i = 0; i < tabs->count(); ++i)
+        QCOMPARE(tabs->shownTabText(i), tabs->tabText(i));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(auth->tabIndex(), 1);
     QTest::qWait(300); // past the tab cross-fade
     QVERIFY2(sameOnBothSheets("register"), "register");
     PageHost *host = AppNavigator::host();

@@ -1,11 +1,16 @@
 #include "features/auth/presentation/auth_kit.h"
 
 #include "features/auth/presentation/auth_style.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 
 #include <QAction>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -331,3 +336,192 @@ QLabel *makeAuthIcon(const QString &iconName, int size, QWidget *parent)
     l->setPixmap(authIcon(l, iconName, authColor(l, AuthRole::primary)).pixmap(size, size));
     return l;
 }
+
+namespace {
+
+constexpr int kTabPadTop = 10;
+constexpr int kTabPadBottom = 9;
+constexpr int kTabPadSide = 8;
+// A phone window leaves each tab about 143 px: the padding and the gap give
+// way before a label is shortened.
+constexpr int kTabPadSideTight = 2;
+constexpr int kTabIcon = 20;
+constexpr int kTabIconGap = 8;
+constexpr int kTabIconGapTight = 6;
+
+} // namespace
+
+AuthTabBar::AuthTabBar(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void AuthTabBar::addTab(const QString &iconName, const QString &text)
+{
+    m_tabs.append({iconName, text});
+    if (m_current < 0)
+        m_current = 0;
+    updateGeometry();
+    update();
+}
+
+QString AuthTabBar::tabText(int index) const
+{
+    return index >= 0 && index < count() ? m_tabs.at(index).text : QString();
+}
+
+void AuthTabBar::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= count() || index == m_current)
+        return;
+    m_current = index;
+    update();
+    emit currentChanged(index);
+}
+
+QFont AuthTabBar::labelFont(bool selected) const
+{
+    const KorvanTabTheme &tabs = KorvanTheme::of(this).tabs;
+    const KorvanTextStyle &style = selected ? tabs.labelStyle : tabs.unselectedLabelStyle;
+    QFont f = style.size > 0 ? style.font(this) : font();
+    if (style.weight > 0)
+        f.setWeight(QFont::Weight(style.weight));
+    return f;
+}
+
+QSize AuthTabBar::sizeHint() const
+{
+    const QFontMetrics fm(labelFont(true));
+    const int thickness = qMax(1, qRound(KorvanTheme::of(this).tabs.indicatorThickness));
+    int widest = 0;
+    for (const Tab &tab : m_tabs)
+        widest = qMax(widest, fm.horizontalAdvance(tab.text));
+    const int perTab = 2 * kTabPadSide + kTabIcon + kTabIconGap + widest;
+    return {perTab * qMax(1, count()), kTabPadTop + qMax(kTabIcon, fm.height()) + kTabPadBottom + thickness};
+}
+
+QSize AuthTabBar::minimumSizeHint() const
+{
+    // Labels elide rather than push the card wider than a phone window.
+    return {count() * (2 * kTabPadSideTight + kTabIcon), sizeHint().height()};
+}
+
+QRect AuthTabBar::tabRect(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const int left = width() * index / count();
+    const int right = width() * (index + 1) / count();
+    return {left, 0, right - left, height()};
+}
+
+int AuthTabBar::tabAt(const QPoint &pos) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (tabRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+AuthTabBar::TabLayout AuthTabBar::layoutTab(int index) const
+{
+    const QRect r = tabRect(index);
+    const int thickness = qMax(1, qRound(KorvanTheme::of(this).tabs.indicatorThickness));
+    const QFontMetrics fm(labelFont(index == m_current));
+    const QString &full = m_tabs.at(index).text;
+    const bool roomy = 2 * kTabPadSide + kTabIcon + kTabIconGap + fm.horizontalAdvance(full) <= r.width();
+    const int pad = roomy ? kTabPadSide : kTabPadSideTight;
+    const int gap = roomy ? kTabIconGap : kTabIconGapTight;
+    TabLayout at;
+    at.text = fm.elidedText(full, Qt::ElideRight, qMax(0, r.width() - 2 * pad - kTabIcon - gap));
+    const int contentWidth = kTabIcon + gap + fm.horizontalAdvance(at.text);
+    const int x = r.left() + qMax(pad, (r.width() - contentWidth) / 2);
+    const int midY = (height() - thickness) / 2 + 1;
+    at.icon = QRectF(x, midY - kTabIcon / 2.0, kTabIcon, kTabIcon);
+    at.label = QRect(x + kTabIcon + gap, 0, r.right() + 1 - x - kTabIcon - gap, height() - thickness + 2);
+    return at;
+}
+
+QString AuthTabBar::shownTabText(int index) const
+{
+    return index >= 0 && index < count() ? layoutTab(index).text : QString();
+}
+
+void AuthTabBar::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeData theme = KorvanTheme::of(this);
+    const KorvanTabTheme &tabs = theme.tabs;
+    const int thickness = qMax(1, qRound(tabs.indicatorThickness));
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < count(); ++i) {
+        const Tab &tab = m_tabs.at(i);
+        const bool selected = i == m_current;
+        const QRect r = tabRect(i);
+        if (!selected && i == m_hovered && isEnabled())
+            p.fillRect(r, korvan_color::withAlpha(theme.scheme.onSurface, 0.08));
+        if (selected) {
+            p.fillRect(QRect(r.left(), r.bottom() - thickness + 1, r.width(), thickness),
+                       tabs.indicatorColor.isValid() ? tabs.indicatorColor : theme.scheme.primary);
+        }
+        const TabLayout at = layoutTab(i);
+        const QFont f = labelFont(selected);
+        QColor labelColor = selected ? tabs.labelColor : tabs.unselectedLabelColor;
+        if (!labelColor.isValid())
+            labelColor = theme.scheme.onSurface;
+        if (!isEnabled())
+            labelColor = korvan_color::withAlpha(theme.scheme.onSurface, 0.38);
+        MaterialIcons::paint(&p, at.icon, tab.iconName, isEnabled() ? theme.scheme.primary : labelColor);
+        p.setFont(f);
+        p.setPen(labelColor);
+        p.drawText(at.label, Qt::AlignVCenter | Qt::AlignLeft, at.text);
+        if (selected && hasFocus()) {
+            p.setPen(QPen(korvan_color::withAlpha(theme.scheme.onSurface, 0.38), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -thickness - 1.5), 6, 6);
+        }
+    }
+}
+
+void AuthTabBar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const int index = tabAt(event->position().toPoint());
+        if (index >= 0)
+            setCurrentIndex(index);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AuthTabBar::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = tabAt(event->position().toPoint());
+    if (index != m_hovered) {
+        m_hovered = index;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void AuthTabBar::leaveEvent(QEvent *event)
+{
+    m_hovered = -1;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void AuthTabBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        const int step = event->key() == Qt::Key_Right ? 1 : -1;
+        setCurrentIndex(qBound(0, m_current + step, count() - 1));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+

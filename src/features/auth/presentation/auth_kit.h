@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
+#include <QList>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -122,3 +124,59 @@ QLabel *makeAuthTitle(const QString &text);
 QLabel *makeAuthSubtitle(const QString &text);
 // A glyph of the icon set at the given size in the primary colour.
 QLabel *makeAuthIcon(const QString &iconName, int size, QWidget *parent = nullptr);
+
+// The sign-in's two tabs, painted: each takes an equal share of the card's
+// width, so both labels stay whole in a phone window (Qt's tab bar sizes
+// tabs by their padded hints and scrolls them there), and nothing is laid
+// out through the style sheet on the way to the first frame.
+class AuthTabBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AuthTabBar(QWidget *parent = nullptr);
+
+    void addTab(const QString &iconName, const QString &text);
+    int count() const { return int(m_tabs.size()); }
+    QString tabText(int index) const;
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    // The area of tab `index`, for tests and pointer hits.
+    QRect tabRect(int index) const;
+    // The label as drawn at the current width (elided only when even the
+    // tight spacing leaves too little room).
+    QString shownTabText(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Tab
+    {
+        QString iconName;
+        QString text;
+    };
+    struct TabLayout
+    {
+        QRectF icon;
+        QRect label;
+        QString text;
+    };
+    TabLayout layoutTab(int index) const;
+    int tabAt(const QPoint &pos) const;
+    QFont labelFont(bool selected) const;
+
+    QList<Tab> m_tabs;
+    int m_current = -1;
+    int m_hovered = -1;
+};
+

@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTimer>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -67,14 +66,9 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
     column->addWidget(new AuthCard(cardContent, 22));
-    m_tabs = new QTabBar;
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(false);
-    m_tabs->addTab(authIcon(this, QStringLiteral("login"), authColor(this, AuthRole::primary)),
-                   QStringLiteral("Iniciar sesión"));
-    m_tabs->addTab(authIcon(this, QStringLiteral("person_add"), authColor(this, AuthRole::primary)),
-                   QStringLiteral("Crear cuenta"));
-    m_tabs->setIconSize(QSize(20, 20));
+    m_tabs = new AuthTabBar;
+    m_tabs->addTab(QStringLiteral("login"), QStringLiteral("Iniciar sesión"));
+    m_tabs->addTab(QStringLiteral("person_add"), QStringLiteral("Crear cuenta"));
     cardLayout->addWidget(m_tabs);
     cardLayout->addWidget(fixedGap(18));
     m_pages = new QStackedWidget;
@@ -99,7 +93,7 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     fadeIn->setEasingCurve(QEasingCurve::InOutQuad);
     fadeIn->setStartValue(0.0);
     fadeIn->setEndValue(1.0);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this, fadeIn](int index) {
+    connect(m_tabs, &AuthTabBar::currentChanged, this, [this, fadeIn](int index) {
         if (m_pages->widget(index) == m_registerPage)
             ensureRegisterTab();
         m_pages->setCurrentIndex(index);

@@ -5,12 +5,12 @@
 #include <qcoro/qcorotask.h>
 
 class AuthErrorBox;
+class AuthTabBar;
 class AuthPrimaryButton;
 class AuthTextField;
 class QCheckBox;
 class QPushButton;
 class QStackedWidget;
-class QTabBar;
 struct AuthLoginResponse;
 
 // The first screen without a valid login: sign in, or create an account with
@@ -38,7 +38,7 @@ public:
     AuthTextField *registerPassword() { ensureRegisterTab(); return m_regPassword; }
     AuthTextField *registerConfirm() { ensureRegisterTab(); return m_regConfirm; }
     AuthPrimaryButton *registerButton() { ensureRegisterTab(); return m_registerButton; }
-    QTabBar *tabBar() const { return m_tabs; }
+    AuthTabBar *tabBar() const { return m_tabs; }
     AuthErrorBox *errorBox() const { return m_error; }
 
 signals:
@@ -63,7 +63,7 @@ private:
     QCoro::Task<void> onLoginPressed();
     QCoro::Task<void> onRegisterPressed();
 
-    QTabBar *m_tabs = nullptr;
+    AuthTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
     AuthTextField *m_loginEmail = nullptr;
     AuthTextField *m_loginPassword = nullptr;
