@@ -1,6 +1,7 @@
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 
 #include "core/formatting/app_format.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/glass_summary_card.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
@@ -110,8 +111,9 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho_data()
     QTest::addColumn<bool>("angosto");
     QTest::addColumn<bool>("rejilla");
     QTest::newRow("1280") << 1280 << false << false;
-    // Four figures do not fit one row whole: the grid, with the table.
-    QTest::newRow("700") << 700 << false << true;
+    QTest::newRow("700") << 700 << false << false;
+    QTest::newRow("600") << 600 << false << false;
+    QTest::newRow("599") << 599 << true << true;
     QTest::newRow("390") << 390 << true << true;
 }
 
@@ -130,6 +132,14 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho()
     QCOMPARE(cards.size(), 4);
     QCOMPARE(cards.at(1)->y() > cards.at(0)->y(), false);
     QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), rejilla);
+    // Every figure whole, in the row or in the grid.
+    for (QWidget *card : cards) {
+        const ElidedTextLabel *valor = static_cast<GlassSummaryCard *>(card)->valueView();
+        QCOMPARE(valor->displayedText(), valor->text());
+    }
+    // The search folds into its icon below 720 px, with the longer prompt when opened.
+    QCOMPARE(s->barraBusqueda()->isCompactLayout(), ancho < CajaBancosScreen::anchoBarraCompacta);
+    QCOMPARE(s->barraBusqueda()->expandedHint(), QStringLiteral("Buscar movimiento o detalle..."));
     // One month (the current one) opens on the service's balance.
     QCOMPARE(f.tarjeta(0), formatAppCurrency(*Decimal::fromString(u"1850.50"), QStringLiteral("PEN")));
     QCOMPARE(f.tarjeta(3), formatAppCurrency(*Decimal::fromString(u"1450.48"), QStringLiteral("PEN")));

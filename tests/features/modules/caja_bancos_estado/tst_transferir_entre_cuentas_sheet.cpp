@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
-#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+#include "features/modules/caja_bancos_estado/forms/transferencia_entre_cuentas_form.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"

@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/glass_summary_card.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
 #include "features/modules/caja_bancos_estado/ui/estado_cuenta_vistas.h"
@@ -117,19 +118,15 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     m_banner->setContentsMargins(14, 10, 14, 10);
     column->addWidget(m_banner);
 
-    m_fila = new QWidget(this);
-    // Its children follow the width; a stale minimum must never hold the screen wide.
-    m_fila->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_barra = new QGridLayout(m_fila);
-    m_barra->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
-    m_barra->setSpacing(10);
-    m_buscar = new QLineEdit(m_fila);
+    auto *barra = new QWidget(this);
+    // The filters' widths follow the screen's; a stale one must never hold the screen wide.
+    barra->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *barraLayout = new QVBoxLayout(barra);
+    barraLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
+    m_buscar = new QLineEdit(barra);
     m_buscar->setObjectName(QStringLiteral("CajaBancosBuscar"));
-    m_buscar->setPlaceholderText(QStringLiteral("Buscar movimientos…"));
     m_buscar->setClearButtonEnabled(true);
-    m_buscar->setMinimumHeight(44);
-    m_filtros = new QWidget(m_fila);
-    m_filtros->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_filtros = new QWidget(barra);
     auto *filtros = new QHBoxLayout(m_filtros);
     filtros->setContentsMargins(0, 0, 0, 0);
     filtros->setSpacing(10);
@@ -146,12 +143,23 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     });
     m_periodo = createPeriodoButton(
         QStringLiteral("CajaBancosPeriodo"),
-        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant}, m_filtros);
-    // On narrow windows the button takes its two shares of the filters' row, as every month button does.
-    m_periodo->setRow(m_filtros);
-    filtros->addWidget(m_cuentas, 1);
+        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant,
+         .compactBelowWidth = anchoBarraCompacta},
+        m_filtros);
+    filtros->addWidget(m_cuentas);
     filtros->addWidget(m_periodo);
-    column->addWidget(m_fila);
+    ExpandableSearchToolbarSettings ajustes;
+    ajustes.controller = m_buscar;
+    ajustes.hintText = QStringLiteral("Buscar movimientos…");
+    ajustes.expandedHintText = QStringLiteral("Buscar movimiento o detalle...");
+    ajustes.actions = {m_filtros};
+    ajustes.compactBreakpoint = anchoBarraCompacta;
+    ajustes.barHeight = 48;
+    ajustes.actionsGap = 10;
+    m_barraBusqueda = new ExpandableSearchToolbar(std::move(ajustes), barra);
+    m_barraBusqueda->setObjectName(QStringLiteral("CajaBancosBarra"));
+    barraLayout->addWidget(m_barraBusqueda);
+    column->addWidget(barra);
     colocarBarra();
 
     m_cuerpo = new QStackedWidget(this);
@@ -233,36 +241,26 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     column->insertLayout(1, bannerFila);
 }
 
-// Wide: the search and the two filters on one line, the filters as wide as
-// the period button; narrow: the search above, the two filters in halves.
+// The search takes one share, the account and the months two each; on wide
+// windows each filter is as wide as the bars' period buttons.
 void CajaBancosScreen::colocarBarra()
 {
-    const bool compacta = width() < anchoBarraCompacta;
-    m_barra->removeWidget(m_buscar);
-    m_barra->removeWidget(m_filtros);
+    const bool compacta = !KorvanTheme::windowWidthAtLeast(this, anchoBarraCompacta);
+    int cada = KorvanTheme::periodFilterBarButtonWidth(this);
     if (compacta) {
-        m_barra->addWidget(m_buscar, 0, 0);
-        m_barra->addWidget(m_filtros, 1, 0);
-        m_cuentas->setMinimumWidth(0);
-        m_cuentas->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_cuentas->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        m_filtros->setFixedWidth(QWIDGETSIZE_MAX);
-        m_filtros->setMinimumWidth(0);
-    } else {
-        m_barra->addWidget(m_buscar, 0, 0);
-        m_barra->addWidget(m_filtros, 0, 1);
-        m_cuentas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        // The account filter as wide as the period button beside it.
-        m_cuentas->setFixedWidth(m_periodo->width());
-        m_filtros->setFixedWidth(2 * m_periodo->width() + 10);
+        const QMargins m = KorvanTheme::moduleToolbarBlockPadding(this);
+        const int fila = std::max(0, width() - m.left() - m.right() - 48);
+        cada = std::max(48, (fila * 4 / 5 - 10) / 2);
     }
+    m_cuentas->setFixedWidth(cada);
+    m_periodo->setFixedWidth(cada);
+    m_filtros->setFixedWidth(2 * cada + 10);
 }
 
 void CajaBancosScreen::widthChanged()
 {
     colocarBarra();
     const bool angosto = width() < anchoAngosto;
-    llenarTarjetas();
     if (angosto == m_angosto)
         return;
     m_angosto = angosto;
@@ -335,22 +333,15 @@ void CajaBancosScreen::llenarTarjetas()
                                        QStringLiteral("receipt_long"), t.scheme.outline)
                << new GlassSummaryCard(QStringLiteral("Saldo"), texto(saldo), QStringLiteral("account_balance_wallet"),
                                        colorSaldo, colorSaldo, iconoSaldo);
-    // One row of four from 600 px, unless a figure would not fit its card whole:
-    // then the 2 × 2 grid, as on narrow windows.
-    const int margenes = KorvanTheme::moduleToolbarBlockPadding(this).left() + KorvanTheme::moduleToolbarBlockPadding(this).right();
-    const int anchoEnFila = (width() - margenes - 3 * m_tarjetasLayout->horizontalSpacing()) / 4;
-    bool dosColumnas = m_angosto;
-    for (QWidget *w : std::as_const(m_tarjetas)) {
-        auto *card = static_cast<GlassSummaryCard *>(w);
-        const QFont fuenteValor = card->metrics().valueStyle.font(card);
-        if (QFontMetrics(fuenteValor).horizontalAdvance(card->valueView()->text()) + 40 > anchoEnFila)
-            dosColumnas = true;
-    }
+    // One row of four from 600 px, a 2 × 2 grid below; in the row a long
+    // figure takes a smaller type rather than an ellipsis.
+    const bool dosColumnas = m_angosto;
     for (int i = 0; i < m_tarjetas.size(); ++i) {
         m_tarjetas.at(i)->setObjectName(QStringLiteral("CajaBancosTarjeta%1").arg(i));
         // The cards share the row; their figures elide, they never widen the screen.
         m_tarjetas.at(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_tarjetas.at(i)->setMinimumWidth(0);
+        static_cast<GlassSummaryCard *>(m_tarjetas.at(i))->setValueFitsWidth(true);
         if (dosColumnas)
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), i / 2, i % 2);
         else

@@ -7,6 +7,7 @@
 
 class CajaBancosController;
 class EconomicosRepository;
+class ExpandableSearchToolbar;
 class EstadoCuentaListaAngosta;
 class EstadoCuentaTabla;
 class ModulesProviders;
@@ -39,6 +40,7 @@ public:
     void setTransferenciaOpener(TransferenciaOpener opener);
 
     QLineEdit *buscar() const { return m_buscar; }
+    ExpandableSearchToolbar *barraBusqueda() const { return m_barraBusqueda; }
     QComboBox *cuentas() const { return m_cuentas; }
     QPushButton *transferir() const { return m_transferir; }
     QLabel *banner() const { return m_banner; }
@@ -69,9 +71,8 @@ private:
     estado_cuenta::Busqueda m_busqueda;
     bool m_angosto = false;
 
-    QWidget *m_fila = nullptr;
+    ExpandableSearchToolbar *m_barraBusqueda = nullptr;
     QWidget *m_filtros = nullptr;
-    QGridLayout *m_barra = nullptr;
     PeriodoFiltroButton *m_periodo = nullptr;
     QLabel *m_banner = nullptr;
     QLineEdit *m_buscar = nullptr;

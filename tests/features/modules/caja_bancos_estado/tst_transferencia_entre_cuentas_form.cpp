@@ -1,4 +1,4 @@
-#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+#include "features/modules/caja_bancos_estado/forms/transferencia_entre_cuentas_form.h"
 
 #include "core/async/async.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
@@ -23,7 +23,7 @@
 
 using namespace std::chrono_literals;
 
-namespace tst_transferencia_form {
+namespace tst_transferencia_entre_cuentas_form {
 
 using namespace test_routes;
 using namespace test_support;
@@ -61,7 +61,7 @@ struct Fixture : RegisterServiceFixture
         controller = std::make_unique<CajaBancosController>(empresa, cobros, pagos, cajaBancos, periodo);
         startDetached(controller->loadCuentas(), QStringLiteral("[test]"));
         [this] { QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->cuentas().isEmpty(), 10000); }();
-        form = std::make_unique<TransferenciaForm>(*controller);
+        form = std::make_unique<TransferenciaEntreCuentasForm>(*controller);
     }
     int posts() const { return int(service.requestsTo("POST", kTransferencias).size()); }
 
@@ -71,20 +71,20 @@ struct Fixture : RegisterServiceFixture
     EmpresaRepository empresa;
     FinanzasPeriodoStore periodo;
     std::unique_ptr<CajaBancosController> controller;
-    std::unique_ptr<TransferenciaForm> form;
+    std::unique_ptr<TransferenciaEntreCuentasForm> form;
 };
 
 QStringList etiquetas(const QList<CuentaBancaria> &cuentas)
 {
     QStringList out;
     for (const CuentaBancaria &c : cuentas)
-        out << TransferenciaForm::etiquetaCuenta(c);
+        out << TransferenciaEntreCuentasForm::etiquetaCuenta(c);
     return out;
 }
 
 } // namespace
 
-class TstTransferenciaForm : public QObject
+class TstTransferenciaEntreCuentasForm : public QObject
 {
     Q_OBJECT
 private slots:
@@ -96,23 +96,23 @@ private slots:
 };
 
 // Same ledger id, other currency or inactive: never a destination.
-void TstTransferenciaForm::cuentas()
+void TstTransferenciaEntreCuentasForm::cuentas()
 {
     Fixture f;
     QCOMPARE(etiquetas(f.form->origenes()), (QStringList{"BCP · PEN", "BBVA · pen", "Interbank · USD", "BCP bis · PEN"}));
     QCOMPARE(etiquetas(f.form->destinos()), QStringList{"BBVA · pen"});
-    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BBVA · pen"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BBVA · pen"));
     // The destination chosen as origin: the destination moves to the new origin's first candidate.
     f.form->setOrigen(21);
     QCOMPARE(etiquetas(f.form->destinos()), (QStringList{"BCP · PEN", "BCP bis · PEN"}));
-    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BCP · PEN"));
-    QCOMPARE(TransferenciaForm::etiquetaMonto(*f.form->origen()), QStringLiteral("Monto (pen)"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BCP · PEN"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaMonto(*f.form->origen()), QStringLiteral("Monto (pen)"));
     f.form->setOrigen(9);
     QCOMPARE(f.form->avisoSinDestino(), QStringLiteral("No hay otra cuenta activa en USD."));
     QVERIFY(!f.form->puedeGuardar());
 }
 
-void TstTransferenciaForm::montos_data()
+void TstTransferenciaEntreCuentasForm::montos_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("error");
@@ -126,7 +126,7 @@ void TstTransferenciaForm::montos_data()
     QTest::newRow("punto y coma") << "1.234,5" << "Monto inválido" << "";
 }
 
-void TstTransferenciaForm::montos()
+void TstTransferenciaEntreCuentasForm::montos()
 {
     QFETCH(QString, texto);
     QFETCH(QString, error);
@@ -139,7 +139,7 @@ void TstTransferenciaForm::montos()
 
 // Every way the create can end, and after a lost answer the look-up finding
 // the transfer, not finding it, or failing: one create, the exact text.
-void TstTransferenciaForm::guardar_data()
+void TstTransferenciaEntreCuentasForm::guardar_data()
 {
     QTest::addColumn<FakeWriteScenario>("scenario");
     QTest::addColumn<QString>("busqueda");
@@ -166,7 +166,7 @@ void TstTransferenciaForm::guardar_data()
     }
 }
 
-void TstTransferenciaForm::guardar()
+void TstTransferenciaEntreCuentasForm::guardar()
 {
     QFETCH(FakeWriteScenario, scenario);
     QFETCH(QString, busqueda);
@@ -197,7 +197,7 @@ void TstTransferenciaForm::guardar()
     auto watched = startWatched(f.form->guardar());
     QVERIFY(driveOnManualTime(time, watched, 5s));
     QVERIFY(!watched->error);
-    const TransferenciaForm::Resultado r = *watched->value;
+    const TransferenciaEntreCuentasForm::Resultado r = *watched->value;
     QCOMPARE(int(r.fin), fin);
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(f.posts(), 1);
@@ -212,8 +212,8 @@ void TstTransferenciaForm::guardar()
     QCOMPARE(f.form->puedeComprobar(), fin == int(IssueEnd::unknown));
 }
 
-KORVAN_TEST_MAIN(TstTransferenciaForm)
+KORVAN_TEST_MAIN(TstTransferenciaEntreCuentasForm)
 
-} // namespace tst_transferencia_form
+} // namespace tst_transferencia_entre_cuentas_form
 
-#include "tst_transferencia_form.moc"
+#include "tst_transferencia_entre_cuentas_form.moc"
