@@ -140,6 +140,9 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho()
     // The search folds into its icon below 720 px, with the longer prompt when opened.
     QCOMPARE(s->barraBusqueda()->isCompactLayout(), ancho < CajaBancosScreen::anchoBarraCompacta);
     QCOMPARE(s->barraBusqueda()->expandedHint(), QStringLiteral("Buscar movimiento o detalle..."));
+    // The filters stand whole inside the toolbar's frame.
+    QWidget *periodo = s->periodoButton();
+    QVERIFY(periodo->mapTo(s, QPoint(periodo->width(), 0)).x() <= s->barraBusqueda()->mapTo(s, QPoint(s->barraBusqueda()->width(), 0)).x() - 8);
     // One month (the current one) opens on the service's balance.
     QCOMPARE(f.tarjeta(0), formatAppCurrency(*Decimal::fromString(u"1850.50"), QStringLiteral("PEN")));
     QCOMPARE(f.tarjeta(3), formatAppCurrency(*Decimal::fromString(u"1450.48"), QStringLiteral("PEN")));

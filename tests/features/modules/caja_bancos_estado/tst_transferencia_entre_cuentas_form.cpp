@@ -93,6 +93,7 @@ private slots:
     void montos();
     void guardar_data();
     void guardar();
+    void unaEscrituraALaVez();
 };
 
 // Same ledger id, other currency or inactive: never a destination.
@@ -110,6 +111,15 @@ void TstTransferenciaEntreCuentasForm::cuentas()
     f.form->setOrigen(9);
     QCOMPARE(f.form->avisoSinDestino(), QStringLiteral("No hay otra cuenta activa en USD."));
     QVERIFY(!f.form->puedeGuardar());
+    // With an amount that reads, the missing destination is the problem.
+    f.form->setMontoTexto(QStringLiteral("10"));
+    QCOMPARE(f.form->validar().first(), QStringLiteral("Selecciona una cuenta de destino válida."));
+    QVERIFY(f.form->validar().ok(TransferenciaCampo::monto));
+    // The date stays inside the picker's range.
+    f.form->setFecha(QDate(1999, 5, 1));
+    QCOMPARE(f.form->fechaTexto(), QStringLiteral("01/01/2000"));
+    f.form->setFecha(QDate(2101, 5, 1));
+    QCOMPARE(f.form->fecha(), QDate(2100, 1, 1));
 }
 
 void TstTransferenciaEntreCuentasForm::montos_data()
@@ -134,6 +144,7 @@ void TstTransferenciaEntreCuentasForm::montos()
     Fixture f;
     f.form->setMontoTexto(texto);
     QCOMPARE(f.form->errorMonto().value_or(QString()), error);
+    QCOMPARE(f.form->validar().problem(TransferenciaCampo::monto).value_or(QString()), error);
     QCOMPARE(f.form->monto() ? f.form->monto()->toString(2) : QString(), valor);
 }
 
@@ -210,6 +221,31 @@ void TstTransferenciaEntreCuentasForm::guardar()
     QCOMPARE(f.form->bloqueado(), fin == int(IssueEnd::unknown));
     QCOMPARE(f.form->puedeGuardar(), fin == int(IssueEnd::refused) || fin == int(IssueEnd::notIssued));
     QCOMPARE(f.form->puedeComprobar(), fin == int(IssueEnd::unknown));
+}
+
+// One busy mark: a second save while the first waits sends nothing, and the
+// saving signal goes true once and false once.
+void TstTransferenciaEntreCuentasForm::unaEscrituraALaVez()
+{
+    Fixture f;
+    f.service.on("POST", kTransferencias, FakeResponse::json(200, R"({"ok":true})").heldBack());
+    QList<bool> escribiendo;
+    QObject::connect(f.form.get(), &TransferenciaEntreCuentasForm::writingChanged,
+                     [&escribiendo](bool on) { escribiendo << on; });
+    f.form->setMontoTexto(QStringLiteral("150,75"));
+    auto primero = startWatched(f.form->guardar());
+    QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
+    QVERIFY(f.form->busy().saving());
+    QVERIFY(!f.form->puedeGuardar());
+    auto segundo = startWatched(f.form->guardar());
+    QTRY_VERIFY_WITH_TIMEOUT(segundo->value.has_value(), 5000);
+    QVERIFY(!segundo->value->enviado);
+    QCOMPARE(f.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(primero->value.has_value(), 5000);
+    QCOMPARE(int(primero->value->fin), int(IssueEnd::issued));
+    QCOMPARE(escribiendo, (QList<bool>{true, false}));
+    QCOMPARE(f.posts(), 1);
+    QVERIFY(!f.form->busy().busy());
 }
 
 KORVAN_TEST_MAIN(TstTransferenciaEntreCuentasForm)

@@ -14,9 +14,12 @@
 #include "routes/finanzas_routes.h"
 #include "routes/pagos_routes.h"
 #include "theme_test_support.h"
+#include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheets.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +92,7 @@ private slots:
     void montoTecleado_data();
     void montoTecleado();
     void monedaSinDestino();
+    void ventanaDeTelefono();
 };
 
 // The amount typed into the field itself; how the save ends on the sheet.
@@ -183,6 +187,65 @@ void TstTransferirEntreCuentasSheet::monedaSinDestino()
     QCOMPARE(content->sinDestino()->text(), QStringLiteral("No hay otra cuenta activa en USD."));
     QVERIFY(!content->registrar()->isEnabled());
     sheet->reject();
+}
+
+// In a 390 px window: the sheet fits it, the date comes from the calendar and
+// goes out as picked.
+void TstTransferirEntreCuentasSheet::ventanaDeTelefono()
+{
+    Fixture f;
+    // Held, so the sheet can be seen while it saves.
+    f.service.on("POST", kTransferencias, FakeResponse::json(200, R"({"ok":true})").heldBack());
+    QWidget host;
+    host.resize(390, 844);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QPointer<ModuleSheet<bool>> sheet = TransferirEntreCuentasSheet::abrir(&host, *f.controller);
+    QVERIFY(sheet);
+    auto *content = sheet->findChild<TransferirEntreCuentasSheet *>();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible() && content->width() > 0, 5000);
+    QVERIFY(host.width() == 390);
+    // The sheet stands over the window, no wider; nothing of it is cut at its right edge.
+    QVERIFY(sheet->x() >= host.x() && sheet->geometry().right() <= host.geometry().right());
+    QVERIFY(content->minimumSizeHint().width() <= content->width());
+    for (QWidget *w : {static_cast<QWidget *>(content->desde()), static_cast<QWidget *>(content->registrar())})
+        QVERIFY(w->mapTo(sheet, QPoint(w->width(), 0)).x() <= sheet->width());
+    QCOMPARE(content->fecha()->text(), QStringLiteral("20/03/2025"));
+
+    QTest::mouseClick(content->fecha(), Qt::LeftButton);
+    KorvanDatePicker *picker = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&picker] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *p = qobject_cast<KorvanDatePicker *>(w); p && p->isVisible())
+                    picker = p;
+            return picker != nullptr;
+        },
+        5000));
+    QCOMPARE(picker->calendar()->minimumDate(), QDate(2000, 1, 1));
+    QCOMPARE(picker->calendar()->maximumDate(), QDate(2100, 1, 1));
+    QCOMPARE(picker->selectedDate(), QDate(2025, 3, 20));
+    picker->calendar()->setSelectedDate(QDate(2025, 2, 7));
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(content->fecha()->text(), QStringLiteral("07/02/2025"), 5000);
+
+    QTest::keyClicks(content->monto()->edit(), QStringLiteral("150,75"));
+    saveSnapshotsInThemes(sheet, QStringLiteral("transferir_ventana"), {});
+    QTest::mouseClick(content->registrar(), Qt::LeftButton);
+    // While it saves: not dismissible, every control closed, one request.
+    QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
+    QVERIFY(!sheet->dismissible());
+    QCOMPARE(content->registrar()->text(), QStringLiteral("Guardando…"));
+    for (QWidget *w : {static_cast<QWidget *>(content->registrar()), static_cast<QWidget *>(content->cancelar()),
+                       static_cast<QWidget *>(content->fecha()), static_cast<QWidget *>(content->desde())})
+        QVERIFY(!w->isEnabled());
+    sheet->reject();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(f.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet || !sheet->isVisible(), 5000);
+    QCOMPARE(f.posts(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kTransferencias).first().body).object();
+    QCOMPARE(body.value("fecha_movimiento").toString(), QStringLiteral("2025-02-07"));
 }
 
 KORVAN_UI_TEST_MAIN(TstTransferirEntreCuentasSheet)

@@ -13,7 +13,9 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
+#include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_text_label.h"
 #include "widgets/module_screen_parts.h"
 
@@ -130,7 +132,7 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     auto *filtros = new QHBoxLayout(m_filtros);
     filtros->setContentsMargins(0, 0, 0, 0);
     filtros->setSpacing(10);
-    m_cuentas = new QComboBox(m_filtros);
+    m_cuentas = new ElidedComboBox(m_filtros);
     m_cuentas->setObjectName(QStringLiteral("CajaBancosCuenta"));
     m_cuentas->setPlaceholderText(QStringLiteral("Seleccionar cuenta"));
     m_cuentas->setMinimumContentsLength(6);
@@ -183,6 +185,7 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     cabecera->addWidget(titulo);
     cabecera->addStretch(1);
     m_transferir = new QPushButton(QStringLiteral("Transferir"), m_contenido);
+    m_transferir->setIcon(MaterialIcons::icon(QStringLiteral("swap_horiz"), QPalette::ButtonText));
     m_transferir->setObjectName(QStringLiteral("CajaBancosTransferir"));
     connect(m_transferir, &QPushButton::clicked, this, [this] {
         if (m_abrirTransferencia)
@@ -245,16 +248,21 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
 // windows each filter is as wide as the bars' period buttons.
 void CajaBancosScreen::colocarBarra()
 {
-    const bool compacta = !KorvanTheme::windowWidthAtLeast(this, anchoBarraCompacta);
-    int cada = KorvanTheme::periodFilterBarButtonWidth(this);
-    if (compacta) {
+    const int ancho = KorvanTheme::periodFilterBarButtonWidth(this);
+    int cuenta = ancho;
+    int periodo = ancho;
+    if (!KorvanTheme::windowWidthAtLeast(this, anchoBarraCompacta)) {
+        // Beside the search icon (48, a gap of 10, the frame's 12 a side): the
+        // account takes three fifths (its bank names are the longer texts),
+        // the months the rest.
         const QMargins m = KorvanTheme::moduleToolbarBlockPadding(this);
-        const int fila = std::max(0, width() - m.left() - m.right() - 48);
-        cada = std::max(48, (fila * 4 / 5 - 10) / 2);
+        const int fila = std::max(0, width() - m.left() - m.right() - 2 * 12 - 48 - 10 - 10);
+        cuenta = std::clamp(fila * 3 / 5, 48, ancho);
+        periodo = std::clamp(fila - cuenta, 48, ancho);
     }
-    m_cuentas->setFixedWidth(cada);
-    m_periodo->setFixedWidth(cada);
-    m_filtros->setFixedWidth(2 * cada + 10);
+    m_cuentas->setFixedWidth(cuenta);
+    m_periodo->setFixedWidth(periodo);
+    m_filtros->setFixedWidth(cuenta + periodo + 10);
 }
 
 void CajaBancosScreen::widthChanged()

@@ -108,7 +108,6 @@ TransferirEntreCuentasSheet::TransferirEntreCuentasSheet(CajaBancosController &c
     colFecha->setSpacing(8);
     m_fecha = new QPushButton(fechaMonto);
     m_fecha->setObjectName(QStringLiteral("TransferirFecha"));
-    m_fecha->setIcon(MaterialIcons::icon(QStringLiteral("calendar_today"), QPalette::ButtonText));
     m_fecha->setMinimumHeight(44);
     colFecha->addWidget(m_fecha);
     KorvanNumberFieldOptions op;
@@ -162,6 +161,14 @@ TransferirEntreCuentasSheet::TransferirEntreCuentasSheet(CajaBancosController &c
         t.text.titleLarge.withWeight(600).withColor(t.scheme.onSurface).applyTo(titulo);
         t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(explica);
         m_sinDestino->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
+        // Drawn as the fields around it: the date reads as a value, not an action.
+        m_fecha->setStyleSheet(
+            QStringLiteral("QPushButton#TransferirFecha { text-align: left; padding: 0 14px; min-height: 42px; background: %1; color: %2;"
+                           " border: 1px solid %3; border-radius: 12px; }"
+                           "QPushButton#TransferirFecha:disabled { color: %4; }")
+                .arg(t.scheme.surfaceContainerLowest.name(), t.scheme.onSurface.name(), t.scheme.outlineVariant.name(),
+                     t.scheme.onSurfaceVariant.name()));
+        m_fecha->setIcon(MaterialIcons::icon(QStringLiteral("calendar_today"), t.scheme.onSurfaceVariant));
     });
     refrescar();
 }
