@@ -182,7 +182,7 @@ void TstCajaBancosScreen::busquedaSinCoincidencias()
     Fixture f;
     CajaBancosScreen *s = f.abrir(1280);
     QTest::keyClicks(s->buscar(), QStringLiteral("comision"));
-    QCOMPARE(s->estado()->currentWidget(), s->mensajeEstado());
+    QCOMPARE(s->estado()->currentWidget(), s->paginaMensaje());
     QCOMPARE(s->mensajeEstado()->text(), QStringLiteral("Ningún movimiento coincide con la búsqueda"));
     s->buscar()->clear();
     QCOMPARE(s->estado()->currentWidget(), s->tabla());
@@ -204,7 +204,7 @@ void TstCajaBancosScreen::falloNoEsCero()
     QVERIFY(!s->banner()->text().contains(QStringLiteral("Exception")));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(f.tarjeta(i), QStringLiteral("—"));
-    QCOMPARE(s->estado()->currentWidget(), s->mensajeEstado());
+    QCOMPARE(s->estado()->currentWidget(), s->paginaMensaje());
     QCOMPARE(s->mensajeEstado()->text(), s->banner()->text());
     saveSnapshotsInThemes(s, QStringLiteral("pantalla_error"), {390, 700, 1280}, 640);
 }

@@ -18,6 +18,7 @@
 #include "widgets/elided_combo_box.h"
 #include "widgets/elided_text_label.h"
 #include "widgets/module_screen_parts.h"
+#include "widgets/themed_icon_view.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,11 +45,19 @@ QString nombreMoneda(const QString &codigo)
     return codigo;
 }
 
-QWidget *mensajeCentrado(QWidget *parent, const QString &titulo, const QString &texto = {})
+QWidget *iconoMuted(const QString &icono, QWidget *parent)
+{
+    return new ThemedIconView(icono, 44, [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; },
+                              parent);
+}
+
+QWidget *mensajeCentrado(QWidget *parent, const QString &icono, const QString &titulo, const QString &texto = {})
 {
     auto *w = new QWidget(parent);
     auto *lay = new QVBoxLayout(w);
+    lay->setSpacing(8);
     lay->addStretch(1);
+    lay->addWidget(iconoMuted(icono, w), 0, Qt::AlignHCenter);
     auto *t = new QLabel(titulo, w);
     t->setAlignment(Qt::AlignCenter);
     QFont f = t->font();
@@ -114,11 +123,20 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
         connect(shellVariant, &ShellVariantNotifier::changed, title,
                 [shellVariant, title] { title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
 
-    m_banner = new QLabel(this);
-    m_banner->setObjectName(QStringLiteral("CajaBancosBanner"));
+    m_bannerPanel = new QWidget(this);
+    m_bannerPanel->setObjectName(QStringLiteral("CajaBancosBanner"));
+    m_bannerPanel->setAttribute(Qt::WA_StyledBackground);
+    auto *bannerRow = new QHBoxLayout(m_bannerPanel);
+    bannerRow->setContentsMargins(14, 10, 14, 10);
+    bannerRow->setSpacing(10);
+    bannerRow->addWidget(new ThemedIconView(QStringLiteral("info_outline"), 20,
+                                            [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; },
+                                            m_bannerPanel),
+                         0, Qt::AlignTop);
+    m_banner = new QLabel(m_bannerPanel);
     m_banner->setWordWrap(true);
-    m_banner->setContentsMargins(14, 10, 14, 10);
-    column->addWidget(m_banner);
+    bannerRow->addWidget(m_banner, 1);
+    column->addWidget(m_bannerPanel);
 
     auto *barra = new QWidget(this);
     // The filters' widths follow the screen's; a stale one must never hold the screen wide.
@@ -165,9 +183,11 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     colocarBarra();
 
     m_cuerpo = new QStackedWidget(this);
-    m_sinCuentas = mensajeCentrado(m_cuerpo, QStringLiteral("Sin cuentas configuradas"),
+    m_sinCuentas = mensajeCentrado(m_cuerpo, QStringLiteral("account_balance_outlined"),
+                                   QStringLiteral("Sin cuentas configuradas"),
                                    QStringLiteral("Configura al menos una cuenta en Empresa para ver ingresos y salidas."));
-    m_sinSeleccion = mensajeCentrado(m_cuerpo, QStringLiteral("Selecciona una cuenta"));
+    m_sinSeleccion = mensajeCentrado(m_cuerpo, QStringLiteral("account_balance_outlined"),
+                                     QStringLiteral("Selecciona una cuenta"));
     m_contenido = new QWidget(m_cuerpo);
     auto *contenido = new QVBoxLayout(m_contenido);
     contenido->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 4,
@@ -205,11 +225,22 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     cargando->addWidget(new CircularProgressIndicator(36, 4.0, m_cargando), 0, Qt::AlignHCenter);
     cargando->addStretch(1);
     m_estado->addWidget(m_cargando);
-    m_mensajeEstado = new QLabel(m_estado);
+    m_paginaMensaje = new QWidget(m_estado);
+    auto *pagina = new QVBoxLayout(m_paginaMensaje);
+    pagina->setSpacing(8);
+    pagina->addStretch(1);
+    m_iconoSinCoincidencias = iconoMuted(QStringLiteral("search_off_outlined"), m_paginaMensaje);
+    pagina->addWidget(m_iconoSinCoincidencias, 0, Qt::AlignHCenter);
+    m_iconoFallo = new ThemedIconView(QStringLiteral("error_outline"), 44,
+                                      [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }, m_paginaMensaje);
+    pagina->addWidget(m_iconoFallo, 0, Qt::AlignHCenter);
+    m_mensajeEstado = new QLabel(m_paginaMensaje);
     m_mensajeEstado->setObjectName(QStringLiteral("CajaBancosMensajeEstado"));
     m_mensajeEstado->setAlignment(Qt::AlignCenter);
     m_mensajeEstado->setWordWrap(true);
-    m_estado->addWidget(m_mensajeEstado);
+    pagina->addWidget(m_mensajeEstado);
+    pagina->addStretch(1);
+    m_estado->addWidget(m_paginaMensaje);
     m_tabla = new EstadoCuentaTabla(m_estado);
     m_tabla->setEconomicos(m_economicos);
     m_estado->addWidget(m_tabla);
@@ -227,8 +258,9 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
         const KorvanThemeData tema = KorvanTheme::of(this);
         QColor fondo = tema.scheme.error;
         fondo.setAlphaF(tema.dark ? 0.22 : 0.10);
-        m_banner->setStyleSheet(
-            QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }")
+        m_bannerPanel->setStyleSheet(
+            QStringLiteral("#CajaBancosBanner { background: %1; border: 1px solid %3; border-radius: 12px; }"
+                           "#CajaBancosBanner QLabel { color: %2; background: transparent; }")
                 .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
         m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
         // The month button's colours are in its style sheet: made again for the new theme.
@@ -239,8 +271,8 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     auto *bannerFila = new QHBoxLayout;
     bannerFila->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 8,
                                    KorvanTheme::moduleToolbarBlockPadding(this).right(), 0);
-    column->removeWidget(m_banner);
-    bannerFila->addWidget(m_banner);
+    column->removeWidget(m_bannerPanel);
+    bannerFila->addWidget(m_bannerPanel);
     column->insertLayout(1, bannerFila);
 }
 
@@ -285,7 +317,7 @@ void CajaBancosScreen::controladorCambiado()
 void CajaBancosScreen::reconstruir()
 {
     const std::optional<QString> &error = m_controller.error();
-    m_banner->setVisible(error.has_value());
+    m_bannerPanel->setVisible(error.has_value());
     m_banner->setText(error.value_or(QString()));
     llenarCuentas();
     const bool cargando = m_controller.loading();
@@ -369,13 +401,17 @@ void CajaBancosScreen::mostrarEstado()
     // A failed load has no statement: its opening row would read as a real balance.
     if (m_controller.movimientosFallidos()) {
         m_mensajeEstado->setText(m_controller.error().value_or(QStringLiteral("No se pudieron cargar los movimientos.")));
-        m_estado->setCurrentWidget(m_mensajeEstado);
+        m_iconoFallo->show();
+        m_iconoSinCoincidencias->hide();
+        m_estado->setCurrentWidget(m_paginaMensaje);
         return;
     }
     QList<MovimientoItem> filas = m_busqueda.filtrar(m_buscar->text());
     if (filas.isEmpty()) {
         m_mensajeEstado->setText(QStringLiteral("Ningún movimiento coincide con la búsqueda"));
-        m_estado->setCurrentWidget(m_mensajeEstado);
+        m_iconoFallo->hide();
+        m_iconoSinCoincidencias->show();
+        m_estado->setCurrentWidget(m_paginaMensaje);
         return;
     }
     const std::optional<CuentaBancaria> cuenta = m_controller.cuentaSeleccionada();

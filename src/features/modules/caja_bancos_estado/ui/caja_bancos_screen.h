@@ -49,6 +49,8 @@ public:
     EstadoCuentaTabla *tabla() const { return m_tabla; }
     EstadoCuentaListaAngosta *lista() const { return m_lista; }
     QList<QWidget *> tarjetas() const { return m_tarjetas; }
+    // The page of the statement's message (a failed load, no match) and its text.
+    QWidget *paginaMensaje() const { return m_paginaMensaje; }
     QLabel *mensajeEstado() const { return m_mensajeEstado; }
     QLabel *avisoCorte() const { return m_avisoCorte; }
 
@@ -74,6 +76,7 @@ private:
     ExpandableSearchToolbar *m_barraBusqueda = nullptr;
     QWidget *m_filtros = nullptr;
     PeriodoFiltroButton *m_periodo = nullptr;
+    QWidget *m_bannerPanel = nullptr;
     QLabel *m_banner = nullptr;
     QLineEdit *m_buscar = nullptr;
     QComboBox *m_cuentas = nullptr;
@@ -87,6 +90,9 @@ private:
     QLabel *m_avisoCorte = nullptr;
     QStackedWidget *m_estado = nullptr;
     QWidget *m_cargando = nullptr;
+    QWidget *m_paginaMensaje = nullptr;
+    QWidget *m_iconoSinCoincidencias = nullptr;
+    QWidget *m_iconoFallo = nullptr;
     QLabel *m_mensajeEstado = nullptr;
     EstadoCuentaTabla *m_tabla = nullptr;
     EstadoCuentaListaAngosta *m_lista = nullptr;
