@@ -14,6 +14,7 @@
 #include "routes/finanzas_routes.h"
 #include "routes/pagos_routes.h"
 #include "theme_test_support.h"
+#include "widgets/circular_progress_indicator.h"
 #include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheets.h"
@@ -236,6 +237,7 @@ void TstTransferirEntreCuentasSheet::ventanaDeTelefono()
     QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
     QVERIFY(!sheet->dismissible());
     QCOMPARE(content->registrar()->text(), QStringLiteral("Guardando…"));
+    QVERIFY(content->girando()->isVisible());
     for (QWidget *w : {static_cast<QWidget *>(content->registrar()), static_cast<QWidget *>(content->cancelar()),
                        static_cast<QWidget *>(content->fecha()), static_cast<QWidget *>(content->desde())})
         QVERIFY(!w->isEnabled());

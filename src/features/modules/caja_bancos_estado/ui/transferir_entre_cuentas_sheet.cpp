@@ -12,6 +12,7 @@
 #include "theme/korvan_text_style.h"
 #include "theme/korvan_theme_data.h"
 #include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_number_fields.h"
@@ -137,6 +138,14 @@ TransferirEntreCuentasSheet::TransferirEntreCuentasSheet(CajaBancosController &c
     m_registrar->setObjectName(QStringLiteral("TransferirRegistrar"));
     m_registrar->setDefault(true);
     setKorvanStyleVariant(m_registrar, KorvanStyleVariant::filledButton);
+    m_registrar->setIcon(MaterialIcons::icon(QStringLiteral("check"), QPalette::ButtonText));
+    // The small spinner of "Guardando…", at the button's leading edge.
+    auto *dentro = new QHBoxLayout(m_registrar);
+    dentro->setContentsMargins(14, 0, 0, 0);
+    m_girando = new CircularProgressIndicator(16, 2.0, m_registrar);
+    m_girando->hide();
+    dentro->addWidget(m_girando, 0, Qt::AlignVCenter);
+    dentro->addStretch(1);
     // Above the footer, so the footer fits a phone's width.
     col->addWidget(m_comprobar);
     pie->addWidget(m_cancelar);
@@ -161,6 +170,8 @@ TransferirEntreCuentasSheet::TransferirEntreCuentasSheet(CajaBancosController &c
         t.text.titleLarge.withWeight(600).withColor(t.scheme.onSurface).applyTo(titulo);
         t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(explica);
         m_sinDestino->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
+        // Over the disabled button, in the colour of its text.
+        m_girando->setColor(t.scheme.onSurfaceVariant);
         // Drawn as the fields around it: the date reads as a value, not an action.
         m_fecha->setStyleSheet(
             QStringLiteral("QPushButton#TransferirFecha { text-align: left; padding: 0 14px; min-height: 42px; background: %1; color: %2;"
@@ -206,6 +217,8 @@ void TransferirEntreCuentasSheet::refrescar()
     m_cancelar->setEnabled(!guardando);
     m_registrar->setEnabled(m_form->puedeGuardar());
     m_registrar->setText(guardando ? QStringLiteral("Guardando…") : QStringLiteral("Registrar transferencia"));
+    m_registrar->setIcon(guardando ? QIcon() : MaterialIcons::icon(QStringLiteral("check"), QPalette::ButtonText));
+    m_girando->setVisible(guardando);
     m_comprobar->setVisible(m_form->bloqueado());
     m_comprobar->setEnabled(m_form->puedeComprobar());
     if (!m_form->comprobando().isEmpty()) {

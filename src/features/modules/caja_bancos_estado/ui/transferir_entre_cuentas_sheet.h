@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 class CajaBancosController;
+class CircularProgressIndicator;
 class KorvanMoneyField;
 class QComboBox;
 class QLabel;
@@ -34,6 +35,7 @@ public:
     QPushButton *registrar() const { return m_registrar; }
     QPushButton *cancelar() const { return m_cancelar; }
     QPushButton *comprobar() const { return m_comprobar; }
+    CircularProgressIndicator *girando() const { return m_girando; }
     QPushButton *fecha() const { return m_fecha; }
     QLabel *estado() const { return m_estado; }
 
@@ -57,4 +59,5 @@ private:
     QPushButton *m_cancelar;
     QPushButton *m_registrar;
     QPushButton *m_comprobar;
+    CircularProgressIndicator *m_girando;
 };
