@@ -36,12 +36,13 @@ const QByteArray kCuentas = R"({"items":[{"id_cuenta":7,"banco":"BCP","moneda":"
                                          {"id_cuenta":10,"id_instrumento":7,"banco":"BCP bis","moneda":"PEN"},
                                          {"id_cuenta":11,"banco":"Caja","moneda":"PEN","es_activo":false}]})";
 
-QByteArray transferencia(int id, const QString &fecha, const QString &monto)
+QByteArray transferencia(int id, const QString &fecha, const QString &monto, int destino = 21)
 {
     return QStringLiteral(R"({"id_transferencia":%1,"fecha_movimiento":"%2","monto":%3,"moneda":"PEN",)"
-                          R"("id_instrumento_origen":7,"id_instrumento_destino":21,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
+                          R"("id_instrumento_origen":7,"id_instrumento_destino":%4,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
         .arg(id)
         .arg(fecha, monto)
+        .arg(destino)
         .toUtf8();
 }
 
@@ -174,6 +175,8 @@ void TstTransferenciaEntreCuentasForm::guardar_data()
                                              << QStringLiteral("Transferencia registrada.");
         QTest::newRow(base + ", no figura") << s << "no figura" << int(IssueEnd::notIssued) << issueNotIssuedText(w);
         QTest::newRow(base + ", la lista falla") << s << "falla" << int(IssueEnd::unknown) << issueUnknownText(w);
+        // Same day, amount and bank, another account of that bank: not ours.
+        QTest::newRow(base + ", a otra cuenta") << s << "otra cuenta" << int(IssueEnd::notIssued) << issueNotIssuedText(w);
     }
 }
 
@@ -196,6 +199,8 @@ void TstTransferenciaEntreCuentasForm::guardar()
         QList<QByteArray> filas{transferencia(1, "2025-03-20", "150.75")};
         if (*guardada && busqueda == QLatin1String("encuentra"))
             filas << transferencia(2, "2025-03-20", "150.75");
+        if (*guardada && busqueda == QLatin1String("otra cuenta"))
+            filas << transferencia(2, "2025-03-20", "150.75", 9);
         QByteArray body = "{\"items\":[";
         for (int i = 0; i < filas.size(); ++i)
             body += (i ? "," : "") + filas.at(i);

@@ -236,7 +236,6 @@ QCoro::Task<TransferenciaEntreCuentasForm::Resultado> TransferenciaEntreCuentasF
     const QString nota = m_nota.trimmed();
     if (!nota.isEmpty())
         t.descripcion = nota;
-    const QString bancoDestino = destino->banco.trimmed().toLower();
 
     IssueOnceRules<TransferenciaInternaLine, QList<TransferenciaInternaLine>> rules;
     CajaBancosController *controller = &m_controller;
@@ -250,18 +249,17 @@ QCoro::Task<TransferenciaEntreCuentasForm::Resultado> TransferenciaEntreCuentasF
         enviada.descripcion = t.descripcion;
         co_return enviada;
     };
-    rules.match = [t, bancoDestino](const QList<TransferenciaInternaLine> &antes,
-                                    const QList<TransferenciaInternaLine> &ahora) {
+    rules.match = [t](const QList<TransferenciaInternaLine> &antes, const QList<TransferenciaInternaLine> &ahora) {
         QSet<qint64> previas;
         for (const TransferenciaInternaLine &x : antes)
             previas.insert(x.idTransferencia);
         QList<TransferenciaInternaLine> nuevas;
         for (const TransferenciaInternaLine &x : ahora) {
-            const bool mismaCuenta =
-                !x.bancoDestino || bancoDestino.isEmpty() || x.bancoDestino->trimmed().toLower() == bancoDestino;
-            if (!previas.contains(x.idTransferencia) && !x.esEntradaCuenta && x.fechaMovimiento == t.fecha &&
-                x.monto.roundedToCents() == t.monto.roundedToCents() && x.moneda.trimmed().toUpper() == t.moneda &&
-                mismaCuenta)
+            // The same two accounts, day, amount and currency, and not there before.
+            if (!previas.contains(x.idTransferencia) && !x.esEntradaCuenta &&
+                x.idInstrumentoOrigen == t.idInstrumentoOrigen && x.idInstrumentoDestino == t.idInstrumentoDestino &&
+                x.fechaMovimiento == t.fecha && x.monto.roundedToCents() == t.monto.roundedToCents() &&
+                x.moneda.trimmed().toUpper() == t.moneda)
                 nuevas << x;
         }
         if (nuevas.isEmpty())
