@@ -48,15 +48,6 @@ const QByteArray kCuentas = R"({"items":[{"id_cuenta":7,"banco":"BCP","moneda":"
                                          {"id_cuenta":10,"id_instrumento":7,"banco":"BCP bis","moneda":"PEN"},
                                          {"id_cuenta":11,"banco":"Caja","moneda":"PEN","es_activo":false}]})";
 
-QByteArray transferencia(int id, const QString &fecha, const QString &monto)
-{
-    return QStringLiteral(R"({"id_transferencia":%1,"fecha_movimiento":"%2","monto":%3,"moneda":"PEN",)"
-                          R"("id_instrumento_origen":7,"id_instrumento_destino":21,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
-        .arg(id)
-        .arg(fecha, monto)
-        .toUtf8();
-}
-
 struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(const QByteArray &cuentas = kCuentas)
