@@ -100,6 +100,7 @@ private slots:
     void sinCuentas();
     void unaCuentaNoTransfiere();
     void busquedaSinCoincidencias();
+    void estrecharConservaBusqueda();
     void falloNoEsCero();
     void respuestaLlenaSinSaldo();
 };
@@ -190,6 +191,21 @@ void TstCajaBancosScreen::busquedaSinCoincidencias()
     QVERIFY(s->tabla()->model()->records().first().esSaldoInicial);
     QTest::keyClicks(s->buscar(), QStringLiteral("id 3"));
     QCOMPARE(s->tabla()->model()->rowCount(), 1);
+}
+
+// Narrowed from 800 to 500: the grid and the narrow list, the search kept.
+void TstCajaBancosScreen::estrecharConservaBusqueda()
+{
+    Fixture f;
+    CajaBancosScreen *s = f.abrir(800);
+    QTest::keyClicks(s->buscar(), QStringLiteral("peajes"));
+    QCOMPARE(s->tabla()->model()->rowCount(), 1);
+    s->resize(500, 820);
+    QTRY_COMPARE(s->estado()->currentWidget(), static_cast<QWidget *>(s->lista()));
+    QVERIFY(s->barraBusqueda()->isCompactLayout());
+    QCOMPARE(s->buscar()->text(), QStringLiteral("peajes"));
+    QCOMPARE(s->lista()->model()->rowCount(), 1);
+    QTRY_VERIFY(s->tarjetas().at(2)->y() > s->tarjetas().at(0)->y());
 }
 
 // After a failed load: the banner, "—" for flows and balance, and the error in
