@@ -185,6 +185,7 @@ void TstCajaBancosScreen::busquedaSinCoincidencias()
     QTest::keyClicks(s->buscar(), QStringLiteral("comision"));
     QCOMPARE(s->estado()->currentWidget(), s->paginaMensaje());
     QCOMPARE(s->mensajeEstado()->text(), QStringLiteral("Ningún movimiento coincide con la búsqueda"));
+    saveSnapshotsInThemes(s, QStringLiteral("pantalla_sin_coincidencias"), {390, 1280}, 700);
     s->buscar()->clear();
     QCOMPARE(s->estado()->currentWidget(), s->tabla());
     QCOMPARE(s->tabla()->model()->rowCount(), 4);

@@ -205,7 +205,7 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     cabecera->addWidget(titulo);
     cabecera->addStretch(1);
     m_transferir = new QPushButton(QStringLiteral("Transferir"), m_contenido);
-    m_transferir->setIcon(MaterialIcons::icon(QStringLiteral("swap_horiz"), QPalette::ButtonText));
+    m_transferir->setMinimumHeight(40);
     m_transferir->setObjectName(QStringLiteral("CajaBancosTransferir"));
     connect(m_transferir, &QPushButton::clicked, this, [this] {
         if (m_abrirTransferencia)
@@ -263,6 +263,18 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
                            "#CajaBancosBanner QLabel { color: %2; background: transparent; }")
                 .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
         m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
+        // A tonal button: the secondary container, faded while fewer than two accounts exist.
+        QColor apagado = tema.scheme.onSurface;
+        apagado.setAlphaF(0.38);
+        QColor fondoApagado = tema.scheme.onSurface;
+        fondoApagado.setAlphaF(0.12);
+        m_transferir->setIcon(MaterialIcons::icon(QStringLiteral("swap_horiz"), tema.scheme.onSecondaryContainer));
+        m_transferir->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; padding: 0 16px; min-height: 40px;"
+                           " font-weight: 600; }"
+                           "QPushButton:disabled { background: %3; color: %4; }")
+                .arg(tema.scheme.secondaryContainer.name(), tema.scheme.onSecondaryContainer.name(),
+                     fondoApagado.name(QColor::HexArgb), apagado.name(QColor::HexArgb)));
         // The month button's colours are in its style sheet: made again for the new theme.
         refreshPeriodoButton();
         colocarBarra();
