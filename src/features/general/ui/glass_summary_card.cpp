@@ -6,8 +6,11 @@
 #include "widgets/themed_icon_view.h"
 #include "widgets/window_resize_watcher.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,7 +83,7 @@ GlassSummaryCard::GlassSummaryCard(const QString &label, const QString &value, c
     m_label = new ElidedTextLabel(
         label, [this](const QWidget *) { return metrics().labelStyle; }, content);
     m_value = new ElidedTextLabel(
-        value, [this](const QWidget *) { return metrics().valueStyle; }, content);
+        value, [this](const QWidget *view) { return valueStyleAt(view); }, content);
     m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_row->addWidget(m_label, 1, Qt::AlignVCenter);
     m_column->addLayout(m_row);
@@ -114,6 +117,27 @@ GlassSummaryCard::Metrics GlassSummaryCard::metrics() const
         value = value.withColor(*m_valueColor);
     m.valueStyle = value;
     return m;
+}
+
+void GlassSummaryCard::setValueFitsWidth(bool fits)
+{
+    if (fits == m_valueFits)
+        return;
+    m_valueFits = fits;
+    m_value->updateGeometry();
+    m_value->update();
+}
+
+KorvanTextStyle GlassSummaryCard::valueStyleAt(const QWidget *view) const
+{
+    KorvanTextStyle style = metrics().valueStyle;
+    if (!m_valueFits || !view || view->width() <= 0)
+        return style;
+    constexpr double kLeast = 12;
+    const QString text = static_cast<const ElidedTextLabel *>(view)->text();
+    while (style.size > kLeast && QFontMetricsF(style.font(view)).horizontalAdvance(text) > view->width())
+        style = style.withSize(std::max(kLeast, style.size - 1));
+    return style;
 }
 
 void GlassSummaryCard::relayout()

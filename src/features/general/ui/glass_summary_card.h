@@ -55,6 +55,11 @@ public:
     };
     Metrics metrics() const;
 
+    // The value's type steps down (to 12 px at least) until the whole figure
+    // fits the card's width, for cards that share a tight row. Off by default.
+    void setValueFitsWidth(bool fits);
+    bool valueFitsWidth() const { return m_valueFits; }
+
     GlassPanel *panel() const { return m_panel; }
     ElidedTextLabel *labelView() const { return m_label; }
     ElidedTextLabel *valueView() const { return m_value; }
@@ -63,6 +68,9 @@ public:
 private:
     void relayout();
 
+    KorvanTextStyle valueStyleAt(const QWidget *view) const;
+
+    bool m_valueFits = false;
     std::optional<QColor> m_valueColor;
     std::optional<QColor> m_iconColor;
     GlassPanel *m_panel;

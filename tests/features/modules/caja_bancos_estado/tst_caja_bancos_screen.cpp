@@ -1,6 +1,7 @@
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 
 #include "core/formatting/app_format.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/glass_summary_card.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
@@ -99,6 +100,7 @@ private slots:
     void sinCuentas();
     void unaCuentaNoTransfiere();
     void busquedaSinCoincidencias();
+    void estrecharConservaBusqueda();
     void falloNoEsCero();
     void respuestaLlenaSinSaldo();
 };
@@ -110,8 +112,9 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho_data()
     QTest::addColumn<bool>("angosto");
     QTest::addColumn<bool>("rejilla");
     QTest::newRow("1280") << 1280 << false << false;
-    // Four figures do not fit one row whole: the grid, with the table.
-    QTest::newRow("700") << 700 << false << true;
+    QTest::newRow("700") << 700 << false << false;
+    QTest::newRow("600") << 600 << false << false;
+    QTest::newRow("599") << 599 << true << true;
     QTest::newRow("390") << 390 << true << true;
 }
 
@@ -130,6 +133,17 @@ void TstCajaBancosScreen::estadoDeCuentaPorAncho()
     QCOMPARE(cards.size(), 4);
     QCOMPARE(cards.at(1)->y() > cards.at(0)->y(), false);
     QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), rejilla);
+    // Every figure whole, in the row or in the grid.
+    for (QWidget *card : cards) {
+        const ElidedTextLabel *valor = static_cast<GlassSummaryCard *>(card)->valueView();
+        QCOMPARE(valor->displayedText(), valor->text());
+    }
+    // The search folds into its icon below 720 px, with the longer prompt when opened.
+    QCOMPARE(s->barraBusqueda()->isCompactLayout(), ancho < CajaBancosScreen::anchoBarraCompacta);
+    QCOMPARE(s->barraBusqueda()->expandedHint(), QStringLiteral("Buscar movimiento o detalle..."));
+    // The filters stand whole inside the toolbar's frame.
+    QWidget *periodo = s->periodoButton();
+    QVERIFY(periodo->mapTo(s, QPoint(periodo->width(), 0)).x() <= s->barraBusqueda()->mapTo(s, QPoint(s->barraBusqueda()->width(), 0)).x() - 8);
     // One month (the current one) opens on the service's balance.
     QCOMPARE(f.tarjeta(0), formatAppCurrency(*Decimal::fromString(u"1850.50"), QStringLiteral("PEN")));
     QCOMPARE(f.tarjeta(3), formatAppCurrency(*Decimal::fromString(u"1450.48"), QStringLiteral("PEN")));
@@ -169,14 +183,30 @@ void TstCajaBancosScreen::busquedaSinCoincidencias()
     Fixture f;
     CajaBancosScreen *s = f.abrir(1280);
     QTest::keyClicks(s->buscar(), QStringLiteral("comision"));
-    QCOMPARE(s->estado()->currentWidget(), s->mensajeEstado());
+    QCOMPARE(s->estado()->currentWidget(), s->paginaMensaje());
     QCOMPARE(s->mensajeEstado()->text(), QStringLiteral("Ningún movimiento coincide con la búsqueda"));
+    saveSnapshotsInThemes(s, QStringLiteral("pantalla_sin_coincidencias"), {390, 1280}, 700);
     s->buscar()->clear();
     QCOMPARE(s->estado()->currentWidget(), s->tabla());
     QCOMPARE(s->tabla()->model()->rowCount(), 4);
     QVERIFY(s->tabla()->model()->records().first().esSaldoInicial);
     QTest::keyClicks(s->buscar(), QStringLiteral("id 3"));
     QCOMPARE(s->tabla()->model()->rowCount(), 1);
+}
+
+// Narrowed from 800 to 500: the grid and the narrow list, the search kept.
+void TstCajaBancosScreen::estrecharConservaBusqueda()
+{
+    Fixture f;
+    CajaBancosScreen *s = f.abrir(800);
+    QTest::keyClicks(s->buscar(), QStringLiteral("peajes"));
+    QCOMPARE(s->tabla()->model()->rowCount(), 1);
+    s->resize(500, 820);
+    QTRY_COMPARE(s->estado()->currentWidget(), static_cast<QWidget *>(s->lista()));
+    QVERIFY(s->barraBusqueda()->isCompactLayout());
+    QCOMPARE(s->buscar()->text(), QStringLiteral("peajes"));
+    QCOMPARE(s->lista()->model()->rowCount(), 1);
+    QTRY_VERIFY(s->tarjetas().at(2)->y() > s->tarjetas().at(0)->y());
 }
 
 // After a failed load: the banner, "—" for flows and balance, and the error in
@@ -191,7 +221,7 @@ void TstCajaBancosScreen::falloNoEsCero()
     QVERIFY(!s->banner()->text().contains(QStringLiteral("Exception")));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(f.tarjeta(i), QStringLiteral("—"));
-    QCOMPARE(s->estado()->currentWidget(), s->mensajeEstado());
+    QCOMPARE(s->estado()->currentWidget(), s->paginaMensaje());
     QCOMPARE(s->mensajeEstado()->text(), s->banner()->text());
     saveSnapshotsInThemes(s, QStringLiteral("pantalla_error"), {390, 700, 1280}, 640);
 }

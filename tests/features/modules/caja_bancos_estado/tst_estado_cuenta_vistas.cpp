@@ -86,6 +86,7 @@ private slots:
     void textosDeCeldas();
     void tablaAnchoMinimo_data();
     void tablaAnchoMinimo();
+    void listaTotalesTrasUltima();
     void snapshots();
 };
 
@@ -139,6 +140,27 @@ void TstEstadoCuentaVistas::tablaAnchoMinimo()
     // The key columns keep their widths.
     QCOMPARE(tabla.table()->horizontalHeader()->sectionSize(EstadoCuentaModel::saldo), 156);
     QVERIFY(tabla.table()->horizontalHeader()->sectionSize(EstadoCuentaModel::descripcion) >= 200);
+}
+
+// The totals panel stands after the last entry and scrolls with the entries:
+// out of sight at the top of a long list, right below the last entry at its end.
+void TstEstadoCuentaVistas::listaTotalesTrasUltima()
+{
+    EstadoCuentaListaAngosta lista;
+    lista.setDatos(estado(), totales(false));
+    lista.resize(390, 320);
+    lista.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lista));
+    EstadoCuentaListaConPie *list = lista.list();
+    QWidget *panel = lista.panelTotales();
+    QCOMPARE(panel->parentWidget(), list->viewport());
+    const QModelIndex ultima = list->model()->index(list->model()->rowCount() - 1, 0);
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    QVERIFY(panel->y() >= list->viewport()->height());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_COMPARE(panel->y(), list->visualRect(ultima).bottom() + 1);
+    QCOMPARE(panel->geometry().bottom(), list->viewport()->height() - 1);
+    QCOMPARE(panel->width(), list->viewport()->width());
 }
 
 void TstEstadoCuentaVistas::snapshots()

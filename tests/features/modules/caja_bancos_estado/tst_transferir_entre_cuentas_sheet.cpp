@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
-#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+#include "features/modules/caja_bancos_estado/forms/transferencia_entre_cuentas_form.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
@@ -14,9 +14,13 @@
 #include "routes/finanzas_routes.h"
 #include "routes/pagos_routes.h"
 #include "theme_test_support.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheets.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,15 +47,6 @@ const QByteArray kCuentas = R"({"items":[{"id_cuenta":7,"banco":"BCP","moneda":"
                                          {"id_cuenta":9,"banco":"Interbank","moneda":"USD"},
                                          {"id_cuenta":10,"id_instrumento":7,"banco":"BCP bis","moneda":"PEN"},
                                          {"id_cuenta":11,"banco":"Caja","moneda":"PEN","es_activo":false}]})";
-
-QByteArray transferencia(int id, const QString &fecha, const QString &monto)
-{
-    return QStringLiteral(R"({"id_transferencia":%1,"fecha_movimiento":"%2","monto":%3,"moneda":"PEN",)"
-                          R"("id_instrumento_origen":7,"id_instrumento_destino":21,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
-        .arg(id)
-        .arg(fecha, monto)
-        .toUtf8();
-}
 
 struct Fixture : RegisterServiceFixture
 {
@@ -89,6 +84,7 @@ private slots:
     void montoTecleado_data();
     void montoTecleado();
     void monedaSinDestino();
+    void ventanaDeTelefono();
 };
 
 // The amount typed into the field itself; how the save ends on the sheet.
@@ -183,6 +179,66 @@ void TstTransferirEntreCuentasSheet::monedaSinDestino()
     QCOMPARE(content->sinDestino()->text(), QStringLiteral("No hay otra cuenta activa en USD."));
     QVERIFY(!content->registrar()->isEnabled());
     sheet->reject();
+}
+
+// In a 390 px window: the sheet fits it, the date comes from the calendar and
+// goes out as picked.
+void TstTransferirEntreCuentasSheet::ventanaDeTelefono()
+{
+    Fixture f;
+    // Held, so the sheet can be seen while it saves.
+    f.service.on("POST", kTransferencias, FakeResponse::json(200, R"({"ok":true})").heldBack());
+    QWidget host;
+    host.resize(390, 844);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QPointer<ModuleSheet<bool>> sheet = TransferirEntreCuentasSheet::abrir(&host, *f.controller);
+    QVERIFY(sheet);
+    auto *content = sheet->findChild<TransferirEntreCuentasSheet *>();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible() && content->width() > 0, 5000);
+    QVERIFY(host.width() == 390);
+    // The sheet stands over the window, no wider; nothing of it is cut at its right edge.
+    QVERIFY(sheet->x() >= host.x() && sheet->geometry().right() <= host.geometry().right());
+    QVERIFY(content->minimumSizeHint().width() <= content->width());
+    for (QWidget *w : {static_cast<QWidget *>(content->desde()), static_cast<QWidget *>(content->registrar())})
+        QVERIFY(w->mapTo(sheet, QPoint(w->width(), 0)).x() <= sheet->width());
+    QCOMPARE(content->fecha()->text(), QStringLiteral("20/03/2025"));
+
+    QTest::mouseClick(content->fecha(), Qt::LeftButton);
+    KorvanDatePicker *picker = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&picker] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *p = qobject_cast<KorvanDatePicker *>(w); p && p->isVisible())
+                    picker = p;
+            return picker != nullptr;
+        },
+        5000));
+    QCOMPARE(picker->calendar()->minimumDate(), QDate(2000, 1, 1));
+    QCOMPARE(picker->calendar()->maximumDate(), QDate(2100, 1, 1));
+    QCOMPARE(picker->selectedDate(), QDate(2025, 3, 20));
+    picker->calendar()->setSelectedDate(QDate(2025, 2, 7));
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(content->fecha()->text(), QStringLiteral("07/02/2025"), 5000);
+
+    QTest::keyClicks(content->monto()->edit(), QStringLiteral("150,75"));
+    saveSnapshotsInThemes(sheet, QStringLiteral("transferir_ventana"), {});
+    QTest::mouseClick(content->registrar(), Qt::LeftButton);
+    // While it saves: not dismissible, every control closed, one request.
+    QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
+    QVERIFY(!sheet->dismissible());
+    QCOMPARE(content->registrar()->text(), QStringLiteral("Guardando…"));
+    QVERIFY(content->girando()->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(content->registrar()), static_cast<QWidget *>(content->cancelar()),
+                       static_cast<QWidget *>(content->fecha()), static_cast<QWidget *>(content->desde())})
+        QVERIFY(!w->isEnabled());
+    sheet->reject();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(f.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet || !sheet->isVisible(), 5000);
+    QCOMPARE(f.posts(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kTransferencias).first().body).object();
+    QCOMPARE(body.value("fecha_movimiento").toString(), QStringLiteral("2025-02-07"));
 }
 
 KORVAN_UI_TEST_MAIN(TstTransferirEntreCuentasSheet)

@@ -43,6 +43,8 @@ TransferenciaInternaLine TransferenciaInternaLine::fromJson(const QJsonObject &j
     for (const QString &key : {QStringLiteral("id_instrumento_origen"), QStringLiteral("id_instrumento_destino")})
         if (!json.value(key).isDouble())
             fallar(key, json.value(key), QStringLiteral("un número"));
+    t.idInstrumentoOrigen = json.value(QStringLiteral("id_instrumento_origen")).toInteger();
+    t.idInstrumentoDestino = json.value(QStringLiteral("id_instrumento_destino")).toInteger();
     // A business date: an unreadable one is no date, so nothing is dated today.
     t.fechaMovimiento = json::plainDate(json.value(QStringLiteral("fecha_movimiento")));
     t.monto = importe(json, QStringLiteral("monto"));

@@ -12,6 +12,9 @@
 struct TransferenciaInternaLine
 {
     qint64 idTransferencia = 0;
+    // The ledger instruments the money left and reached.
+    qint64 idInstrumentoOrigen = 0;
+    qint64 idInstrumentoDestino = 0;
     // The business day of the movement; none when the service sent none or an
     // unreadable one (never the moment of reading).
     std::optional<QDate> fechaMovimiento;

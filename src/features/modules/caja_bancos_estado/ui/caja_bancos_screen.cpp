@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/glass_summary_card.h"
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
 #include "features/modules/caja_bancos_estado/ui/estado_cuenta_vistas.h"
@@ -12,9 +13,12 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
+#include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_text_label.h"
 #include "widgets/module_screen_parts.h"
+#include "widgets/themed_icon_view.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,11 +45,19 @@ QString nombreMoneda(const QString &codigo)
     return codigo;
 }
 
-QWidget *mensajeCentrado(QWidget *parent, const QString &titulo, const QString &texto = {})
+QWidget *iconoMuted(const QString &icono, QWidget *parent)
+{
+    return new ThemedIconView(icono, 44, [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; },
+                              parent);
+}
+
+QWidget *mensajeCentrado(QWidget *parent, const QString &icono, const QString &titulo, const QString &texto = {})
 {
     auto *w = new QWidget(parent);
     auto *lay = new QVBoxLayout(w);
+    lay->setSpacing(8);
     lay->addStretch(1);
+    lay->addWidget(iconoMuted(icono, w), 0, Qt::AlignHCenter);
     auto *t = new QLabel(titulo, w);
     t->setAlignment(Qt::AlignCenter);
     QFont f = t->font();
@@ -111,29 +123,34 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
         connect(shellVariant, &ShellVariantNotifier::changed, title,
                 [shellVariant, title] { title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
 
-    m_banner = new QLabel(this);
-    m_banner->setObjectName(QStringLiteral("CajaBancosBanner"));
+    m_bannerPanel = new QWidget(this);
+    m_bannerPanel->setObjectName(QStringLiteral("CajaBancosBanner"));
+    m_bannerPanel->setAttribute(Qt::WA_StyledBackground);
+    auto *bannerRow = new QHBoxLayout(m_bannerPanel);
+    bannerRow->setContentsMargins(14, 10, 14, 10);
+    bannerRow->setSpacing(10);
+    bannerRow->addWidget(new ThemedIconView(QStringLiteral("info_outline"), 20,
+                                            [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; },
+                                            m_bannerPanel),
+                         0, Qt::AlignTop);
+    m_banner = new QLabel(m_bannerPanel);
     m_banner->setWordWrap(true);
-    m_banner->setContentsMargins(14, 10, 14, 10);
-    column->addWidget(m_banner);
+    bannerRow->addWidget(m_banner, 1);
+    column->addWidget(m_bannerPanel);
 
-    m_fila = new QWidget(this);
-    // Its children follow the width; a stale minimum must never hold the screen wide.
-    m_fila->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_barra = new QGridLayout(m_fila);
-    m_barra->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
-    m_barra->setSpacing(10);
-    m_buscar = new QLineEdit(m_fila);
+    auto *barra = new QWidget(this);
+    // The filters' widths follow the screen's; a stale one must never hold the screen wide.
+    barra->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *barraLayout = new QVBoxLayout(barra);
+    barraLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
+    m_buscar = new QLineEdit(barra);
     m_buscar->setObjectName(QStringLiteral("CajaBancosBuscar"));
-    m_buscar->setPlaceholderText(QStringLiteral("Buscar movimientos…"));
     m_buscar->setClearButtonEnabled(true);
-    m_buscar->setMinimumHeight(44);
-    m_filtros = new QWidget(m_fila);
-    m_filtros->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_filtros = new QWidget(barra);
     auto *filtros = new QHBoxLayout(m_filtros);
     filtros->setContentsMargins(0, 0, 0, 0);
     filtros->setSpacing(10);
-    m_cuentas = new QComboBox(m_filtros);
+    m_cuentas = new ElidedComboBox(m_filtros);
     m_cuentas->setObjectName(QStringLiteral("CajaBancosCuenta"));
     m_cuentas->setPlaceholderText(QStringLiteral("Seleccionar cuenta"));
     m_cuentas->setMinimumContentsLength(6);
@@ -146,18 +163,31 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     });
     m_periodo = createPeriodoButton(
         QStringLiteral("CajaBancosPeriodo"),
-        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant}, m_filtros);
-    // On narrow windows the button takes its two shares of the filters' row, as every month button does.
-    m_periodo->setRow(m_filtros);
-    filtros->addWidget(m_cuentas, 1);
+        {.icon = QStringLiteral("calendar_month"), .tone = PeriodoFiltroButton::IconTone::onSurfaceVariant,
+         .compactBelowWidth = anchoBarraCompacta},
+        m_filtros);
+    filtros->addWidget(m_cuentas);
     filtros->addWidget(m_periodo);
-    column->addWidget(m_fila);
+    ExpandableSearchToolbarSettings ajustes;
+    ajustes.controller = m_buscar;
+    ajustes.hintText = QStringLiteral("Buscar movimientos…");
+    ajustes.expandedHintText = QStringLiteral("Buscar movimiento o detalle...");
+    ajustes.actions = {m_filtros};
+    ajustes.compactBreakpoint = anchoBarraCompacta;
+    ajustes.barHeight = 48;
+    ajustes.actionsGap = 10;
+    m_barraBusqueda = new ExpandableSearchToolbar(std::move(ajustes), barra);
+    m_barraBusqueda->setObjectName(QStringLiteral("CajaBancosBarra"));
+    barraLayout->addWidget(m_barraBusqueda);
+    column->addWidget(barra);
     colocarBarra();
 
     m_cuerpo = new QStackedWidget(this);
-    m_sinCuentas = mensajeCentrado(m_cuerpo, QStringLiteral("Sin cuentas configuradas"),
+    m_sinCuentas = mensajeCentrado(m_cuerpo, QStringLiteral("account_balance_outlined"),
+                                   QStringLiteral("Sin cuentas configuradas"),
                                    QStringLiteral("Configura al menos una cuenta en Empresa para ver ingresos y salidas."));
-    m_sinSeleccion = mensajeCentrado(m_cuerpo, QStringLiteral("Selecciona una cuenta"));
+    m_sinSeleccion = mensajeCentrado(m_cuerpo, QStringLiteral("account_balance_outlined"),
+                                     QStringLiteral("Selecciona una cuenta"));
     m_contenido = new QWidget(m_cuerpo);
     auto *contenido = new QVBoxLayout(m_contenido);
     contenido->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 4,
@@ -175,6 +205,7 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     cabecera->addWidget(titulo);
     cabecera->addStretch(1);
     m_transferir = new QPushButton(QStringLiteral("Transferir"), m_contenido);
+    m_transferir->setMinimumHeight(40);
     m_transferir->setObjectName(QStringLiteral("CajaBancosTransferir"));
     connect(m_transferir, &QPushButton::clicked, this, [this] {
         if (m_abrirTransferencia)
@@ -194,11 +225,22 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     cargando->addWidget(new CircularProgressIndicator(36, 4.0, m_cargando), 0, Qt::AlignHCenter);
     cargando->addStretch(1);
     m_estado->addWidget(m_cargando);
-    m_mensajeEstado = new QLabel(m_estado);
+    m_paginaMensaje = new QWidget(m_estado);
+    auto *pagina = new QVBoxLayout(m_paginaMensaje);
+    pagina->setSpacing(8);
+    pagina->addStretch(1);
+    m_iconoSinCoincidencias = iconoMuted(QStringLiteral("search_off_outlined"), m_paginaMensaje);
+    pagina->addWidget(m_iconoSinCoincidencias, 0, Qt::AlignHCenter);
+    m_iconoFallo = new ThemedIconView(QStringLiteral("error_outline"), 44,
+                                      [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }, m_paginaMensaje);
+    pagina->addWidget(m_iconoFallo, 0, Qt::AlignHCenter);
+    m_mensajeEstado = new QLabel(m_paginaMensaje);
     m_mensajeEstado->setObjectName(QStringLiteral("CajaBancosMensajeEstado"));
     m_mensajeEstado->setAlignment(Qt::AlignCenter);
     m_mensajeEstado->setWordWrap(true);
-    m_estado->addWidget(m_mensajeEstado);
+    pagina->addWidget(m_mensajeEstado);
+    pagina->addStretch(1);
+    m_estado->addWidget(m_paginaMensaje);
     m_tabla = new EstadoCuentaTabla(m_estado);
     m_tabla->setEconomicos(m_economicos);
     m_estado->addWidget(m_tabla);
@@ -216,10 +258,23 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
         const KorvanThemeData tema = KorvanTheme::of(this);
         QColor fondo = tema.scheme.error;
         fondo.setAlphaF(tema.dark ? 0.22 : 0.10);
-        m_banner->setStyleSheet(
-            QStringLiteral("#CajaBancosBanner { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }")
+        m_bannerPanel->setStyleSheet(
+            QStringLiteral("#CajaBancosBanner { background: %1; border: 1px solid %3; border-radius: 12px; }"
+                           "#CajaBancosBanner QLabel { color: %2; background: transparent; }")
                 .arg(fondo.name(QColor::HexArgb), tema.scheme.onSurface.name(), tema.scheme.error.name()));
         m_avisoCorte->setStyleSheet(QStringLiteral("color: %1;").arg(tema.scheme.onSurfaceVariant.name()));
+        // A tonal button: the secondary container, faded while fewer than two accounts exist.
+        QColor apagado = tema.scheme.onSurface;
+        apagado.setAlphaF(0.38);
+        QColor fondoApagado = tema.scheme.onSurface;
+        fondoApagado.setAlphaF(0.12);
+        m_transferir->setIcon(MaterialIcons::icon(QStringLiteral("swap_horiz"), tema.scheme.onSecondaryContainer));
+        m_transferir->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; padding: 0 16px; min-height: 40px;"
+                           " font-weight: 600; }"
+                           "QPushButton:disabled { background: %3; color: %4; }")
+                .arg(tema.scheme.secondaryContainer.name(), tema.scheme.onSecondaryContainer.name(),
+                     fondoApagado.name(QColor::HexArgb), apagado.name(QColor::HexArgb)));
         // The month button's colours are in its style sheet: made again for the new theme.
         refreshPeriodoButton();
         colocarBarra();
@@ -228,41 +283,36 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     auto *bannerFila = new QHBoxLayout;
     bannerFila->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this).left(), 8,
                                    KorvanTheme::moduleToolbarBlockPadding(this).right(), 0);
-    column->removeWidget(m_banner);
-    bannerFila->addWidget(m_banner);
+    column->removeWidget(m_bannerPanel);
+    bannerFila->addWidget(m_bannerPanel);
     column->insertLayout(1, bannerFila);
 }
 
-// Wide: the search and the two filters on one line, the filters as wide as
-// the period button; narrow: the search above, the two filters in halves.
+// The search takes one share, the account and the months two each; on wide
+// windows each filter is as wide as the bars' period buttons.
 void CajaBancosScreen::colocarBarra()
 {
-    const bool compacta = width() < anchoBarraCompacta;
-    m_barra->removeWidget(m_buscar);
-    m_barra->removeWidget(m_filtros);
-    if (compacta) {
-        m_barra->addWidget(m_buscar, 0, 0);
-        m_barra->addWidget(m_filtros, 1, 0);
-        m_cuentas->setMinimumWidth(0);
-        m_cuentas->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_cuentas->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        m_filtros->setFixedWidth(QWIDGETSIZE_MAX);
-        m_filtros->setMinimumWidth(0);
-    } else {
-        m_barra->addWidget(m_buscar, 0, 0);
-        m_barra->addWidget(m_filtros, 0, 1);
-        m_cuentas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        // The account filter as wide as the period button beside it.
-        m_cuentas->setFixedWidth(m_periodo->width());
-        m_filtros->setFixedWidth(2 * m_periodo->width() + 10);
+    const int ancho = KorvanTheme::periodFilterBarButtonWidth(this);
+    int cuenta = ancho;
+    int periodo = ancho;
+    if (!KorvanTheme::windowWidthAtLeast(this, anchoBarraCompacta)) {
+        // Beside the search icon (48, a gap of 10, the frame's 12 a side): the
+        // account takes three fifths (its bank names are the longer texts),
+        // the months the rest.
+        const QMargins m = KorvanTheme::moduleToolbarBlockPadding(this);
+        const int fila = std::max(0, width() - m.left() - m.right() - 2 * 12 - 48 - 10 - 10);
+        cuenta = std::clamp(fila * 3 / 5, 48, ancho);
+        periodo = std::clamp(fila - cuenta, 48, ancho);
     }
+    m_cuentas->setFixedWidth(cuenta);
+    m_periodo->setFixedWidth(periodo);
+    m_filtros->setFixedWidth(cuenta + periodo + 10);
 }
 
 void CajaBancosScreen::widthChanged()
 {
     colocarBarra();
     const bool angosto = width() < anchoAngosto;
-    llenarTarjetas();
     if (angosto == m_angosto)
         return;
     m_angosto = angosto;
@@ -279,7 +329,7 @@ void CajaBancosScreen::controladorCambiado()
 void CajaBancosScreen::reconstruir()
 {
     const std::optional<QString> &error = m_controller.error();
-    m_banner->setVisible(error.has_value());
+    m_bannerPanel->setVisible(error.has_value());
     m_banner->setText(error.value_or(QString()));
     llenarCuentas();
     const bool cargando = m_controller.loading();
@@ -335,22 +385,15 @@ void CajaBancosScreen::llenarTarjetas()
                                        QStringLiteral("receipt_long"), t.scheme.outline)
                << new GlassSummaryCard(QStringLiteral("Saldo"), texto(saldo), QStringLiteral("account_balance_wallet"),
                                        colorSaldo, colorSaldo, iconoSaldo);
-    // One row of four from 600 px, unless a figure would not fit its card whole:
-    // then the 2 × 2 grid, as on narrow windows.
-    const int margenes = KorvanTheme::moduleToolbarBlockPadding(this).left() + KorvanTheme::moduleToolbarBlockPadding(this).right();
-    const int anchoEnFila = (width() - margenes - 3 * m_tarjetasLayout->horizontalSpacing()) / 4;
-    bool dosColumnas = m_angosto;
-    for (QWidget *w : std::as_const(m_tarjetas)) {
-        auto *card = static_cast<GlassSummaryCard *>(w);
-        const QFont fuenteValor = card->metrics().valueStyle.font(card);
-        if (QFontMetrics(fuenteValor).horizontalAdvance(card->valueView()->text()) + 40 > anchoEnFila)
-            dosColumnas = true;
-    }
+    // One row of four from 600 px, a 2 × 2 grid below; in the row a long
+    // figure takes a smaller type rather than an ellipsis.
+    const bool dosColumnas = m_angosto;
     for (int i = 0; i < m_tarjetas.size(); ++i) {
         m_tarjetas.at(i)->setObjectName(QStringLiteral("CajaBancosTarjeta%1").arg(i));
         // The cards share the row; their figures elide, they never widen the screen.
         m_tarjetas.at(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_tarjetas.at(i)->setMinimumWidth(0);
+        static_cast<GlassSummaryCard *>(m_tarjetas.at(i))->setValueFitsWidth(true);
         if (dosColumnas)
             m_tarjetasLayout->addWidget(m_tarjetas.at(i), i / 2, i % 2);
         else
@@ -370,13 +413,17 @@ void CajaBancosScreen::mostrarEstado()
     // A failed load has no statement: its opening row would read as a real balance.
     if (m_controller.movimientosFallidos()) {
         m_mensajeEstado->setText(m_controller.error().value_or(QStringLiteral("No se pudieron cargar los movimientos.")));
-        m_estado->setCurrentWidget(m_mensajeEstado);
+        m_iconoFallo->show();
+        m_iconoSinCoincidencias->hide();
+        m_estado->setCurrentWidget(m_paginaMensaje);
         return;
     }
     QList<MovimientoItem> filas = m_busqueda.filtrar(m_buscar->text());
     if (filas.isEmpty()) {
         m_mensajeEstado->setText(QStringLiteral("Ningún movimiento coincide con la búsqueda"));
-        m_estado->setCurrentWidget(m_mensajeEstado);
+        m_iconoFallo->hide();
+        m_iconoSinCoincidencias->show();
+        m_estado->setCurrentWidget(m_paginaMensaje);
         return;
     }
     const std::optional<CuentaBancaria> cuenta = m_controller.cuentaSeleccionada();

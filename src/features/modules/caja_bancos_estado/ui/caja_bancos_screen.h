@@ -7,6 +7,7 @@
 
 class CajaBancosController;
 class EconomicosRepository;
+class ExpandableSearchToolbar;
 class EstadoCuentaListaAngosta;
 class EstadoCuentaTabla;
 class ModulesProviders;
@@ -39,6 +40,7 @@ public:
     void setTransferenciaOpener(TransferenciaOpener opener);
 
     QLineEdit *buscar() const { return m_buscar; }
+    ExpandableSearchToolbar *barraBusqueda() const { return m_barraBusqueda; }
     QComboBox *cuentas() const { return m_cuentas; }
     QPushButton *transferir() const { return m_transferir; }
     QLabel *banner() const { return m_banner; }
@@ -47,6 +49,8 @@ public:
     EstadoCuentaTabla *tabla() const { return m_tabla; }
     EstadoCuentaListaAngosta *lista() const { return m_lista; }
     QList<QWidget *> tarjetas() const { return m_tarjetas; }
+    // The page of the statement's message (a failed load, no match) and its text.
+    QWidget *paginaMensaje() const { return m_paginaMensaje; }
     QLabel *mensajeEstado() const { return m_mensajeEstado; }
     QLabel *avisoCorte() const { return m_avisoCorte; }
 
@@ -69,10 +73,10 @@ private:
     estado_cuenta::Busqueda m_busqueda;
     bool m_angosto = false;
 
-    QWidget *m_fila = nullptr;
+    ExpandableSearchToolbar *m_barraBusqueda = nullptr;
     QWidget *m_filtros = nullptr;
-    QGridLayout *m_barra = nullptr;
     PeriodoFiltroButton *m_periodo = nullptr;
+    QWidget *m_bannerPanel = nullptr;
     QLabel *m_banner = nullptr;
     QLineEdit *m_buscar = nullptr;
     QComboBox *m_cuentas = nullptr;
@@ -86,6 +90,9 @@ private:
     QLabel *m_avisoCorte = nullptr;
     QStackedWidget *m_estado = nullptr;
     QWidget *m_cargando = nullptr;
+    QWidget *m_paginaMensaje = nullptr;
+    QWidget *m_iconoSinCoincidencias = nullptr;
+    QWidget *m_iconoFallo = nullptr;
     QLabel *m_mensajeEstado = nullptr;
     EstadoCuentaTabla *m_tabla = nullptr;
     EstadoCuentaListaAngosta *m_lista = nullptr;

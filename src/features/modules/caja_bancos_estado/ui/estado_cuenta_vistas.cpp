@@ -574,6 +574,63 @@ private:
 
 } // namespace
 
+EstadoCuentaListaConPie::EstadoCuentaListaConPie(QWidget *parent) : QListView(parent) {}
+
+void EstadoCuentaListaConPie::setPie(QWidget *pie)
+{
+    m_pie = pie;
+    m_pie->setParent(viewport());
+    m_pie->show();
+    updateGeometries();
+}
+
+int EstadoCuentaListaConPie::altoEntradas() const
+{
+    return model() && model()->rowCount() > 0 ? contentsSize().height() : 0;
+}
+
+void EstadoCuentaListaConPie::colocarPie()
+{
+    if (!m_pie)
+        return;
+    const int alto = m_pie->sizeHint().height();
+    m_pie->setGeometry(0, altoEntradas() - verticalOffset(), viewport()->width(), alto);
+}
+
+void EstadoCuentaListaConPie::updateGeometries()
+{
+    QListView::updateGeometries();
+    if (!m_pie)
+        return;
+    // The panel scrolls with the entries: the range reaches past the last one.
+    const int alto = m_pie->sizeHint().height();
+    QScrollBar *barra = verticalScrollBar();
+    barra->setRange(0, std::max(0, altoEntradas() + alto - viewport()->height()));
+    // Entries wrap, so a bar that narrows the room can make itself needless:
+    // once needed it stays until new rows come, or it would come and go for ever.
+    if (barra->maximum() > 0 && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    colocarPie();
+}
+
+void EstadoCuentaListaConPie::filasNuevas()
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    updateGeometries();
+}
+
+void EstadoCuentaListaConPie::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    colocarPie();
+}
+
+void EstadoCuentaListaConPie::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    colocarPie();
+}
+
 EstadoCuentaTabla::EstadoCuentaTabla(QWidget *parent) : EstadoCuentaVistaBase(false, parent)
 {
     auto *outer = new QVBoxLayout(this);
@@ -639,7 +696,7 @@ EstadoCuentaListaAngosta::EstadoCuentaListaAngosta(QWidget *parent) : EstadoCuen
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    m_list = new QListView(this);
+    m_list = new EstadoCuentaListaConPie(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new EstadoCuentaDelegate(EstadoCuentaDelegate::Forma::lista, m_list));
     m_list->setUniformItemSizes(true);
@@ -650,11 +707,12 @@ EstadoCuentaListaAngosta::EstadoCuentaListaAngosta(QWidget *parent) : EstadoCuen
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(m_list, 1);
     m_panel = new PanelTotales(&m_totales, this);
-    lay->addWidget(m_panel);
+    m_list->setPie(m_panel);
 }
 
 void EstadoCuentaListaAngosta::totalesCambiados()
 {
     m_panel->updateGeometry();
     m_panel->update();
+    m_list->filasNuevas();
 }

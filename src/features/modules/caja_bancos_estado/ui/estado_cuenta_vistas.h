@@ -4,6 +4,7 @@
 #include "features/modules/caja_bancos_estado/domain/estado_cuenta_movimientos.h"
 
 #include <QColor>
+#include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -13,7 +14,6 @@
 class EconomicosRepository;
 class QAbstractItemView;
 class QLabel;
-class QListView;
 class QScrollArea;
 class QTableView;
 
@@ -133,19 +133,45 @@ private:
     QWidget *m_total;
 };
 
-// The statement as a narrow list of entries with a totals panel below.
+// A list whose footer widget stands after its last entry and scrolls with
+// the entries (the rows stay lazily painted).
+class EstadoCuentaListaConPie : public QListView
+{
+    Q_OBJECT
+public:
+    explicit EstadoCuentaListaConPie(QWidget *parent = nullptr);
+    // Taken into the viewport.
+    void setPie(QWidget *pie);
+    QWidget *pie() const { return m_pie; }
+    // The entries' height, where the footer starts (before scrolling).
+    int altoEntradas() const;
+    void updateGeometries() override;
+    // New rows: the bar may go again if they fit.
+    void filasNuevas();
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void colocarPie();
+
+    QPointer<QWidget> m_pie;
+};
+
+// The statement as a narrow list of entries, the totals panel after the last one.
 class EstadoCuentaListaAngosta : public EstadoCuentaVistaBase
 {
     Q_OBJECT
 public:
     explicit EstadoCuentaListaAngosta(QWidget *parent = nullptr);
-    QListView *list() const { return m_list; }
+    EstadoCuentaListaConPie *list() const { return m_list; }
     QWidget *panelTotales() const { return m_panel; }
 
 protected:
     void totalesCambiados() override;
 
 private:
-    QListView *m_list;
+    EstadoCuentaListaConPie *m_list;
     QWidget *m_panel;
 };

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class CajaBancosController;
+class CircularProgressIndicator;
 class KorvanMoneyField;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TransferenciaForm;
+class TransferenciaEntreCuentasForm;
 template<typename T>
 class ModuleSheet;
 
@@ -26,7 +27,7 @@ public:
     // Warns and opens nothing with fewer than two accounts.
     static ModuleSheet<bool> *abrir(QWidget *context, CajaBancosController &controller);
 
-    TransferenciaForm *form() const { return m_form; }
+    TransferenciaEntreCuentasForm *form() const { return m_form; }
     QComboBox *desde() const { return m_desde; }
     QComboBox *hacia() const { return m_hacia; }
     QLabel *sinDestino() const { return m_sinDestino; }
@@ -34,6 +35,8 @@ public:
     QPushButton *registrar() const { return m_registrar; }
     QPushButton *cancelar() const { return m_cancelar; }
     QPushButton *comprobar() const { return m_comprobar; }
+    CircularProgressIndicator *girando() const { return m_girando; }
+    QPushButton *fecha() const { return m_fecha; }
     QLabel *estado() const { return m_estado; }
 
 signals:
@@ -42,17 +45,19 @@ signals:
 private:
     void refrescar();
     void guardar(bool deNuevo);
+    QCoro::Task<void> elegirFecha();
 
     ModuleSheet<bool> &m_sheet;
-    TransferenciaForm *m_form;
+    TransferenciaEntreCuentasForm *m_form;
     QComboBox *m_desde;
     QComboBox *m_hacia;
     QLabel *m_sinDestino;
-    QDateEdit *m_fecha;
+    QPushButton *m_fecha;
     KorvanMoneyField *m_monto;
     QPlainTextEdit *m_nota;
     QLabel *m_estado;
     QPushButton *m_cancelar;
     QPushButton *m_registrar;
     QPushButton *m_comprobar;
+    CircularProgressIndicator *m_girando;
 };

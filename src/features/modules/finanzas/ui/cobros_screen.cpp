@@ -22,6 +22,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/module_screen_parts.h"
@@ -31,8 +32,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,29 +101,6 @@ private:
     std::function<void()> m_f;
 };
 
-// The account drop-down: a long account name ends in "…" when the box is narrow.
-class CuentaCombo final : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox opt;
-        initStyleOption(&opt);
-        const QString texto = opt.currentText;
-        opt.currentText.clear();
-        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-        // Left of the arrow, inside the box's padding.
-        const QRect campo = rect().adjusted(14, 0, -36, 0);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(campo, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(texto, Qt::ElideRight, campo.width()));
-    }
-};
-
 QLabel *textoCentrado(const QString &objectName, bool titulo)
 {
     auto *label = new QLabel;
@@ -171,7 +147,7 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_cuenta = new CuentaCombo(header);
+    m_cuenta = new ElidedComboBox(header);
     m_cuenta->setObjectName(QStringLiteral("cobrosCuentaCombo"));
     m_cuenta->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cuenta->setMinimumContentsLength(8);

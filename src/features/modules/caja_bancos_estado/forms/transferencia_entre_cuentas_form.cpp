@@ -1,4 +1,4 @@
-#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+#include "features/modules/caja_bancos_estado/forms/transferencia_entre_cuentas_form.h"
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -7,6 +7,8 @@
 #include "features/modules/caja_bancos_estado/controllers/caja_bancos_controller.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,7 +45,7 @@ QString mesDeTransferencia(const QDate &d)
 
 } // namespace
 
-TransferenciaForm::TransferenciaForm(CajaBancosController &controller, QObject *parent)
+TransferenciaEntreCuentasForm::TransferenciaEntreCuentasForm(CajaBancosController &controller, QObject *parent)
     : QObject(parent), m_controller(controller), m_fecha(appClock().nowUtc().toLocalTime().date())
 {
     m_origen = m_controller.cuentaSeleccionada();
@@ -56,27 +58,27 @@ TransferenciaForm::TransferenciaForm(CajaBancosController &controller, QObject *
     });
 }
 
-qint64 TransferenciaForm::idLibro(const CuentaBancaria &c)
+qint64 TransferenciaEntreCuentasForm::idLibro(const CuentaBancaria &c)
 {
     if (c.idInstrumento && *c.idInstrumento >= 1)
         return *c.idInstrumento;
     return c.idCuenta;
 }
 
-QString TransferenciaForm::etiquetaCuenta(const CuentaBancaria &c)
+QString TransferenciaEntreCuentasForm::etiquetaCuenta(const CuentaBancaria &c)
 {
     const QString moneda = c.moneda.trimmed().isEmpty() ? QStringLiteral("PEN") : c.moneda.trimmed();
     const QString banco = c.banco.trimmed();
     return banco.isEmpty() ? moneda : banco + QStringLiteral(" · ") + moneda;
 }
 
-QString TransferenciaForm::etiquetaMonto(const CuentaBancaria &c)
+QString TransferenciaEntreCuentasForm::etiquetaMonto(const CuentaBancaria &c)
 {
     const QString moneda = c.moneda.trimmed().isEmpty() ? QStringLiteral("PEN") : c.moneda.trimmed();
     return QStringLiteral("Monto (") + moneda + QLatin1Char(')');
 }
 
-QList<CuentaBancaria> TransferenciaForm::activas() const
+QList<CuentaBancaria> TransferenciaEntreCuentasForm::activas() const
 {
     QList<CuentaBancaria> out;
     for (const CuentaBancaria &c : m_controller.cuentas())
@@ -85,12 +87,12 @@ QList<CuentaBancaria> TransferenciaForm::activas() const
     return out;
 }
 
-QList<CuentaBancaria> TransferenciaForm::origenes() const
+QList<CuentaBancaria> TransferenciaEntreCuentasForm::origenes() const
 {
     return activas();
 }
 
-QList<CuentaBancaria> TransferenciaForm::destinos() const
+QList<CuentaBancaria> TransferenciaEntreCuentasForm::destinos() const
 {
     QList<CuentaBancaria> out;
     if (!m_origen)
@@ -101,7 +103,7 @@ QList<CuentaBancaria> TransferenciaForm::destinos() const
     return out;
 }
 
-std::optional<QString> TransferenciaForm::avisoSinDestino() const
+std::optional<QString> TransferenciaEntreCuentasForm::avisoSinDestino() const
 {
     if (!m_origen || !destinos().isEmpty())
         return std::nullopt;
@@ -110,7 +112,7 @@ std::optional<QString> TransferenciaForm::avisoSinDestino() const
            QLatin1Char('.');
 }
 
-void TransferenciaForm::setOrigen(qint64 id)
+void TransferenciaEntreCuentasForm::setOrigen(qint64 id)
 {
     for (const CuentaBancaria &c : m_controller.cuentas())
         if (idLibro(c) == id) {
@@ -121,7 +123,7 @@ void TransferenciaForm::setOrigen(qint64 id)
     emit changed();
 }
 
-void TransferenciaForm::setDestino(qint64 id)
+void TransferenciaEntreCuentasForm::setDestino(qint64 id)
 {
     for (const CuentaBancaria &c : m_controller.cuentas())
         if (idLibro(c) == id) {
@@ -131,7 +133,7 @@ void TransferenciaForm::setDestino(qint64 id)
     emit changed();
 }
 
-void TransferenciaForm::sincronizar()
+void TransferenciaEntreCuentasForm::sincronizar()
 {
     const QList<CuentaBancaria> candidatas = destinos();
     if (candidatas.isEmpty()) {
@@ -144,42 +146,96 @@ void TransferenciaForm::sincronizar()
         m_destino = candidatas.first();
 }
 
-std::optional<QString> TransferenciaForm::errorMonto() const
+void TransferenciaEntreCuentasForm::setFecha(QDate fecha)
+{
+    if (!fecha.isValid())
+        return;
+    m_fecha = std::clamp(fecha, fechaMinima(), fechaMaxima());
+    emit changed();
+}
+
+QString TransferenciaEntreCuentasForm::fechaTexto() const
+{
+    return m_fecha.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void TransferenciaEntreCuentasForm::setMontoTexto(const QString &texto)
+{
+    m_montoTexto = texto;
+    // The problem shown under the field goes once the amount reads.
+    if (!m_checks.ok(TransferenciaCampo::monto) && !errorMonto()) {
+        m_checks.clear(TransferenciaCampo::monto);
+        emit changed();
+    }
+}
+
+std::optional<QString> TransferenciaEntreCuentasForm::errorMonto() const
 {
     return readMontoField(m_montoTexto.trimmed(), reglaMonto()).error;
 }
 
-std::optional<Decimal> TransferenciaForm::monto() const
+std::optional<Decimal> TransferenciaEntreCuentasForm::monto() const
 {
     return readMontoField(m_montoTexto.trimmed(), reglaMonto()).value;
 }
 
-QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::guardar()
+std::optional<CuentaBancaria> TransferenciaEntreCuentasForm::destinoVigente() const
 {
-    const AliveGuard alive(this);
-    if (const std::optional<QString> error = errorMonto())
-        co_return Resultado{IssueEnd::notIssued, *error, false};
-    // The destination again over the accounts as they are now.
     std::optional<CuentaBancaria> destino;
     for (const CuentaBancaria &c : destinos())
         if (!destino || (m_destino && idLibro(c) == idLibro(*m_destino)))
             destino = c;
-    if (!destino || !m_origen)
-        co_return Resultado{IssueEnd::notIssued, QStringLiteral("Selecciona una cuenta de destino válida."), false};
+    return destino;
+}
+
+TransferenciaChecks TransferenciaEntreCuentasForm::validar() const
+{
+    TransferenciaChecks checks;
+    if (const std::optional<QString> error = errorMonto()) {
+        checks.set(TransferenciaCampo::monto, error);
+        return checks;
+    }
+    if (!m_origen || !destinoVigente()) {
+        checks.set(TransferenciaCampo::destino, QStringLiteral("Selecciona una cuenta de destino válida."));
+        return checks;
+    }
     const std::optional<Decimal> valor = monto();
     if (!valor || *valor <= Decimal())
-        co_return Resultado{IssueEnd::notIssued, QStringLiteral("Indica un monto mayor a cero."), false};
+        checks.set(TransferenciaCampo::monto, QStringLiteral("Indica un monto mayor a cero."));
+    return checks;
+}
+
+void TransferenciaEntreCuentasForm::setBusy(FormStage stage, bool on)
+{
+    if (!m_busy.set(stage, on))
+        return;
+    emit writingChanged(on);
+    emit changed();
+}
+
+QCoro::Task<TransferenciaEntreCuentasForm::Resultado> TransferenciaEntreCuentasForm::guardar()
+{
+    const AliveGuard alive(this);
+    // One write at a time; a locked or registered transfer is not sent again.
+    if (m_busy.busy() || m_bloqueado || m_registrada)
+        co_return Resultado{IssueEnd::notIssued, QString(), false};
+    m_checks = validar();
+    if (const std::optional<QString> problema = m_checks.first()) {
+        emit changed();
+        co_return Resultado{IssueEnd::notIssued, *problema, false};
+    }
+    const std::optional<CuentaBancaria> destino = destinoVigente();
+    const Decimal valor = *monto();
 
     TransferenciaNueva t;
     t.idInstrumentoOrigen = idLibro(*m_origen);
     t.idInstrumentoDestino = idLibro(*destino);
     t.fecha = m_fecha;
-    t.monto = *valor;
+    t.monto = valor;
     t.moneda = monedaDe(*m_origen);
     const QString nota = m_nota.trimmed();
     if (!nota.isEmpty())
         t.descripcion = nota;
-    const QString bancoDestino = destino->banco.trimmed().toLower();
 
     IssueOnceRules<TransferenciaInternaLine, QList<TransferenciaInternaLine>> rules;
     CajaBancosController *controller = &m_controller;
@@ -193,18 +249,17 @@ QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::guardar()
         enviada.descripcion = t.descripcion;
         co_return enviada;
     };
-    rules.match = [t, bancoDestino](const QList<TransferenciaInternaLine> &antes,
-                                    const QList<TransferenciaInternaLine> &ahora) {
+    rules.match = [t](const QList<TransferenciaInternaLine> &antes, const QList<TransferenciaInternaLine> &ahora) {
         QSet<qint64> previas;
         for (const TransferenciaInternaLine &x : antes)
             previas.insert(x.idTransferencia);
         QList<TransferenciaInternaLine> nuevas;
         for (const TransferenciaInternaLine &x : ahora) {
-            const bool mismaCuenta =
-                !x.bancoDestino || bancoDestino.isEmpty() || x.bancoDestino->trimmed().toLower() == bancoDestino;
-            if (!previas.contains(x.idTransferencia) && !x.esEntradaCuenta && x.fechaMovimiento == t.fecha &&
-                x.monto.roundedToCents() == t.monto.roundedToCents() && x.moneda.trimmed().toUpper() == t.moneda &&
-                mismaCuenta)
+            // The same two accounts, day, amount and currency, and not there before.
+            if (!previas.contains(x.idTransferencia) && !x.esEntradaCuenta &&
+                x.idInstrumentoOrigen == t.idInstrumentoOrigen && x.idInstrumentoDestino == t.idInstrumentoDestino &&
+                x.fechaMovimiento == t.fecha && x.monto.roundedToCents() == t.monto.roundedToCents() &&
+                x.moneda.trimmed().toUpper() == t.moneda)
                 nuevas << x;
         }
         if (nuevas.isEmpty())
@@ -220,9 +275,8 @@ QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::guardar()
         emit changed();
     };
 
-    m_guardando = true;
     m_comprobando.clear();
-    emit changed();
+    setBusy(FormStage::saving, true);
     IssueResult<TransferenciaInternaLine> r;
     try {
         QCoro::Task<IssueResult<TransferenciaInternaLine>> emitiendo = issueOnce(this, std::move(rules));
@@ -233,8 +287,7 @@ QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::guardar()
         // The snapshot could not be read: nothing was sent.
         if (!alive)
             co_return Resultado{};
-        m_guardando = false;
-        emit changed();
+        setBusy(FormStage::saving, false);
         co_return Resultado{IssueEnd::notIssued, clientRefusalText(std::current_exception())};
     }
     if (!alive)
@@ -242,14 +295,13 @@ QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::guardar()
     co_return terminar(r);
 }
 
-QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::comprobarDeNuevo()
+QCoro::Task<TransferenciaEntreCuentasForm::Resultado> TransferenciaEntreCuentasForm::comprobarDeNuevo()
 {
     const AliveGuard alive(this);
-    if (!m_comprobar)
+    if (!m_comprobar || m_busy.busy())
         co_return Resultado{IssueEnd::unknown, QString(), false};
     const auto comprobar = m_comprobar;
-    m_guardando = true;
-    emit changed();
+    setBusy(FormStage::working, true);
     QCoro::Task<IssueResult<TransferenciaInternaLine>> mirando = comprobar(this);
     const IssueResult<TransferenciaInternaLine> r = co_await std::move(mirando);
     if (!alive)
@@ -257,16 +309,18 @@ QCoro::Task<TransferenciaForm::Resultado> TransferenciaForm::comprobarDeNuevo()
     co_return terminar(r);
 }
 
-TransferenciaForm::Resultado TransferenciaForm::terminar(const IssueResult<TransferenciaInternaLine> &r)
+TransferenciaEntreCuentasForm::Resultado TransferenciaEntreCuentasForm::terminar(const IssueResult<TransferenciaInternaLine> &r)
 {
-    m_guardando = false;
     m_comprobando.clear();
     m_bloqueado = r.end == IssueEnd::unknown;
     m_registrada = r.issued();
     m_comprobar = r.end == IssueEnd::unknown ? r.checkAgain : nullptr;
     // Found by the look-up: the statement did not reload after the lost answer.
     if (r.issued() && !r.answered)
-        startDetached(m_controller.loadMovimientos(), QStringLiteral("[TransferenciaForm]"));
+        startDetached(m_controller.loadMovimientos(), QStringLiteral("[TransferenciaEntreCuentasForm]"));
+    // Whichever write was running ends here (only one can).
+    if (m_busy.moveTo(FormStage::idle))
+        emit writingChanged(false);
     emit changed();
     if (r.issued())
         return Resultado{IssueEnd::issued, QStringLiteral("Transferencia registrada.")};

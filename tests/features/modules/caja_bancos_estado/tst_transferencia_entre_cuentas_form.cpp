@@ -1,4 +1,4 @@
-#include "features/modules/caja_bancos_estado/forms/transferencia_form.h"
+#include "features/modules/caja_bancos_estado/forms/transferencia_entre_cuentas_form.h"
 
 #include "core/async/async.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
@@ -23,7 +23,7 @@
 
 using namespace std::chrono_literals;
 
-namespace tst_transferencia_form {
+namespace tst_transferencia_entre_cuentas_form {
 
 using namespace test_routes;
 using namespace test_support;
@@ -36,12 +36,13 @@ const QByteArray kCuentas = R"({"items":[{"id_cuenta":7,"banco":"BCP","moneda":"
                                          {"id_cuenta":10,"id_instrumento":7,"banco":"BCP bis","moneda":"PEN"},
                                          {"id_cuenta":11,"banco":"Caja","moneda":"PEN","es_activo":false}]})";
 
-QByteArray transferencia(int id, const QString &fecha, const QString &monto)
+QByteArray transferencia(int id, const QString &fecha, const QString &monto, int destino = 21)
 {
     return QStringLiteral(R"({"id_transferencia":%1,"fecha_movimiento":"%2","monto":%3,"moneda":"PEN",)"
-                          R"("id_instrumento_origen":7,"id_instrumento_destino":21,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
+                          R"("id_instrumento_origen":7,"id_instrumento_destino":%4,"es_entrada_cuenta":false,"banco_destino":"BBVA"})")
         .arg(id)
         .arg(fecha, monto)
+        .arg(destino)
         .toUtf8();
 }
 
@@ -61,7 +62,7 @@ struct Fixture : RegisterServiceFixture
         controller = std::make_unique<CajaBancosController>(empresa, cobros, pagos, cajaBancos, periodo);
         startDetached(controller->loadCuentas(), QStringLiteral("[test]"));
         [this] { QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->cuentas().isEmpty(), 10000); }();
-        form = std::make_unique<TransferenciaForm>(*controller);
+        form = std::make_unique<TransferenciaEntreCuentasForm>(*controller);
     }
     int posts() const { return int(service.requestsTo("POST", kTransferencias).size()); }
 
@@ -71,20 +72,20 @@ struct Fixture : RegisterServiceFixture
     EmpresaRepository empresa;
     FinanzasPeriodoStore periodo;
     std::unique_ptr<CajaBancosController> controller;
-    std::unique_ptr<TransferenciaForm> form;
+    std::unique_ptr<TransferenciaEntreCuentasForm> form;
 };
 
 QStringList etiquetas(const QList<CuentaBancaria> &cuentas)
 {
     QStringList out;
     for (const CuentaBancaria &c : cuentas)
-        out << TransferenciaForm::etiquetaCuenta(c);
+        out << TransferenciaEntreCuentasForm::etiquetaCuenta(c);
     return out;
 }
 
 } // namespace
 
-class TstTransferenciaForm : public QObject
+class TstTransferenciaEntreCuentasForm : public QObject
 {
     Q_OBJECT
 private slots:
@@ -93,26 +94,36 @@ private slots:
     void montos();
     void guardar_data();
     void guardar();
+    void unaEscrituraALaVez();
 };
 
 // Same ledger id, other currency or inactive: never a destination.
-void TstTransferenciaForm::cuentas()
+void TstTransferenciaEntreCuentasForm::cuentas()
 {
     Fixture f;
     QCOMPARE(etiquetas(f.form->origenes()), (QStringList{"BCP · PEN", "BBVA · pen", "Interbank · USD", "BCP bis · PEN"}));
     QCOMPARE(etiquetas(f.form->destinos()), QStringList{"BBVA · pen"});
-    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BBVA · pen"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BBVA · pen"));
     // The destination chosen as origin: the destination moves to the new origin's first candidate.
     f.form->setOrigen(21);
     QCOMPARE(etiquetas(f.form->destinos()), (QStringList{"BCP · PEN", "BCP bis · PEN"}));
-    QCOMPARE(TransferenciaForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BCP · PEN"));
-    QCOMPARE(TransferenciaForm::etiquetaMonto(*f.form->origen()), QStringLiteral("Monto (pen)"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaCuenta(*f.form->destino()), QStringLiteral("BCP · PEN"));
+    QCOMPARE(TransferenciaEntreCuentasForm::etiquetaMonto(*f.form->origen()), QStringLiteral("Monto (pen)"));
     f.form->setOrigen(9);
     QCOMPARE(f.form->avisoSinDestino(), QStringLiteral("No hay otra cuenta activa en USD."));
     QVERIFY(!f.form->puedeGuardar());
+    // With an amount that reads, the missing destination is the problem.
+    f.form->setMontoTexto(QStringLiteral("10"));
+    QCOMPARE(f.form->validar().first(), QStringLiteral("Selecciona una cuenta de destino válida."));
+    QVERIFY(f.form->validar().ok(TransferenciaCampo::monto));
+    // The date stays inside the picker's range.
+    f.form->setFecha(QDate(1999, 5, 1));
+    QCOMPARE(f.form->fechaTexto(), QStringLiteral("01/01/2000"));
+    f.form->setFecha(QDate(2101, 5, 1));
+    QCOMPARE(f.form->fecha(), QDate(2100, 1, 1));
 }
 
-void TstTransferenciaForm::montos_data()
+void TstTransferenciaEntreCuentasForm::montos_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("error");
@@ -126,7 +137,7 @@ void TstTransferenciaForm::montos_data()
     QTest::newRow("punto y coma") << "1.234,5" << "Monto inválido" << "";
 }
 
-void TstTransferenciaForm::montos()
+void TstTransferenciaEntreCuentasForm::montos()
 {
     QFETCH(QString, texto);
     QFETCH(QString, error);
@@ -134,12 +145,13 @@ void TstTransferenciaForm::montos()
     Fixture f;
     f.form->setMontoTexto(texto);
     QCOMPARE(f.form->errorMonto().value_or(QString()), error);
+    QCOMPARE(f.form->validar().problem(TransferenciaCampo::monto).value_or(QString()), error);
     QCOMPARE(f.form->monto() ? f.form->monto()->toString(2) : QString(), valor);
 }
 
 // Every way the create can end, and after a lost answer the look-up finding
 // the transfer, not finding it, or failing: one create, the exact text.
-void TstTransferenciaForm::guardar_data()
+void TstTransferenciaEntreCuentasForm::guardar_data()
 {
     QTest::addColumn<FakeWriteScenario>("scenario");
     QTest::addColumn<QString>("busqueda");
@@ -163,10 +175,12 @@ void TstTransferenciaForm::guardar_data()
                                              << QStringLiteral("Transferencia registrada.");
         QTest::newRow(base + ", no figura") << s << "no figura" << int(IssueEnd::notIssued) << issueNotIssuedText(w);
         QTest::newRow(base + ", la lista falla") << s << "falla" << int(IssueEnd::unknown) << issueUnknownText(w);
+        // Same day, amount and bank, another account of that bank: not ours.
+        QTest::newRow(base + ", a otra cuenta") << s << "otra cuenta" << int(IssueEnd::notIssued) << issueNotIssuedText(w);
     }
 }
 
-void TstTransferenciaForm::guardar()
+void TstTransferenciaEntreCuentasForm::guardar()
 {
     QFETCH(FakeWriteScenario, scenario);
     QFETCH(QString, busqueda);
@@ -185,6 +199,8 @@ void TstTransferenciaForm::guardar()
         QList<QByteArray> filas{transferencia(1, "2025-03-20", "150.75")};
         if (*guardada && busqueda == QLatin1String("encuentra"))
             filas << transferencia(2, "2025-03-20", "150.75");
+        if (*guardada && busqueda == QLatin1String("otra cuenta"))
+            filas << transferencia(2, "2025-03-20", "150.75", 9);
         QByteArray body = "{\"items\":[";
         for (int i = 0; i < filas.size(); ++i)
             body += (i ? "," : "") + filas.at(i);
@@ -197,7 +213,7 @@ void TstTransferenciaForm::guardar()
     auto watched = startWatched(f.form->guardar());
     QVERIFY(driveOnManualTime(time, watched, 5s));
     QVERIFY(!watched->error);
-    const TransferenciaForm::Resultado r = *watched->value;
+    const TransferenciaEntreCuentasForm::Resultado r = *watched->value;
     QCOMPARE(int(r.fin), fin);
     QCOMPARE(r.mensaje, mensaje);
     QCOMPARE(f.posts(), 1);
@@ -212,8 +228,33 @@ void TstTransferenciaForm::guardar()
     QCOMPARE(f.form->puedeComprobar(), fin == int(IssueEnd::unknown));
 }
 
-KORVAN_TEST_MAIN(TstTransferenciaForm)
+// One busy mark: a second save while the first waits sends nothing, and the
+// saving signal goes true once and false once.
+void TstTransferenciaEntreCuentasForm::unaEscrituraALaVez()
+{
+    Fixture f;
+    f.service.on("POST", kTransferencias, FakeResponse::json(200, R"({"ok":true})").heldBack());
+    QList<bool> escribiendo;
+    QObject::connect(f.form.get(), &TransferenciaEntreCuentasForm::writingChanged,
+                     [&escribiendo](bool on) { escribiendo << on; });
+    f.form->setMontoTexto(QStringLiteral("150,75"));
+    auto primero = startWatched(f.form->guardar());
+    QTRY_COMPARE_WITH_TIMEOUT(f.posts(), 1, 5000);
+    QVERIFY(f.form->busy().saving());
+    QVERIFY(!f.form->puedeGuardar());
+    auto segundo = startWatched(f.form->guardar());
+    QTRY_VERIFY_WITH_TIMEOUT(segundo->value.has_value(), 5000);
+    QVERIFY(!segundo->value->enviado);
+    QCOMPARE(f.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(primero->value.has_value(), 5000);
+    QCOMPARE(int(primero->value->fin), int(IssueEnd::issued));
+    QCOMPARE(escribiendo, (QList<bool>{true, false}));
+    QCOMPARE(f.posts(), 1);
+    QVERIFY(!f.form->busy().busy());
+}
 
-} // namespace tst_transferencia_form
+KORVAN_TEST_MAIN(TstTransferenciaEntreCuentasForm)
 
-#include "tst_transferencia_form.moc"
+} // namespace tst_transferencia_entre_cuentas_form
+
+#include "tst_transferencia_entre_cuentas_form.moc"

@@ -1,0 +1,31 @@
+#include "widgets/elided_combo_box.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+QRect ElidedComboBox::textRect() const
+{
+    // Left of the arrow, inside the box's padding.
+    return rect().adjusted(14, 0, -36, 0);
+}
+
+QString ElidedComboBox::displayedText() const
+{
+    const QString text = currentIndex() < 0 ? placeholderText() : currentText();
+    return fontMetrics().elidedText(text, Qt::ElideRight, textRect().width());
+}
+
+void ElidedComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const bool hint = currentIndex() < 0;
+    QColor color = palette().color(hint ? QPalette::PlaceholderText : QPalette::Text);
+    if (!isEnabled())
+        color = palette().color(QPalette::Disabled, QPalette::Text);
+    painter.setPen(color);
+    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, displayedText());
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QComboBox>
+
+// A drop-down whose current text ends in an ellipsis when the box is narrower
+// than the text (a plain QComboBox cuts it), for filters that share a row.
+class ElidedComboBox final : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+    // The current text as drawn at the box's width.
+    QString displayedText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect textRect() const;
+};
