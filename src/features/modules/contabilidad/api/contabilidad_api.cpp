@@ -1,5 +1,6 @@
 #include "features/modules/contabilidad/api/contabilidad_api.h"
 
+#include "config/api_config.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
@@ -174,6 +175,17 @@ std::optional<QString> nombreArchivoDesdeContentDisposition(const QString &heade
     return std::nullopt;
 }
 
+namespace {
+
+// The build-time origin, trimmed; the built-in one when that is blank.
+QString origenDe(const QString &baseUrl)
+{
+    const QString origen = baseUrl.trimmed();
+    return origen.isEmpty() ? ApiConfig::baseUrl().trimmed() : origen;
+}
+
+} // namespace
+
 struct ContabilidadApi::Llamada
 {
     QByteArray method = "GET";
@@ -192,7 +204,7 @@ struct ContabilidadApi::Llamada
 
 ContabilidadApi::ContabilidadApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId,
                                  ContabilidadPlazos plazos, qint64 maxBytesArchivo)
-    : ApiClient(baseUrl.trimmed(), std::move(getToken), std::move(getOrgId)), m_plazos(plazos),
+    : ApiClient(origenDe(baseUrl), std::move(getToken), std::move(getOrgId)), m_plazos(plazos),
       m_maxBytesArchivo(maxBytesArchivo)
 {
 }
