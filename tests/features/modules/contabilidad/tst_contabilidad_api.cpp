@@ -744,6 +744,16 @@ void TstContabilidadApi::listasEnterasOFalla_data()
     QTest::newRow("items not a list") << QByteArray(R"({"items":"x"})") << QByteArray();
     QTest::newRow("a list, not an object") << QByteArray(R"([{"a":1}])") << QByteArray();
     QTest::newRow("not JSON") << QByteArray("<html>") << QByteArray();
+    // Past the inline size the rows decode on a worker, with the same rules.
+    QByteArray largo = R"({"items":[)";
+    QByteArray filasLargas = "[";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray fila = R"({"row_crc":"r)" + QByteArray::number(i) + R"(","serie":"F001"})";
+        largo += (i ? "," : "") + fila;
+        filasLargas += (i ? "," : "") + fila;
+    }
+    QTest::newRow("a long list decodes whole") << largo + "]}" << filasLargas + "]";
+    QTest::newRow("a long list with one bad row fails") << largo + ",7]}" << QByteArray();
 }
 
 void TstContabilidadApi::listasEnterasOFalla()

@@ -5,6 +5,7 @@
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
 #include "core/api/write_outcome.h"
+#include "core/async/worker.h"
 #include "features/modules/contabilidad/utils/sire_declaracion_reglas.h"
 #include "features/modules/contabilidad/utils/sire_zip_bytes.h"
 
@@ -267,13 +268,18 @@ QString detalleDeRespuesta(const HttpResponse &r, bool conSecretos)
                        prefijo + QString::number(r.status) + QStringLiteral("): ") + detalleDeRespuesta(r, conSecretos));
 }
 
-QJsonValue decodificar(const HttpResponse &r, const QString &prefijo)
+QJsonValue decodificar(const QByteArray &body, const QString &prefijo, int status)
 {
     try {
-        return decodeJson(r.body);
+        return decodeJson(body);
     } catch (const DecodeException &) {
-        throw DecodeException(textoIlegible(prefijo, r.status));
+        throw DecodeException(textoIlegible(prefijo, status));
     }
+}
+
+QJsonValue decodificar(const HttpResponse &r, const QString &prefijo)
+{
+    return decodificar(r.body, prefijo, r.status);
 }
 
 QJsonObject objetoDe(const QJsonValue &v, const QString &prefijo, int status)
@@ -281,6 +287,27 @@ QJsonObject objetoDe(const QJsonValue &v, const QString &prefijo, int status)
     if (!v.isObject())
         throw DecodeException(textoIlegible(prefijo, status));
     return v.toObject();
+}
+
+// The rows of a list answer: its `items` (missing or null: none). A row that
+// is no object fails the list: it never comes back short.
+QList<QJsonObject> filasDeRespuesta(const QByteArray &body, const QString &prefijo, int status)
+{
+    const QJsonObject answer = objetoDe(decodificar(body, prefijo, status), prefijo, status);
+    const QJsonValue items = answer.value(QStringLiteral("items"));
+    QList<QJsonObject> filas;
+    if (items.isUndefined() || items.isNull())
+        return filas;
+    if (!items.isArray())
+        throw DecodeException(textoIlegible(prefijo, status));
+    const QJsonArray arreglo = items.toArray();
+    filas.reserve(arreglo.size());
+    for (const QJsonValue &item : arreglo) {
+        if (!item.isObject())
+            throw DecodeException(textoIlegible(prefijo, status));
+        filas << item.toObject();
+    }
+    return filas;
 }
 
 } // namespace
@@ -303,24 +330,16 @@ QCoro::Task<QList<QJsonObject>> ContabilidadApi::listar(QString path, url_rules:
     l.query = std::move(query);
     l.prefijo = prefijo;
     l.plazo = m_plazos.general;
-    QCoro::Task<QJsonValue> pidiendo = pedirJson(std::move(l));
-    const QJsonValue v = co_await std::move(pidiendo);
-    const QJsonObject answer = objetoDe(v, prefijo, 200);
-    const QJsonValue items = answer.value(QStringLiteral("items"));
-    QList<QJsonObject> filas;
-    if (items.isUndefined() || items.isNull())
-        co_return filas;
-    // A row that is no object fails the list: it never comes back short.
-    if (!items.isArray())
-        throw DecodeException(textoIlegible(prefijo, 200));
-    const QJsonArray arreglo = items.toArray();
-    filas.reserve(arreglo.size());
-    for (const QJsonValue &item : arreglo) {
-        if (!item.isObject())
-            throw DecodeException(textoIlegible(prefijo, 200));
-        filas << item.toObject();
-    }
-    co_return filas;
+    QCoro::Task<HttpResponse> enviando = enviar(std::move(l));
+    const HttpResponse r = co_await std::move(enviando);
+    if (!r.isSuccess())
+        fallarRehusada(r, prefijo, false);
+    if (r.body.size() <= worker::kInlineDecodeLimit)
+        co_return filasDeRespuesta(r.body, prefijo, r.status);
+    // A month's book can run to megabytes: decoded off the window's thread.
+    auto leer = [body = r.body, prefijo, status = r.status] { return filasDeRespuesta(body, prefijo, status); };
+    QCoro::Task<QList<QJsonObject>> leyendo = worker::run(std::move(leer));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<QJsonObject> ContabilidadApi::leerMapa(QString path, url_rules::QueryItems query, QString prefijo,
