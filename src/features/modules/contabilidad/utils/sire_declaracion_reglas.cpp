@@ -1,11 +1,11 @@
 #include "features/modules/contabilidad/utils/sire_declaracion_reglas.h"
 
 #include "core/api/json_readers.h"
+#include "features/modules/contabilidad/api/contabilidad_modelos.h"
 #include "features/modules/contabilidad/utils/sunat_redondeo.h"
 
 #include <QJsonDocument>
 
-#include <cmath>
 
 int rangoFaseSire(const QString &fase)
 {
@@ -77,18 +77,8 @@ QString etiquetaLibroSire(bool compras)
 
 qint64 contadorConciliacion(const QJsonValue &valor)
 {
-    if (valor.isDouble()) {
-        const double d = valor.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.007199254740992e15)
-            return 0;
-        return static_cast<qint64>(std::trunc(d));
-    }
-    if (valor.isString()) {
-        bool ok = false;
-        const qint64 n = valor.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
+    // The same whole-number rule as the counts of a processed ZIP.
+    return enteroSireProcesar(valor).value_or(0);
 }
 
 namespace {
