@@ -4,6 +4,7 @@
 #include "core/api/ordered_json.h"
 #include "core/api/register_api_client.h"
 #include "core/api/url_rules.h"
+#include "core/api/write_outcome.h"
 #include "core/async/async.h"
 #include "fake_service.h"
 #include "task_runner.h"
@@ -68,6 +69,8 @@ private slots:
     void secretsRedactedFromRefusals_data();
     void secretsRedactedFromRefusals();
     void nonJsonAnswerIsDecodeError();
+    void answersReadUpToTheirCeiling_data();
+    void answersReadUpToTheirCeiling();
     void deadlineGivesTimeoutMessage();
     void phaseDeadlines_data();
     void phaseDeadlines();
@@ -521,6 +524,47 @@ void TstApiClient::nonJsonAnswerIsDecodeError()
     fake.on("GET", "/api/auth/x", FakeResponse::text(200, "<html>proxy</html>"));
     auto c = client(fake.baseUrl());
     QVERIFY(errorAs<DecodeException>(runTaskError(c.getJson(c.urlUnderApiAuth("/x")))));
+}
+
+void TstApiClient::answersReadUpToTheirCeiling_data()
+{
+    QTest::addColumn<FakeResponse>("answer");
+    QTest::addColumn<bool>("tooLarge");
+    FakeResponse exact = FakeResponse::text(200, QByteArray(1024, 'a'));
+    QTest::newRow("exactly the ceiling") << exact << false;
+    QTest::newRow("declared above it") << FakeResponse::text(200, QByteArray(1025, 'a')) << true;
+    FakeResponse streamed = FakeResponse::text(200, QByteArray(3000, 'a'));
+    streamed.omitContentLength = true;
+    streamed.inChunks(512, 5);
+    QTest::newRow("no length, streamed above it") << streamed << true;
+    QTest::newRow("an error body above it") << FakeResponse::text(500, QByteArray(2048, 'e')) << true;
+    FakeResponse lying = FakeResponse::text(200, QByteArray(100, 'a'));
+    lying.declaredLength = 5000;
+    QTest::newRow("a declared length above it, body short") << lying << true;
+}
+
+// Input from outside is bounded: past the ceiling the answer fails whole,
+// never handed over cut, and a write's outcome stays unknown.
+void TstApiClient::answersReadUpToTheirCeiling()
+{
+    QFETCH(FakeResponse, answer);
+    QFETCH(bool, tooLarge);
+    FakeService fake;
+    fake.on("POST", "/api/auth/archivo", answer);
+    auto c = client(fake.baseUrl());
+    CallOptions options;
+    options.maxBodyBytes = 1024;
+    options.tooLargeMessage = QStringLiteral("El archivo es demasiado grande.");
+    const auto outcome = runTaskOutcome(c.send("POST", c.urlUnderApiAuth("/archivo"), QByteArray("{}"), options));
+    QCOMPARE(fake.requests().size(), 1);
+    if (!tooLarge) {
+        QVERIFY2(!outcome.error, qPrintable(errorMessage(outcome.error)));
+        QCOMPARE(outcome.value->body, answer.body);
+        return;
+    }
+    QVERIFY(errorAs<BodyTooLargeException>(outcome.error));
+    QCOMPARE(errorMessage(outcome.error), QStringLiteral("El archivo es demasiado grande."));
+    QCOMPARE(writeOutcome(outcome.error), WriteOutcome::unknown);
 }
 
 void TstApiClient::deadlineGivesTimeoutMessage()

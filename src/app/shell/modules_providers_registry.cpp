@@ -12,6 +12,7 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
+#include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
 #include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
 #include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
@@ -157,6 +158,11 @@ void registerModuleProviders(ModulesProviders &p)
     });
     p.provide<CotizacionesFacturacionApi>([](ModulesProviders &p) {
         return std::make_unique<CotizacionesFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    // Accounting: the one SIRE and tax client of the login.
+    p.provide<ContabilidadRepository>([](ModulesProviders &p) {
+        return std::make_unique<ContabilidadRepository>(
+            std::make_unique<ContabilidadApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
     // Purchase vouchers: the uploads billing sheets attach to a service's voucher.
     p.provide<ComprobantesApi>(

@@ -209,6 +209,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
+    req.maxBodyBytes = options.maxBodyBytes;
+    req.tooLargeMessage = options.tooLargeMessage;
     req.headers = co_await headersNow(options.jsonContentType);
     req.headers += options.extraHeaders;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
@@ -359,6 +361,8 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
+    req.maxBodyBytes = options.maxBodyBytes;
+    req.tooLargeMessage = options.tooLargeMessage;
     req.headers = co_await headersNow(false);
     req.headers += options.extraHeaders;
 
@@ -384,6 +388,8 @@ QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOpt
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
+    req.maxBodyBytes = options.maxBodyBytes;
+    req.tooLargeMessage = options.tooLargeMessage;
     req.headers = co_await headersNow(false);
     const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
     if (!alive)

@@ -112,6 +112,10 @@ struct CallOptions
     // On: a write's 2xx that refuses (refusedInSuccess) throws ApiException.
     // Off only for a client that reads the same rule in its own words.
     bool refusalInSuccess = true;
+    // Set: the answer is read up to this many bytes; a larger one fails with
+    // BodyTooLargeException(`tooLargeMessage`).
+    std::optional<qint64> maxBodyBytes = std::nullopt;
+    QString tooLargeMessage = {};
 };
 
 // The base of every module's API client: base URL plus the two providers,

@@ -161,14 +161,40 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 
     QByteArray body;
     bool streaming = false;
-    if (request.sink || request.progress) {
+    // The byte ceiling: what was received (kept or streamed) and whether it was passed.
+    qint64 received = 0;
+    bool tooLarge = false;
+    const auto overCeiling = [&request](qint64 bytes) {
+        return request.maxBodyBytes && bytes > *request.maxBodyBytes;
+    };
+    if (request.maxBodyBytes) {
+        // A declared length above the ceiling stops the answer before its body.
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&, r] {
+            bool known = false;
+            const qint64 declared = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && overCeiling(declared) && !tooLarge) {
+                tooLarge = true;
+                r->abort();
+            }
+        });
+    }
+    if (request.sink || request.progress || request.maxBodyBytes) {
         QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
+            if (tooLarge)
+                return;
+            const QByteArray piece = r->readAll();
+            received += piece.size();
+            if (overCeiling(received)) {
+                tooLarge = true;
+                r->abort();
+                return;
+            }
             const int status = statusOf(r);
             if (request.sink && status >= 200 && status < 300) {
                 streaming = true;
-                request.sink->write(r->readAll());
+                request.sink->write(piece);
             } else {
-                body += r->readAll();
+                body += piece;
             }
         });
         if (request.progress)
@@ -184,6 +210,8 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     QObject::disconnect(r, &QNetworkReply::metaDataChanged, nullptr, nullptr);
     QObject::disconnect(r, &QNetworkReply::redirected, nullptr, nullptr);
 
+    if (tooLarge)
+        throw BodyTooLargeException(request.tooLargeMessage);
     if (timedOut)
         throw TimeoutException(timeoutMessage);
     if (scope && scope->aborted())
@@ -204,11 +232,14 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     if (response.status == 0) {
         throw NetworkException(r->error(), r->errorString());
     }
+    const QByteArray rest = r->readAll();
+    if (overCeiling(received + rest.size()))
+        throw BodyTooLargeException(request.tooLargeMessage);
     if (request.sink && response.isSuccess()) {
         streaming = true;
-        request.sink->write(r->readAll());
+        request.sink->write(rest);
     } else {
-        body += r->readAll();
+        body += rest;
     }
     // A transfer that broke off after the status line is no answer either.
     const auto err = r->error();

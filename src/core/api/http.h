@@ -49,6 +49,11 @@ struct HttpRequest
     bool followRedirects = true;
     // Set: the two limits replace `deadline` and `timeoutMessage`.
     std::optional<HttpPhaseDeadlines> phases;
+    // Set: an answer whose body (declared or received) passes this many bytes
+    // is aborted and fails with BodyTooLargeException(`tooLargeMessage`),
+    // never handed over cut.
+    std::optional<qint64> maxBodyBytes;
+    QString tooLargeMessage;
 };
 
 struct HttpResponse
@@ -71,6 +76,13 @@ public:
 
 private:
     QNetworkReply::NetworkError m_code;
+};
+
+// The answer's body passed the request's byte ceiling (maxBodyBytes).
+class BodyTooLargeException : public AppException
+{
+public:
+    using AppException::AppException;
 };
 
 // Qt's connection-level (1-99) and proxy (101-199) codes: the service was

@@ -44,6 +44,9 @@ WriteOutcome writeOutcome(const std::exception_ptr &failure)
         return WriteOutcome::unknown;
     } catch (const DecodeException &) {
         return WriteOutcome::unknown;
+    } catch (const BodyTooLargeException &) {
+        // The service answered, but its answer was not read.
+        return WriteOutcome::unknown;
     } catch (const CancelledException &) {
         // Own catch: the outcome rule classifies a stop itself.
         return WriteOutcome::unknown;

@@ -21,6 +21,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "app/shell/module_content.h"
 #include "app/shell/modules_providers_registry.h"
+#include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
 #include "app/shell/modern_shell.h"
 #include "app/shell/modules_shell.h"
@@ -97,6 +98,7 @@ private slots:
     void navBarScrollsToTheSelectedButton();
     void classicRecentsAndBus();
     void companyAnchorsReachTheScreen();
+    void oneAccountingClientPerLogin();
     void modernDomains();
 };
 
@@ -433,6 +435,35 @@ void TstShell::companyAnchorsReachTheScreen()
     QVERIFY(fresh);
     QTRY_VERIFY_WITH_TIMEOUT(!fresh->loadingDatos(), 10000);
     QCOMPARE(fresh->selectedGroup(), 0);
+    runTask(StorageService::flushSecureStore());
+}
+
+// The login's one accounting repository: made once, it asks the login's
+// origin under "/api/auth" with the token in force; a new login makes a new one.
+void TstShell::oneAccountingClientPerLogin()
+{
+    TempPreferences prefs;
+    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::resetMemoryForTests();
+    runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
+    FakeService fake;
+    fake.on("GET", "/api/auth/contabilidad/sire/compras", FakeResponse::json(200, R"({"items":[{"row_crc":"a"}]})"));
+    ContabilidadRepository *first = nullptr;
+    {
+        ModulesProviders providers(fake.baseUrl());
+        registerModuleProviders(providers);
+        first = &providers.get<ContabilidadRepository>();
+        QCOMPARE(&providers.get<ContabilidadRepository>(), first);
+        QCOMPARE(runTask(first->listarCompras(QStringLiteral("202503"))).size(), 1);
+        QCOMPARE(fake.requests().size(), 1);
+        QCOMPARE(fake.requests().first().query, QStringLiteral("periodo=202503"));
+        QCOMPARE(fake.requests().first().header("authorization"), QByteArray("Bearer acc"));
+    }
+    ModulesProviders next(fake.baseUrl());
+    registerModuleProviders(next);
+    QVERIFY(!next.existing<ContabilidadRepository>());
+    QCOMPARE(runTask(next.get<ContabilidadRepository>().listarCompras(QStringLiteral("202504"))).size(), 1);
+    QCOMPARE(fake.requests().size(), 2);
     runTask(StorageService::flushSecureStore());
 }
 
