@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/economicos/models/economico_item.h"
+#include "features/modules/ingresos_financieros/forms/registrar_ingreso_financiero_state.h"
 #include "features/finance/models/cuenta_bancaria.h"
 
 #include <QList>
@@ -20,22 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SelectorEconomicoWidget;
-
-// What the income sheet opens with; fixed for its life.
-struct RegistrarIngresoFinancieroInputs
-{
-    QList<CuentaBancaria> cuentas;
-    CuentaBancaria cuentaInicial;
-    // Run once after a successful save.
-    std::function<void()> onGuardado;
-    std::optional<QString> conceptoInicial;
-    std::optional<QString> subtipoInicial;
-    std::optional<QString> montoInicial;
-    // Written as the income's ledger instead of the one of the chosen account.
-    std::optional<qint64> idInstrumentoLibro;
-    // Shows the income type as a fixed line.
-    bool naturalezaFija = false;
-};
 
 // The form of one new administrative or financial income: type, receiving
 // account, amount, date, method, reference and economic classification. A new
