@@ -188,7 +188,8 @@ private slots:
         QCOMPARE(fin.cerrar, aviso == int(Fin::Aviso::exito));
         QCOMPARE(f.envios(), 1);
         QCOMPARE(f.control->enDuda(), enDuda);
-        QVERIFY(!f.control->state().busy().busy());
+        // A saved income keeps the mark while the sheet closes; any other end opens the form again.
+        QCOMPARE(f.control->state().busy().busy(), fin.cerrar);
         if (!fake_write::answers(scenario))
             QCOMPARE(comprobando,
                      QStringList{confirmar ? QStringLiteral("No llegó la respuesta. Estamos comprobando si la "

@@ -205,7 +205,9 @@ QCoro::Task<Cobro> IngresosFinancierosController::registrarIngresoFinanciero(Ing
     Cobro creado = co_await std::move(writing);
     if (!alive)
         throw CancelledException();
-    co_return co_await recargarTras(std::move(creado));
+    QCoro::Task<Cobro> recarga = recargarTras(std::move(creado));
+    const Cobro escrito = co_await std::move(recarga);
+    co_return escrito;
 }
 
 QCoro::Task<Cobro> IngresosFinancierosController::actualizarIngresoBorrador(IngresoFinancieroCambio cambio)
@@ -221,7 +223,9 @@ QCoro::Task<Cobro> IngresosFinancierosController::actualizarIngresoBorrador(Ingr
     Cobro actualizado = co_await std::move(writing);
     if (!alive)
         throw CancelledException();
-    co_return co_await recargarTras(std::move(actualizado));
+    QCoro::Task<Cobro> recarga = recargarTras(std::move(actualizado));
+    const Cobro escrito = co_await std::move(recarga);
+    co_return escrito;
 }
 
 QCoro::Task<Cobro> IngresosFinancierosController::confirmarIngresoBorrador(qint64 idCobro)
@@ -231,7 +235,9 @@ QCoro::Task<Cobro> IngresosFinancierosController::confirmarIngresoBorrador(qint6
     Cobro confirmado = co_await std::move(writing);
     if (!alive)
         throw CancelledException();
-    co_return co_await recargarTras(std::move(confirmado));
+    QCoro::Task<Cobro> recarga = recargarTras(std::move(confirmado));
+    const Cobro escrito = co_await std::move(recarga);
+    co_return escrito;
 }
 
 QCoro::Task<QList<Cobro>> IngresosFinancierosController::releerIngresos(qint64 idInstrumentoLibro, QDate fecha)

@@ -114,7 +114,9 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::persistir(bool confirmar, bo
         co_return Fin{};
     if (confirmar && m_state.etapa() != State::Etapa::borrador)
         co_return Fin{};
-    co_return co_await correr(confirmar, false);
+    QCoro::Task<Fin> corrida = correr(confirmar, false);
+    const Fin fin = co_await std::move(corrida);
+    co_return fin;
 }
 
 QCoro::Task<Fin> RegistrarIngresoFinancieroControl::correr(bool confirmar, bool montoAlto)
@@ -126,12 +128,20 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::correr(bool confirmar, bool 
     const State::Envio envio = std::get<State::Envio>(prep);
     const FormStage etapa = confirmar ? FormStage::working : FormStage::saving;
     OperationOptions opciones;
+    // A saved income closes the sheet still busy.
     opciones.busy = [this, etapa](bool on) {
-        if (m_state.busy().set(etapa, on))
+        if ((on || !m_hecho) && m_state.busy().set(etapa, on))
             emit changed();
     };
     opciones.words = [](const std::exception_ptr &e) { return sinPrefijo(textoDelFallo(e)); };
-    const std::function<QCoro::Task<Paso>()> trabajo = [this, envio, confirmar] { return enviar(envio, confirmar); };
+    const std::function<QCoro::Task<Paso>()> trabajo = [this, envio, confirmar]() -> QCoro::Task<Paso> {
+        const AliveGuard vivo(this);
+        QCoro::Task<Paso> enviando = enviar(envio, confirmar);
+        Paso p = co_await std::move(enviando);
+        if (vivo)
+            m_hecho = p.fin == IssueEnd::issued && !p.montoAlto;
+        co_return p;
+    };
     QCoro::Task<OperationOutcome<Paso>> corriendo = runOperation<Paso>(alive, opciones, trabajo);
     const OperationOutcome<Paso> out = co_await std::move(corriendo);
     if (!alive || out.stopped())
@@ -142,12 +152,17 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::correr(bool confirmar, bool 
             p.fin = IssueEnd::refused;
             p.texto = *m;
             p.montoAlto = m;
-            co_return co_await correrTrasMontoAlto(p, confirmar);
+            QCoro::Task<Fin> preguntando = correrTrasMontoAlto(p, confirmar);
+            const Fin fin = co_await std::move(preguntando);
+            co_return fin;
         }
         co_return aviso(Fin::Aviso::error, out.error);
     }
-    if (out.value->montoAlto)
-        co_return co_await correrTrasMontoAlto(*out.value, confirmar);
+    if (out.value->montoAlto) {
+        QCoro::Task<Fin> preguntando = correrTrasMontoAlto(*out.value, confirmar);
+        const Fin fin = co_await std::move(preguntando);
+        co_return fin;
+    }
     co_return finDe(*out.value, confirmar);
 }
 
@@ -160,7 +175,9 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::correrTrasMontoAlto(Paso p, 
     const bool si = co_await std::move(preguntando);
     if (!alive || !si)
         co_return Fin{};
-    co_return co_await correr(confirmar, true);
+    QCoro::Task<Fin> corrida = correr(confirmar, true);
+    const Fin fin = co_await std::move(corrida);
+    co_return fin;
 }
 
 QCoro::Task<RegistrarIngresoFinancieroControl::Paso>
@@ -169,8 +186,11 @@ RegistrarIngresoFinancieroControl::enviar(State::Envio envio, bool confirmar)
     const AliveGuard alive(this);
     if (!m_controller)
         throw CancelledException();
-    if (!envio.cambio)
-        co_return co_await crearUnaVez(envio.ingreso);
+    if (!envio.cambio) {
+        QCoro::Task<Paso> creando = crearUnaVez(envio.ingreso);
+        const Paso creado = co_await std::move(creando);
+        co_return creado;
+    }
     // A rewrite of the same draft: sending it again changes nothing.
     QCoro::Task<Cobro> actualizando = m_controller->actualizarIngresoBorrador(*envio.cambio);
     co_await std::move(actualizando);
@@ -178,7 +198,9 @@ RegistrarIngresoFinancieroControl::enviar(State::Envio envio, bool confirmar)
         throw CancelledException();
     if (!confirmar)
         co_return Paso{};
-    co_return co_await confirmarUnaVez(envio.cambio->idCobro, envio.ingreso.idInstrumentoLibro, envio.ingreso.fechaCobro);
+    QCoro::Task<Paso> paso = confirmarUnaVez(envio.cambio->idCobro, envio.ingreso.idInstrumentoLibro, envio.ingreso.fechaCobro);
+    const Paso hecho = co_await std::move(paso);
+    co_return hecho;
 }
 
 QCoro::Task<RegistrarIngresoFinancieroControl::Paso>
@@ -215,7 +237,9 @@ RegistrarIngresoFinancieroControl::crearUnaVez(IngresoFinancieroNuevo ingreso)
     };
     reglas.words = palabras("el ingreso", "registrar", false);
     m_comprobarConfirma = false;
-    co_return co_await emitir(std::move(reglas));
+    QCoro::Task<Paso> paso = emitir(std::move(reglas));
+    const Paso hecho = co_await std::move(paso);
+    co_return hecho;
 }
 
 QCoro::Task<RegistrarIngresoFinancieroControl::Paso>
@@ -246,7 +270,9 @@ RegistrarIngresoFinancieroControl::confirmarUnaVez(qint64 idCobro, qint64 libro,
     };
     reglas.words = palabras("la confirmación del ingreso", "confirmar", true);
     m_comprobarConfirma = true;
-    co_return co_await emitir(std::move(reglas));
+    QCoro::Task<Paso> paso = emitir(std::move(reglas));
+    const Paso hecho = co_await std::move(paso);
+    co_return hecho;
 }
 
 QCoro::Task<RegistrarIngresoFinancieroControl::Paso>
@@ -303,8 +329,9 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::comprobarDeNuevo()
     const auto otraVez = m_comprobar;
     const FormStage etapa = confirmar ? FormStage::working : FormStage::saving;
     OperationOptions opciones;
+    // A saved income closes the sheet still busy.
     opciones.busy = [this, etapa](bool on) {
-        if (m_state.busy().set(etapa, on))
+        if ((on || !m_hecho) && m_state.busy().set(etapa, on))
             emit changed();
     };
     const std::function<QCoro::Task<Paso>()> trabajo = [this, otraVez]() -> QCoro::Task<Paso> {
@@ -313,7 +340,9 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::comprobarDeNuevo()
         const IssueResult<Cobro> r = co_await std::move(mirando);
         if (!vivo)
             throw CancelledException();
-        co_return pasoDe(r);
+        Paso p = pasoDe(r);
+        m_hecho = p.fin == IssueEnd::issued;
+        co_return p;
     };
     QCoro::Task<OperationOutcome<Paso>> corriendo = runOperation<Paso>(alive, opciones, trabajo);
     const OperationOutcome<Paso> out = co_await std::move(corriendo);

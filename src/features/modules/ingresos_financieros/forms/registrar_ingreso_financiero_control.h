@@ -91,4 +91,6 @@ private:
     // Set while unknown: one more look-up, and the run it belongs to.
     std::function<QCoro::Task<IssueResult<Cobro>>(const QObject *)> m_comprobar;
     bool m_comprobarConfirma = false;
+    // The income was saved: the busy mark stays up while the sheet closes.
+    bool m_hecho = false;
 };
