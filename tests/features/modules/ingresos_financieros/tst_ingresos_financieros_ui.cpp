@@ -12,6 +12,7 @@
 #include "routes/economicos_routes.h"
 #include "routes/cobros_routes.h"
 #include "task_runner.h"
+#include "theme_test_support.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
@@ -294,6 +295,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingreso guardado como borrador"), 5000);
         QCOMPARE(guardado.count(), 1);
         QCOMPARE(f.service.requestsTo("POST", kCobros).size(), 1);
+    }
+
+    // The three stages drawn in both themes.
+    void snapshots_data()
+    {
+        QTest::addColumn<QString>("estado");
+        QTest::newRow("nuevo") << QString();
+        QTest::newRow("borrador") << QStringLiteral("borrador");
+        QTest::newRow("solo_lectura") << QStringLiteral("confirmado");
+    }
+    void snapshots()
+    {
+        QFETCH(QString, estado);
+        Fixture f;
+        std::optional<Cobro> c;
+        if (!estado.isNull()) {
+            c = Cobro::fromJson(QJsonDocument::fromJson(
+                                    "{\"id_cobro\":55,\"fecha_cobro\":\"2026-03-02\",\"monto\":80,\"moneda\":\"PEN\","
+                                    "\"medio_pago\":\"deposito\",\"concepto_financiero\":\"aporte_capital\","
+                                    "\"id_economico\":8,\"economico_generica\":\"Capital\","
+                                    "\"economico_especifica\":\"Aportes\",\"cobro_file_id\":\"f-9\","
+                                    "\"nombre_pdf_voucher\":\"voucher-aporte.pdf\"}")
+                                    .object());
+            c->estado = estado;
+        }
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet(c);
+        sheet->setParent(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
+        QCOMPARE(sheet->tituloView()->text(), c ? QStringLiteral("Editar ingreso administrativo")
+                                                : QStringLiteral("Registrar ingreso financiero"));
+        saveSnapshotsInThemes(sheet, QStringLiteral("ingreso_sheet_") + QString::fromUtf8(QTest::currentDataTag()),
+                              {390, 700, 1280}, 1150);
+        delete sheet;
     }
 };
 

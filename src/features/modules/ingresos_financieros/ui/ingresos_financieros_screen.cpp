@@ -361,7 +361,7 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     m_tabla->setSelectionMode(QAbstractItemView::NoSelection);
     m_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tabla->setWordWrap(true);
-    m_tabla->horizontalHeader()->setStretchLastSection(true);
+    m_tabla->horizontalHeader()->setStretchLastSection(false);
     m_tabla->horizontalHeader()->setSectionsClickable(true);
     m_tabla->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tabla->horizontalHeader()->setSectionResizeMode(IngresosFilasModel::rubro, QHeaderView::Stretch);
