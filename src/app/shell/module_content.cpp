@@ -147,7 +147,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                                    .periodo = &p.get<FinanzasPeriodoStore>(),
                                                    .economicos = &p.get<EconomicosRepository>(),
                                                    .empresa = &p.get<EmpresaRepository>(),
-                                                   .shellVariant = a.shellVariant});
+                                                   .shellVariant = a.shellVariant,
+                                                   .permisos = a.permissions});
          }},
         {QStringLiteral("fina_pagos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -12,6 +12,7 @@
 #include "routes/economicos_routes.h"
 #include "routes/cobros_routes.h"
 #include "task_runner.h"
+#include "services/session/permissions_notifier.h"
 #include "theme_test_support.h"
 #include "fake_service.h"
 #include "manual_task.h"
@@ -78,7 +79,8 @@ struct Fixture : RegisterServiceFixture
         in.idInstrumentoLibro = 31;
         in.onGuardado = [this] { ++guardados; };
         in.cobroBorrador = borrador;
-        auto *sheet = new RegistrarIngresoFinancieroSheet({*controller, *economicos, &cuentas}, in, &window.window);
+        permisos.applyFromMe(QJsonObject{{"puede_confirmar", true}});
+        auto *sheet = new RegistrarIngresoFinancieroSheet({*controller, *economicos, &cuentas, &permisos}, in, &window.window);
         window.window.show();
         sheet->show();
         return sheet;
@@ -86,6 +88,7 @@ struct Fixture : RegisterServiceFixture
 
     std::shared_ptr<AbortScope> login = std::make_shared<AbortScope>();
     SinCuentas cuentas;
+    PermissionsNotifier permisos;
     FinanzasPeriodoStore periodo;
     std::unique_ptr<CobrosRepository> cobros;
     std::unique_ptr<EconomicosRepository> economicos;

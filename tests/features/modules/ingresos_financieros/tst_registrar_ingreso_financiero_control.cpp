@@ -4,6 +4,7 @@
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
 #include "features/modules/ingresos_financieros/forms/registrar_ingreso_financiero_control.h"
 #include "fake_service.h"
+#include "services/session/permissions_notifier.h"
 #include "manual_task.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
@@ -80,6 +81,8 @@ struct Fixture
         if (confirmar)
             in.cobroBorrador = Cobro::fromJson(QJsonDocument::fromJson(kBorrador).object());
         control = std::make_unique<RegistrarIngresoFinancieroControl>(*controller, &cuentas, in, QDate(2025, 2, 10));
+        permisos.applyFromMe(QJsonObject{{"puede_confirmar", true}});
+        control->setPermisos(&permisos);
         control->state().setMontoTexto(QStringLiteral("150"));
         control->setPreguntaMontoAlto([this](QString mensaje) -> QCoro::Task<bool> {
             preguntas << mensaje;
@@ -108,6 +111,7 @@ struct Fixture
 
     bool confirmar;
     ManualTime time;
+    PermissionsNotifier permisos;
     FakeService service;
     SinCuentas cuentas;
     FinanzasPeriodoStore periodo;
@@ -207,6 +211,27 @@ private slots:
                                        : QStringLiteral("Ingreso guardado como borrador"));
         QCOMPARE(f.envios(), 1);
         QVERIFY(!f.control->enDuda());
+    }
+
+    // Without the confirm right (or before the rights load) nothing is sent.
+    void sinDerechoNoConfirma_data()
+    {
+        QTest::addColumn<bool>("cargados");
+        QTest::newRow("sin cargar") << false;
+        QTest::newRow("sin derecho") << true;
+    }
+    void sinDerechoNoConfirma()
+    {
+        QFETCH(bool, cargados);
+        Fixture f(true, FakeWriteScenario::answered, Lista::muestra);
+        if (cargados)
+            f.permisos.applyFromMe(QJsonObject{{"puede_confirmar", false}});
+        else
+            f.control->setPermisos(nullptr);
+        const Fin fin = f.correr();
+        QCOMPARE(fin.texto, QStringLiteral("Solo el titular o un usuario administrativo puede confirmar en firme."));
+        QCOMPARE(f.envios(), 0);
+        QCOMPARE(f.service.requestsTo("PATCH", cobroPath(55)).size(), 0);
     }
 
     // The petty-cash refusal: the question, then the resend marked, or nothing.

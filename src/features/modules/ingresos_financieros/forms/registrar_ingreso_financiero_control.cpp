@@ -7,6 +7,7 @@
 #include "core/errors/app_exception.h"
 #include "features/finance/cuentas_empresa_source.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "services/session/permissions_notifier.h"
 
 namespace {
 
@@ -68,6 +69,15 @@ QString sinPrefijo(QString text)
 
 } // namespace
 
+const QString RegistrarIngresoFinancieroControl::kSinDerecho =
+    QStringLiteral("Solo el titular o un usuario administrativo puede confirmar en firme.");
+
+bool RegistrarIngresoFinancieroControl::derechoConfirmar() const
+{
+    // Denied until the permissions are loaded.
+    return m_permisos && m_permisos->permissions().puedeConfirmar;
+}
+
 RegistrarIngresoFinancieroControl::RegistrarIngresoFinancieroControl(IngresosFinancierosController &controller,
                                                                      CuentasEmpresaSource *billeteras,
                                                                      RegistrarIngresoFinancieroInputs inputs, QDate hoy,
@@ -114,6 +124,8 @@ QCoro::Task<Fin> RegistrarIngresoFinancieroControl::persistir(bool confirmar, bo
         co_return Fin{};
     if (confirmar && m_state.etapa() != State::Etapa::borrador)
         co_return Fin{};
+    if (confirmar && !derechoConfirmar())
+        co_return aviso(Fin::Aviso::error, kSinDerecho);
     QCoro::Task<Fin> corrida = correr(confirmar, false);
     const Fin fin = co_await std::move(corrida);
     co_return fin;

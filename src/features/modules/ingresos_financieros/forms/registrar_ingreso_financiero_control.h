@@ -13,6 +13,7 @@
 
 class CuentasEmpresaSource;
 class IngresosFinancierosController;
+class PermissionsNotifier;
 
 // How a sheet action ended, for the view to show.
 struct RegistrarIngresoFin
@@ -36,8 +37,14 @@ public:
     // The petty-cash question: true only for "Confirmar de todas formas".
     using PreguntaMontoAlto = std::function<QCoro::Task<bool>(QString mensaje)>;
 
+    static const QString kSinDerecho;
+
     RegistrarIngresoFinancieroControl(IngresosFinancierosController &controller, CuentasEmpresaSource *billeteras,
                                       RegistrarIngresoFinancieroInputs inputs, QDate hoy, QObject *parent = nullptr);
+
+    // The rights "Confirmar" asks; none (or not loaded yet): no confirmation.
+    void setPermisos(const PermissionsNotifier *permisos) { m_permisos = permisos; }
+    bool derechoConfirmar() const;
 
     RegistrarIngresoFinancieroState &state() { return m_state; }
     const RegistrarIngresoFinancieroState &state() const { return m_state; }
@@ -83,6 +90,7 @@ private:
 
     QPointer<IngresosFinancierosController> m_controller;
     CuentasEmpresaSource *m_billeteras;
+    QPointer<const PermissionsNotifier> m_permisos;
     RegistrarIngresoFinancieroState m_state;
     PreguntaMontoAlto m_pregunta;
     std::optional<std::chrono::milliseconds> m_ventana;

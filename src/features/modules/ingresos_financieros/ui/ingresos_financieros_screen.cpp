@@ -286,6 +286,7 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     , m_controller(deps.controller)
     , m_economicos(deps.economicos)
     , m_empresa(deps.empresa)
+    , m_permisos(deps.permisos)
     , m_indice(IngresosListado::reglasBusqueda())
 {
     setObjectName(QStringLiteral("fina_ingresos_administrativos_screen"));
@@ -650,7 +651,7 @@ QCoro::Task<void> IngresosFinancierosScreen::abrirRegistrar(std::optional<Cobro>
         self->run(self->m_controller.loadIngresos());
     };
     setCoveredBySheet(true);
-    const RegistrarIngresoFinancieroDependencias deps{m_controller, *m_economicos, m_empresa};
+    const RegistrarIngresoFinancieroDependencias deps{m_controller, *m_economicos, m_empresa, m_permisos};
     QCoro::Task<void> hoja = abrirRegistrarIngresoFinancieroSheet(this, deps, in);
     co_await std::move(hoja);
     if (!alive)

@@ -17,6 +17,7 @@ class FacetKpiStrip;
 class IngresosFinancierosController;
 class ModuleScreenTitle;
 class ModulesProviders;
+class PermissionsNotifier;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -58,6 +59,7 @@ public:
         EconomicosRepository *economicos = nullptr;
         CuentasEmpresaSource *empresa = nullptr;
         ShellVariantNotifier *shellVariant = nullptr;
+        const PermissionsNotifier *permisos = nullptr;
     };
     explicit IngresosFinancierosScreen(Deps deps, QWidget *parent = nullptr);
 
@@ -112,6 +114,7 @@ private:
     IngresosFinancierosController &m_controller;
     EconomicosRepository *m_economicos;
     CuentasEmpresaSource *m_empresa;
+    const PermissionsNotifier *m_permisos;
     IngresosListadoEstado m_estado;
     RecordSearchIndex<Cobro> m_indice;
     QString m_fabEtiqueta;

@@ -12,6 +12,7 @@
 #include "features/modules/economicos/ui/selector_economico_widget.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
 #include "features/modules/ingresos_financieros/forms/registrar_ingreso_financiero_control.h"
+#include "services/session/permissions_notifier.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/combo_items.h"
@@ -93,6 +94,9 @@ RegistrarIngresoFinancieroSheet::RegistrarIngresoFinancieroSheet(RegistrarIngres
                                                       appClock().nowUtc().toLocalTime().date(), this))
 {
     setObjectName(QStringLiteral("registrarIngresoFinancieroSheet"));
+    m_control->setPermisos(deps.permisos);
+    if (deps.permisos)
+        connect(deps.permisos, &PermissionsNotifier::changed, this, &RegistrarIngresoFinancieroSheet::syncFooter);
     QPointer<RegistrarIngresoFinancieroSheet> self(this);
     m_control->setPreguntaMontoAlto([self](QString mensaje) { return glassPanelPreguntar(self, preguntaMontoAlto(mensaje)); });
 
@@ -506,7 +510,7 @@ void RegistrarIngresoFinancieroSheet::syncFooter()
     f.confirmed = st.soloLectura();
     // An outcome nobody knows keeps the writes closed until a look-up tells.
     f.canSave = !m_control->enDuda();
-    f.canConfirm = !m_control->enDuda();
+    f.canConfirm = !m_control->enDuda() && m_control->derechoConfirmar();
     m_footer->setState(f);
     const QString aviso = !m_control->comprobando().isEmpty() ? m_control->comprobando() : m_control->textoDuda();
     m_aviso->setText(aviso);

@@ -17,6 +17,7 @@ class FinanzasChoiceChip;
 class FinanzasRegistroSheetFooter;
 class IngresosFinancierosController;
 class KorvanMoneyField;
+class PermissionsNotifier;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,8 @@ struct RegistrarIngresoFinancieroDependencias
     EconomicosRepository &economicos;
     // The company's wallets; none: only the base methods.
     CuentasEmpresaSource *empresa = nullptr;
+    // The confirm right; none: no confirmation.
+    const PermissionsNotifier *permisos = nullptr;
 };
 
 // The form of one administrative or financial income: a new one saved as a
