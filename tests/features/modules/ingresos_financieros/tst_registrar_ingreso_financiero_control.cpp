@@ -213,6 +213,49 @@ private slots:
         QVERIFY(!f.control->enDuda());
     }
 
+    // The voucher: only a PDF of at least 100 bytes goes up, once; its id and name are kept.
+    void voucher_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("servicioFalla");
+        QTest::addColumn<int>("aviso");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("subidas");
+        const QByteArray pdf = QByteArray("%PDF-1.4").leftJustified(120, ' ');
+        QTest::newRow("99 bytes") << pdf.left(99) << false << int(Fin::Aviso::advertencia)
+                                  << "El PDF parece vacío o no se pudo leer." << 0;
+        QTest::newRow("100 bytes sin %PDF") << QByteArray(100, 'x') << false << int(Fin::Aviso::advertencia)
+                                            << "Selecciona un archivo PDF válido." << 0;
+        QTest::newRow("PDF") << pdf << false << int(Fin::Aviso::ninguno) << "" << 1;
+        QTest::newRow("la subida falla") << pdf << true << int(Fin::Aviso::error) << "" << 1;
+    }
+    void voucher()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, servicioFalla);
+        QFETCH(int, aviso);
+        QFETCH(QString, texto);
+        QFETCH(int, subidas);
+        Fixture f(false, FakeWriteScenario::answered, Lista::muestra);
+        f.service.on("POST", kCobrosSubirVoucher,
+                     servicioFalla ? FakeResponse::json(500, "{\"detail\":\"caída\"}")
+                                   : FakeResponse::json(200, "{\"file_id\":\"f-7\",\"nombre_pdf_voucher\":\"v.pdf\"}"));
+        auto watched = startWatched(f.control->subirVoucher(bytes, QStringLiteral("v.pdf")));
+        QVERIFY(driveOnManualTime(f.time, watched, 5s));
+        const Fin fin = watched->value.value_or(Fin{});
+        QCOMPARE(int(fin.aviso), aviso);
+        if (!texto.isEmpty())
+            QCOMPARE(fin.texto, texto);
+        QVERIFY(!fin.texto.contains(QLatin1String("Exception")));
+        QCOMPARE(int(f.service.requestsTo("POST", kCobrosSubirVoucher).size()), subidas);
+        QVERIFY(!f.control->state().subiendoVoucher());
+        const bool subido = subidas == 1 && !servicioFalla;
+        QCOMPARE(f.control->state().voucherFileId().value_or(QString()), subido ? QStringLiteral("f-7") : QString());
+        if (subido)
+            QCOMPARE(std::get<RegistrarIngresoFinancieroState::Envio>(f.control->state().preparar()).ingreso.cobroFileId,
+                     std::optional<QString>(QStringLiteral("f-7")));
+    }
+
     // Without the confirm right (or before the rights load) nothing is sent.
     void sinDerechoNoConfirma_data()
     {

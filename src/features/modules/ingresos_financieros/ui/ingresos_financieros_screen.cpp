@@ -81,6 +81,11 @@ QString metodoCard(const Cobro &c)
     return t;
 }
 
+QCoro::Task<std::optional<QByteArray>> sinVoucher()
+{
+    co_return std::nullopt;
+}
+
 facets::Argb argb(QColor c, qreal alpha)
 {
     c.setAlphaF(alpha);
@@ -679,7 +684,9 @@ QCoro::Task<void> IngresosFinancierosScreen::abrirVoucher(Cobro c)
     QPointer<IngresosFinancierosController> controller(&m_controller);
     const qint64 id = c.idCobro;
     const std::optional<QString> guardado = c.nombrePdfVoucher;
-    item.cargarBytes = [controller, fileId, id, guardado] { return controller->downloadVoucher(fileId, id, guardado); };
+    item.cargarBytes = [controller, fileId, id, guardado] {
+        return controller ? controller->downloadVoucher(fileId, id, guardado) : sinVoucher();
+    };
     item.nombreArchivo = nombre;
     item.dialogGuardarTitulo = QStringLiteral("Guardar voucher");
     QList<FinanzasDocumentoItem> items{item};
