@@ -186,7 +186,7 @@ QWidget *RegistrarIngresoFinancieroSheet::buildOperacion()
                 m_control->state().elegirNaturaleza(id);
                 sync();
             },
-            false);
+            false, {.expand = true});
         chip->setObjectName(QStringLiteral("ingresoNaturaleza_") + id);
         fila->addWidget(chip, 1);
         m_naturalezas << chip;
@@ -210,7 +210,7 @@ QWidget *RegistrarIngresoFinancieroSheet::buildOperacion()
                 m_control->state().elegirMetodo(id);
                 sync();
             },
-            false);
+            false, {.expand = true});
         chip->setObjectName(QStringLiteral("ingresoMetodo_") + id);
         baseRow->addWidget(chip, 1);
         m_metodos << chip;
