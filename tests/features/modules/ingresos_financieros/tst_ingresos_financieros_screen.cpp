@@ -4,7 +4,9 @@
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "core/async/async.h"
 #include "features/modules/ingresos_financieros/ui/ingresos_financieros_screen.h"
+#include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
 #include "routes/cobros_routes.h"
@@ -13,7 +15,11 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QTableView>
@@ -96,6 +102,14 @@ QByteArray tres()
            + ingreso(44, "confirmado", "Capital", "80", ",\"cobro_file_id\":\"f-1\",\"nombre_pdf_voucher\":\"v\"");
 }
 
+RegistrarIngresoFinancieroSheet *findSheet()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *sheet = w->findChild<RegistrarIngresoFinancieroSheet *>())
+            return sheet;
+    return nullptr;
+}
+
 } // namespace
 
 class TstIngresosFinancierosScreen : public QObject
@@ -128,6 +142,20 @@ private slots:
         QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {},
                           s->tabla()->visualRect(s->filas()->index(1, IngresosFilasModel::referencia)).center());
         QCOMPARE(s->fabEtiqueta(), QStringLiteral("Editar ingreso"));
+        // The one ticked draft opens in the sheet, on the filter's account.
+        bool cerrada = false;
+        startDetached([](IngresosFinancierosScreen *sc, bool *fin) -> QCoro::Task<void> {
+            co_await sc->pulsarFab();
+            *fin = true;
+        }(s, &cerrada), QStringLiteral("test"));
+        RegistrarIngresoFinancieroSheet *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = findSheet()) != nullptr, 5000);
+        QCOMPARE(sheet->tituloView()->text(), QStringLiteral("Editar ingreso administrativo"));
+        QCOMPARE(sheet->montoEdit()->text(), QStringLiteral("1500.00"));
+        QCOMPARE(sheet->cuentaBox()->currentData().toLongLong(), 1);
+        QVERIFY(sheet->confirmarButton()->isVisible());
+        sheet->window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(cerrada, 5000);
         // A confirmed row cannot be ticked.
         QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {},
                           s->tabla()->visualRect(s->filas()->index(2, IngresosFilasModel::referencia)).center());
