@@ -10,6 +10,7 @@
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "features/modules/ingresos_financieros/ui/ingresos_financieros_screen.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
@@ -139,6 +140,15 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_caja_bancos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new CajaBancosScreen(p, a.shellVariant);
+         }},
+        {QStringLiteral("fina_ingresos_administrativos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new IngresosFinancierosScreen({.controller = p.get<IngresosFinancierosController>(),
+                                                   .periodo = &p.get<FinanzasPeriodoStore>(),
+                                                   .economicos = &p.get<EconomicosRepository>(),
+                                                   .empresa = &p.get<EmpresaRepository>(),
+                                                   .shellVariant = a.shellVariant,
+                                                   .permisos = a.permissions});
          }},
         {QStringLiteral("fina_pagos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -6,6 +6,7 @@
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/lista_por_meses.h"
 
 #include <QJsonObject>
 
@@ -16,36 +17,6 @@ namespace {
 
 const QString kTag = QStringLiteral("[CobrosController]");
 const QString kDemoraCuentas = QStringLiteral("La carga de cuentas se demoró demasiado (timeout).");
-
-// What a list read month by month gave, and whether an answer reached its limit.
-template <typename T>
-struct ListaPorMeses
-{
-    QList<T> items;
-    bool cortada = false;
-};
-
-// The service lists at most `limite` records and has no paging keys, so one
-// answer for several months would be cut silently: each month is asked on its
-// own. All months, or one, is one request.
-template <typename T>
-QCoro::Task<ListaPorMeses<T>> leerPorMeses(std::function<QCoro::Task<QList<T>>(QString mes)> leer, MesesSeleccion meses,
-                                           int limite)
-{
-    QStringList pedidos;
-    if (meses && meses->size() > 1)
-        pedidos = *meses;
-    else
-        pedidos << mesApiUnicoDesdeMeses(meses).value_or(QString());
-    ListaPorMeses<T> lista;
-    for (const QString &mes : std::as_const(pedidos)) {
-        QCoro::Task<QList<T>> lectura = leer(mes);
-        QList<T> parte = co_await std::move(lectura);
-        lista.cortada = lista.cortada || parte.size() >= limite;
-        lista.items.append(std::move(parte));
-    }
-    co_return lista;
-}
 
 bool enMeses(const std::optional<QDate> &fecha, const MesesSeleccion &meses)
 {

@@ -1,6 +1,7 @@
 #include "core/ui/app_navigator.h"
 #include "fake_secure_store.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
+#include "core/formatting/app_format.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
@@ -773,7 +774,7 @@ void TstEmpresaFinanzasUi::ingresoDeAporteConElControlador()
     QVERIFY(sheet->naturalezaNota()->isVisible());
     QCOMPARE(sheet->montoEdit()->text(), QStringLiteral("7.50"));
     QCOMPARE(sheet->monedaView()->text(), QStringLiteral("PEN"));
-    QCOMPARE(sheet->cuentaBox()->currentText(), QStringLiteral("BCP · PEN"));
+    QCOMPARE(sheet->cuentaBox()->currentText(), QStringLiteral("BCP · ") + formatCurrencySymbolLabel(QStringLiteral("PEN")));
     QTRY_VERIFY_WITH_TIMEOUT(sheet->economicoField()->view() == SelectorEconomicoWidget::View::choice
                                  && !sheet->economicoField()->loading(),
                              10000);

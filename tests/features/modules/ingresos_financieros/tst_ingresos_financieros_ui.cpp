@@ -5,15 +5,27 @@
 #include "features/modules/economicos/ui/selector_economico_widget.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "features/modules/ingresos_financieros/forms/registrar_ingreso_financiero_control.h"
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
 #include "routes/economicos_routes.h"
 #include "routes/cobros_routes.h"
 #include "task_runner.h"
+#include "services/session/permissions_notifier.h"
+#include "theme_test_support.h"
+#include "fake_service.h"
+#include "manual_task.h"
+#include "manual_timers.h"
+#include "features/finance/ui/finanzas_adjunto_field.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include "ui_test_main.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,7 +65,7 @@ struct Fixture : RegisterServiceFixture
         controller = std::make_unique<IngresosFinancierosController>(*cobros, cuentas, periodo);
     }
 
-    RegistrarIngresoFinancieroSheet *openSheet()
+    RegistrarIngresoFinancieroSheet *openSheet(std::optional<Cobro> borrador = std::nullopt)
     {
         CuentaBancaria cuenta;
         cuenta.idCuenta = 1;
@@ -66,7 +78,9 @@ struct Fixture : RegisterServiceFixture
         in.montoInicial = QStringLiteral("7.50");
         in.idInstrumentoLibro = 31;
         in.onGuardado = [this] { ++guardados; };
-        auto *sheet = new RegistrarIngresoFinancieroSheet(*controller, *economicos, in, &window.window);
+        in.cobroBorrador = borrador;
+        permisos.applyFromMe(QJsonObject{{"puede_confirmar", true}});
+        auto *sheet = new RegistrarIngresoFinancieroSheet({*controller, *economicos, &cuentas, &permisos}, in, &window.window);
         window.window.show();
         sheet->show();
         return sheet;
@@ -74,6 +88,7 @@ struct Fixture : RegisterServiceFixture
 
     std::shared_ptr<AbortScope> login = std::make_shared<AbortScope>();
     SinCuentas cuentas;
+    PermissionsNotifier permisos;
     FinanzasPeriodoStore periodo;
     std::unique_ptr<CobrosRepository> cobros;
     std::unique_ptr<EconomicosRepository> economicos;
@@ -82,7 +97,7 @@ struct Fixture : RegisterServiceFixture
     int guardados = 0;
 };
 
-enum class Fin { guardado, rechazado, caido, sesionTerminada };
+enum class Fin { guardado, rechazado, sesionTerminada };
 
 } // namespace
 
@@ -102,10 +117,6 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("saved") << int(Fin::guardado) << QStringLiteral("Ingreso guardado como borrador");
         QTest::newRow("refused by the treasury") << int(Fin::rechazado) << QStringLiteral("Monto alto");
-        QTest::newRow("the connection drops: friendly words")
-            << int(Fin::caido)
-            << QStringLiteral("No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá "
-                              "de nuevo.");
         QTest::newRow("the login ends meanwhile") << int(Fin::sesionTerminada) << QString();
     }
 
@@ -123,9 +134,6 @@ private slots:
         case Fin::rechazado:
             f.service.on("POST", kCobros,
                          FakeResponse::json(422, "{\"detail\":{\"mensaje\":\"Monto alto\",\"error_code\":\"X\"}}"));
-            break;
-        case Fin::caido:
-            f.service.on("POST", kCobros, FakeResponse::drop());
             break;
         case Fin::sesionTerminada:
             f.service.on("POST", kCobros, FakeResponse::json(200, "{}").heldBack());
@@ -159,6 +167,170 @@ private slots:
             QCOMPARE(saving.count(), 2);
         }
         QTRY_COMPARE(lastToast(), toast);
+    }
+
+    // The amount as typed into the field goes out as the reader takes it.
+    void montoTecleado_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QByteArray>("monto");
+        QTest::newRow("coma decimal") << QStringLiteral("12,50") << QByteArray("\"monto\":12.5,");
+        QTest::newRow("coma de miles") << QStringLiteral("1,250") << QByteArray("\"monto\":1250,");
+    }
+    void montoTecleado()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QByteArray, monto);
+        Fixture f;
+        f.service.on("POST", kCobros, FakeResponse::json(200, "{\"data\":{\"id_cobro\":5,\"monto\":1}}"));
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->economicoField()->view() == SelectorEconomicoWidget::View::choice
+                                     && !sheet->economicoField()->loading(),
+                                 10000);
+        sheet->montoEdit()->clear();
+        QTest::keyClicks(sheet->montoEdit(), tecleado);
+        QVERIFY(!sheet->confirmarButton() || !sheet->confirmarButton()->isVisible());
+        QTest::mouseClick(sheet->guardarButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingreso guardado como borrador"), 10000);
+        const QByteArray body = f.service.requestsTo("POST", kCobros).first().body;
+        QVERIFY2(body.contains(monto), body.constData());
+        QVERIFY(body.contains("\"guardar_borrador\":true"));
+    }
+
+    // A draft: "Guardar" rewrites it (a removed voucher cleared), "Confirmar"
+    // rewrites and confirms it; a confirmed income only shows itself.
+    void borradorYConfirmado_data()
+    {
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<bool>("confirmar");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("guardar borrador sin voucher") << "borrador" << false << "Borrador actualizado";
+        QTest::newRow("confirmar") << "" << true << "Ingreso confirmado";
+        QTest::newRow("confirmado: solo lectura") << "confirmado" << false << "";
+    }
+    void borradorYConfirmado()
+    {
+        QFETCH(QString, estado);
+        QFETCH(bool, confirmar);
+        QFETCH(QString, toast);
+        Fixture f;
+        const QByteArray borrador = "{\"id_cobro\":55,\"estado\":\"borrador\",\"fecha_cobro\":\"2026-03-02\","
+                                    "\"monto\":80,\"moneda\":\"PEN\",\"medio_pago\":\"deposito\","
+                                    "\"concepto_financiero\":\"aporte_capital\",\"id_economico\":8,"
+                                    "\"economico_generica\":\"Capital\",\"economico_especifica\":\"Aportes\","
+                                    "\"cobro_file_id\":\"f-9\",\"nombre_pdf_voucher\":\"v.pdf\"}";
+        f.service.on("PATCH", cobroPath(55), FakeResponse::json(200, "{\"data\":" + borrador + "}"));
+        f.service.on("POST", cobroPath(55, QStringLiteral("/confirmar")),
+                     FakeResponse::json(200, "{\"data\":{\"id_cobro\":55,\"estado\":\"confirmado\",\"monto\":80}}"));
+        Cobro c = Cobro::fromJson(QJsonDocument::fromJson(borrador).object());
+        c.estado = estado;
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet(c);
+        QCOMPARE(sheet->tituloView()->text(), QStringLiteral("Editar ingreso administrativo"));
+        QCOMPARE(sheet->montoEdit()->text(), QStringLiteral("80.00"));
+        QCOMPARE(sheet->fechaEdit()->text(), QStringLiteral("02/03/2026"));
+        if (estado == QLatin1String("confirmado")) {
+            QVERIFY(sheet->confirmadoButton()->isVisible());
+            QVERIFY(!sheet->confirmadoButton()->isEnabled());
+            QCOMPARE(sheet->confirmadoButton()->text(), QStringLiteral("Confirmado"));
+            QVERIFY(sheet->montoEdit()->isReadOnly());
+            QVERIFY(sheet->voucherField()->tiles().first()->removeButton() == nullptr);
+            QCOMPARE(sheet->control().persistir(false, true, true).isReady(), true);
+            QCOMPARE(f.service.requests().size() - f.service.requestsTo("GET", kCobros).size()
+                         - f.service.requestsTo("GET", kEconomicosPorContexto).size(),
+                     0);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->economicoField()->view() == SelectorEconomicoWidget::View::choice
+                                     && !sheet->economicoField()->loading(),
+                                 10000);
+        QCOMPARE(sheet->guardarButton()->text(), QStringLiteral("Guardar"));
+        QVERIFY(sheet->confirmarButton()->isVisible());
+        if (!confirmar) {
+            QTest::mouseClick(sheet->voucherField()->tiles().first()->removeButton(), Qt::LeftButton);
+            QTRY_VERIFY(sheet->voucherField()->tiles().isEmpty());
+        }
+        QTest::mouseClick(confirmar ? sheet->confirmarButton() : sheet->guardarButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+        const QByteArray body = f.service.requestsTo("PATCH", cobroPath(55)).first().body;
+        QVERIFY2(body.contains("\"medio_pago\":\"deposito\""), body.constData());
+        QCOMPARE(body.contains("\"limpiar_voucher\":true"), !confirmar);
+        QCOMPARE(body.contains("\"cobro_file_id\":\"f-9\""), confirmar);
+        QCOMPARE(f.service.requestsTo("POST", cobroPath(55, QStringLiteral("/confirmar"))).size(), confirmar ? 1 : 0);
+        QCOMPARE(f.guardados, 1);
+    }
+
+    // A lost answer nobody can check: the text, the save closed, the sheet
+    // closable, and "Comprobar de nuevo" finding the income once the list reads.
+    void respuestaPerdida()
+    {
+        Fixture f;
+        ManualTime time;
+        time.clock.set(QDateTime(QDate(2026, 3, 20), QTime(15, 0), Qt::UTC));
+        bool guardadoEnServicio = false, listaArreglada = false;
+        f.service.onCreate("POST", kCobros, FakeWriteScenario::dropAfterCreate, {}, {},
+                           [&] { guardadoEnServicio = true; });
+        f.service.on("GET", kCobros, [&](const FakeRequest &) {
+            if (guardadoEnServicio && !listaArreglada)
+                return FakeResponse::json(500, "caída");
+            return FakeResponse::json(
+                200, guardadoEnServicio ? "{\"items\":[{\"id_cobro\":9,\"fecha_cobro\":\"2026-03-20\",\"monto\":7.5,"
+                                          "\"id_instrumento_libro\":31,\"concepto_financiero\":\"aporte_capital\"}]}"
+                                        : "{\"items\":[]}");
+        });
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        QVERIFY(runEventsUntilDoneOrWaiting(time, [&] {
+            return sheet->economicoField()->view() == SelectorEconomicoWidget::View::choice
+                   && !sheet->economicoField()->loading();
+        }));
+        auto saving = startWatched(sheet->guardarBorrador());
+        QVERIFY(driveOnManualTime(time, saving, std::chrono::seconds(5)));
+        const QString duda = QStringLiteral("No pudimos comprobar si el ingreso se registró. Buscalo en Ingresos antes "
+                                            "de volver a registrarlo.");
+        QCOMPARE(sheet->avisoView()->text(), duda);
+        QVERIFY(!sheet->guardarButton()->isEnabled());
+        QVERIFY(sheet->comprobarButton()->isVisible());
+        QVERIFY(!sheet->saving());
+        QCOMPARE(f.service.requestsTo("POST", kCobros).size(), 1);
+        QSignalSpy guardado(sheet, &RegistrarIngresoFinancieroSheet::guardado);
+        listaArreglada = true;
+        auto again = startWatched(sheet->comprobarDeNuevo());
+        QVERIFY(driveOnManualTime(time, again, std::chrono::seconds(5)));
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingreso guardado como borrador"), 5000);
+        QCOMPARE(guardado.count(), 1);
+        QCOMPARE(f.service.requestsTo("POST", kCobros).size(), 1);
+    }
+
+    // The three stages drawn in both themes.
+    void snapshots_data()
+    {
+        QTest::addColumn<QString>("estado");
+        QTest::newRow("nuevo") << QString();
+        QTest::newRow("borrador") << QStringLiteral("borrador");
+        QTest::newRow("solo_lectura") << QStringLiteral("confirmado");
+    }
+    void snapshots()
+    {
+        QFETCH(QString, estado);
+        Fixture f;
+        std::optional<Cobro> c;
+        if (!estado.isNull()) {
+            c = Cobro::fromJson(QJsonDocument::fromJson(
+                                    "{\"id_cobro\":55,\"fecha_cobro\":\"2026-03-02\",\"monto\":80,\"moneda\":\"PEN\","
+                                    "\"medio_pago\":\"deposito\",\"concepto_financiero\":\"aporte_capital\","
+                                    "\"id_economico\":8,\"economico_generica\":\"Capital\","
+                                    "\"economico_especifica\":\"Aportes\",\"cobro_file_id\":\"f-9\","
+                                    "\"nombre_pdf_voucher\":\"voucher-aporte.pdf\"}")
+                                    .object());
+            c->estado = estado;
+        }
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet(c);
+        sheet->setParent(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
+        QCOMPARE(sheet->tituloView()->text(), c ? QStringLiteral("Editar ingreso administrativo")
+                                                : QStringLiteral("Registrar ingreso financiero"));
+        saveSnapshotsInThemes(sheet, QStringLiteral("ingreso_sheet_") + QString::fromUtf8(QTest::currentDataTag()),
+                              {390, 700, 1280}, 1150);
+        delete sheet;
     }
 };
 

@@ -96,7 +96,8 @@ QCoro::Task<std::optional<QDate>> elegirFechaConSelector(QPointer<QWidget> host,
 // The follow-up income of a saved loan or contribution: the income
 // controller's accounts are read first, then the sheet opens preset.
 QCoro::Task<void> abrirIngresoPostInstrumento(QPointer<QWidget> screen, QPointer<IngresosFinancierosController> ingresos,
-                                              EconomicosRepository *economicos, IngresoPostInstrumento datos)
+                                              EconomicosRepository *economicos, CuentasEmpresaSource *empresa,
+                                              IngresoPostInstrumento datos)
 {
     if (!screen || !ingresos || !economicos)
         co_return;
@@ -124,7 +125,8 @@ QCoro::Task<void> abrirIngresoPostInstrumento(QPointer<QWidget> screen, QPointer
     inputs.idInstrumentoLibro =
         elegida.idInstrumento && *elegida.idInstrumento >= 1 ? *elegida.idInstrumento : elegida.idCuenta;
     inputs.naturalezaFija = true;
-    QCoro::Task<void> sheet = abrirRegistrarIngresoFinancieroSheet(screen, *ingresos, *economicos, inputs);
+    QCoro::Task<void> sheet = abrirRegistrarIngresoFinancieroSheet(
+        screen, RegistrarIngresoFinancieroDependencias{*ingresos, *economicos, empresa}, inputs);
     co_await std::move(sheet);
 }
 
@@ -173,8 +175,9 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
         });
         QPointer<IngresosFinancierosController> ingresos(inputs.ingresos);
         EconomicosRepository *economicos = inputs.economicos;
-        m_finanzas->setAbrirIngreso([screen, ingresos, economicos](IngresoPostInstrumento datos) {
-            return abrirIngresoPostInstrumento(screen, ingresos, economicos, std::move(datos));
+        CuentasEmpresaSource *empresa = &m_repository;
+        m_finanzas->setAbrirIngreso([screen, ingresos, economicos, empresa](IngresoPostInstrumento datos) {
+            return abrirIngresoPostInstrumento(screen, ingresos, economicos, empresa, std::move(datos));
         });
     }
     setObjectName(QStringLiteral("maes_empresa_screen"));

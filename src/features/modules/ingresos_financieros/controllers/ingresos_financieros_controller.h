@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/operation_call.h"
 #include "features/modules/cobros/models/cobro.h"
 #include "features/finance/models/cuenta_bancaria.h"
 #include "features/general/periodo_filtro_utils.h"
@@ -13,6 +14,7 @@
 
 class CobrosRepository;
 class CuentasEmpresaSource;
+struct CobroNuevo;
 class FinanzasPeriodoStore;
 
 // An administrative or financial income to register; it is written as a
@@ -26,10 +28,22 @@ struct IngresoFinancieroNuevo
     std::optional<qint64> idBilletera;
     qint64 idInstrumentoLibro = 0;
     std::optional<QString> referencia;
+    std::optional<QString> nombrePdfVoucher;
+    std::optional<QString> cobroFileId;
     QString conceptoFinanciero;
     QString subtipoFinanciero;
     bool confirmarMontoAlto = false;
     std::optional<qint64> idEconomico;
+};
+
+// The changes to a draft income; `metodo` is sent as `medio_pago` too.
+struct IngresoFinancieroCambio
+{
+    qint64 idCobro = 0;
+    IngresoFinancieroNuevo datos;
+    std::optional<qint64> idCuentaEmpresa;
+    // The draft's voucher was removed: the service drops its file.
+    bool limpiarVoucher = false;
 };
 
 // The administrative and financial income of the company: its operative
@@ -41,6 +55,8 @@ class IngresosFinancierosController : public QObject
     Q_OBJECT
 public:
     static inline const QString kModulo = QStringLiteral("fina_ingresos_administrativos");
+    // The most incomes one answer lists.
+    static constexpr int kLimiteIngresos = 200;
 
     IngresosFinancierosController(CobrosRepository &cobros, CuentasEmpresaSource &cuentas, FinanzasPeriodoStore &periodo,
                                   QObject *parent = nullptr);
@@ -53,6 +69,10 @@ public:
     std::optional<CuentaBancaria> cuentaSeleccionada() const;
     void setCuenta(std::optional<qint64> id);
     MesesSeleccion mesesFiltro() const;
+    // The reload follows from the period store's notification.
+    void setMesesFiltro(const MesesSeleccion &meses);
+    // "primeros 200": an answer of the last load reached the service's limit.
+    std::optional<int> primerosIngresos() const;
 
     // Never throw: a failure is kept as error().
     QCoro::Task<void> loadCuentas();
@@ -60,6 +80,16 @@ public:
     // Creates the income as a draft, then reloads the incomes; a refusal
     // reaches the caller unchanged and changes nothing here.
     QCoro::Task<Cobro> registrarIngresoFinanciero(IngresoFinancieroNuevo ingreso);
+    QCoro::Task<Cobro> actualizarIngresoBorrador(IngresoFinancieroCambio cambio);
+    QCoro::Task<Cobro> confirmarIngresoBorrador(qint64 idCobro);
+    // What a lost write's look-up reads: the incomes of `idInstrumentoLibro`
+    // in the month of `fecha`. The controller's own reload when its account and
+    // months cover them, else a read of that ledger and month alone, so a
+    // write outside the filter is never taken as missing. A failure throws.
+    QCoro::Task<QList<Cobro>> releerIngresos(qint64 idInstrumentoLibro, QDate fecha);
+    QCoro::Task<VoucherSubido> uploadVoucher(QString nombreArchivo, QByteArray bytes);
+    QCoro::Task<std::optional<QByteArray>> downloadVoucher(QString fileId, std::optional<qint64> idCobro,
+                                                           std::optional<QString> nombre);
 
 signals:
     void changed();
@@ -67,6 +97,8 @@ signals:
 private:
     void onPeriodoChanged();
     static QString sinPrefijo(const QString &text);
+    static CobroNuevo cobroDe(const IngresoFinancieroNuevo &ingreso);
+    QCoro::Task<Cobro> recargarTras(Cobro escrito);
 
     CobrosRepository &m_cobros;
     CuentasEmpresaSource &m_cuentasEmpresa;
@@ -76,6 +108,7 @@ private:
     QList<Cobro> m_ingresos;
     std::optional<QString> m_error;
     std::optional<qint64> m_idCuentaSeleccionada;
+    bool m_cortados = false;
     int m_loadsRunning = 0;
     quint64 m_cuentasGeneration = 0;
     quint64 m_ingresosGeneration = 0;
