@@ -780,9 +780,11 @@ QCoro::Task<DetraccionesLista> DetraccionesScreen::leerLista()
     if (meses && !meses->isEmpty())
         set = QSet<QString>(meses->cbegin(), meses->cend());
     const std::optional<RangoFechasMes> rango = rangoFechasDesdeMeses(set);
-    CobrosRepository *repo = &m_repo;
-    DetraccionesLista lista = co_await repo->listDetracciones(rango ? rango->desde : QString(),
-                                                              rango ? rango->hasta : QString());
+    const QString desde = rango ? rango->desde : QString();
+    const QString hasta = rango ? rango->hasta : QString();
+    // Named before the await: gcc 12 mishandles temporaries inside co_await.
+    QCoro::Task<DetraccionesLista> leyendo = m_repo.listDetracciones(desde, hasta);
+    DetraccionesLista lista = co_await std::move(leyendo);
     co_return lista;
 }
 
@@ -927,9 +929,10 @@ QCoro::Task<void> DetraccionesScreen::generarTxt()
             MirethFeedback::error(r.message);
             co_return;
         }
-        const bool guardado = co_await m_aperturas.guardarTxt(this, r.record->bytes,
-                                                              QStringLiteral("Guardar TXT masivo de detracción"),
-                                                              r.record->filename);
+        QCoro::Task<bool> guardando = m_aperturas.guardarTxt(this, r.record->bytes,
+                                                             QStringLiteral("Guardar TXT masivo de detracción"),
+                                                             r.record->filename);
+        const bool guardado = co_await std::move(guardando);
         if (!alive)
             throw CancelledException();
         if (!guardado) {
@@ -951,7 +954,8 @@ QCoro::Task<void> DetraccionesScreen::conciliar()
     const AliveGuard alive(this);
     if (m_busy || (m_incierto && !m_incierto->idServicio) || !m_aperturas.archivos)
         co_return;
-    QList<PlatformFile> archivos = co_await m_aperturas.archivos(this);
+    QCoro::Task<QList<PlatformFile>> eligiendo = m_aperturas.archivos(this);
+    QList<PlatformFile> archivos = co_await std::move(eligiendo);
     if (!alive || archivos.isEmpty())
         co_return;
     const QPointer<DetraccionesScreen> self(this);
@@ -970,7 +974,8 @@ QCoro::Task<void> DetraccionesScreen::conciliar()
                 throw AppException(r.message);
             co_return *r.record;
         };
-        DetraccionConciliacionCorrida corrida = co_await conciliarDetraccionArchivos(archivos, std::move(subir));
+        QCoro::Task<DetraccionConciliacionCorrida> subiendo = conciliarDetraccionArchivos(archivos, std::move(subir));
+        DetraccionConciliacionCorrida corrida = co_await std::move(subiendo);
         if (!alive)
             throw CancelledException();
         if (!inciertos->isEmpty())
@@ -999,12 +1004,14 @@ QCoro::Task<void> DetraccionesScreen::mostrarFicha(DetraccionSpotItem d)
     const qint64 id = d.idResolucion;
     bool descargar = false;
     std::function<QCoro::Task<void>()> work = [this, alive, repo, id, &descargar]() -> QCoro::Task<void> {
-        const QJsonObject ficha = co_await repo->fichaClienteDetraccion(id);
+        QCoro::Task<QJsonObject> leyendo = repo->fichaClienteDetraccion(id);
+        const QJsonObject ficha = co_await std::move(leyendo);
         if (!alive)
             throw CancelledException();
         if (!m_aperturas.ficha)
             co_return;
-        descargar = co_await m_aperturas.ficha(this, detraccion_operaciones::fichaClienteTexto(ficha));
+        QCoro::Task<bool> mostrando = m_aperturas.ficha(this, detraccion_operaciones::fichaClienteTexto(ficha));
+        descargar = co_await std::move(mostrando);
     };
     OperationOptions opciones;
     opciones.busy = [this](bool on) { setBusy(on); };
@@ -1013,7 +1020,8 @@ QCoro::Task<void> DetraccionesScreen::mostrarFicha(DetraccionSpotItem d)
     const OperationOutcome<void> fin = co_await runOperation<void>(alive, opciones, work);
     if (!fin.done() || !alive || !descargar)
         co_return;
-    co_await descargarTxtAyuda(d);
+    QCoro::Task<void> descargando = descargarTxtAyuda(d);
+    co_await std::move(descargando);
 }
 
 QCoro::Task<void> DetraccionesScreen::descargarTxtAyuda(DetraccionSpotItem d)
@@ -1023,11 +1031,13 @@ QCoro::Task<void> DetraccionesScreen::descargarTxtAyuda(DetraccionSpotItem d)
     const qint64 id = d.idResolucion;
     // This download leaves the busy mark alone.
     std::function<QCoro::Task<void>()> work = [this, alive, repo, id]() -> QCoro::Task<void> {
-        const ArchivoTxt txt = co_await repo->txtAyudaCliente(id);
+        QCoro::Task<ArchivoTxt> pidiendo = repo->txtAyudaCliente(id);
+        const ArchivoTxt txt = co_await std::move(pidiendo);
         if (!alive)
             throw CancelledException();
-        const bool guardado =
-            co_await m_aperturas.guardarTxt(this, txt.bytes, QStringLiteral("TXT ayuda adquiriente"), txt.filename);
+        QCoro::Task<bool> guardando =
+            m_aperturas.guardarTxt(this, txt.bytes, QStringLiteral("TXT ayuda adquiriente"), txt.filename);
+        const bool guardado = co_await std::move(guardando);
         if (!alive)
             throw CancelledException();
         if (guardado)
@@ -1075,10 +1085,12 @@ QCoro::Task<void> DetraccionesScreen::abrirModo(DetraccionSpotItem d)
     DetraccionModoGuardar guardar = [self, d](QString modo) -> QCoro::Task<void> {
         if (!self)
             throw CancelledException();
-        co_await self->guardarModo(d, std::move(modo));
+        QCoro::Task<void> guardando = self->guardarModo(d, std::move(modo));
+        co_await std::move(guardando);
     };
     setCoveredBySheet(true);
-    const std::optional<QString> modo = co_await m_aperturas.modo(this, d, std::move(guardar));
+    QCoro::Task<std::optional<QString>> abierta = m_aperturas.modo(this, d, std::move(guardar));
+    const std::optional<QString> modo = co_await std::move(abierta);
     if (!alive)
         co_return;
     setCoveredBySheet(false);
@@ -1120,7 +1132,8 @@ QCoro::Task<void> DetraccionesScreen::abrirConstancia(DetraccionSpotItem d)
 QCoro::Task<void> DetraccionesScreen::onDetalle(DetraccionSpotItem d)
 {
     if (d.pendienteDesignacion) {
-        co_await abrirModo(std::move(d));
+        QCoro::Task<void> abriendo = abrirModo(std::move(d));
+        co_await std::move(abriendo);
         co_return;
     }
     if (!m_aperturas.deposito)
@@ -1129,7 +1142,9 @@ QCoro::Task<void> DetraccionesScreen::onDetalle(DetraccionSpotItem d)
     CobrosRepository *repo = &m_repo;
     const qint64 id = d.idResolucion;
     setCoveredBySheet(true);
-    co_await m_aperturas.deposito(this, [repo, id] { return repo->depositoIndividualDetraccion(id); });
+    DetraccionDepositoLoader cargar = [repo, id] { return repo->depositoIndividualDetraccion(id); };
+    QCoro::Task<void> mostrando = m_aperturas.deposito(this, std::move(cargar));
+    co_await std::move(mostrando);
     if (alive)
         setCoveredBySheet(false);
 }
