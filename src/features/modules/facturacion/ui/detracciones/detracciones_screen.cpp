@@ -49,6 +49,8 @@ namespace {
 const QString dsKTag = QStringLiteral("[DetraccionesScreen]");
 const QString dsKBotonPeriodo = QStringLiteral("DetraccionesPeriodo");
 const QMargins dsKMargenTarjeta(16, 2, 16, 2);
+// Cards narrower than this show the state chips as marks.
+constexpr int kDetraccionesCardsCompactas = 480;
 const QString dsKSinUbicacion = QStringLiteral("No se eligió ubicación para guardar el TXT");
 
 QString dsTrim(const std::optional<QString> &s)
@@ -144,6 +146,14 @@ DetraccionesListModel::DetraccionesListModel(QWidget *context, QObject *parent)
 {
 }
 
+void DetraccionesListModel::setCompacta(bool compacta)
+{
+    if (compacta == m_compacta)
+        return;
+    m_compacta = compacta;
+    rowsLookChanged();
+}
+
 void DetraccionesListModel::setMarcas(QSet<qint64> seleccion, std::optional<qint64> abriendo)
 {
     if (seleccion == m_seleccion && abriendo == m_abriendo)
@@ -196,6 +206,7 @@ QVariant DetraccionesListModel::cellData(const DetraccionSpotItem &d, int column
         case Qt::ToolTipRole: return c.tooltip;
         case ModuleInlineStatusCellDelegate::StatusColorRole: return dsColor(c.color);
         case ModuleInlineStatusCellDelegate::StatusIconRole: return c.icon;
+        case ModuleInlineStatusCellDelegate::StatusLabelColorRole: return t.scheme.onSurface;
         default: return {};
         }
     };
@@ -281,11 +292,20 @@ QVariant DetraccionesListModel::cardData(const DetraccionSpotItem &d, int role) 
                            (d.fecha ? formatAppDate(*d.fecha) : QStringLiteral("—")) + QStringLiteral(" · ")
                                + detraccionMetaSecundaria(d)};
     case ModuleDataMasterListDelegate::ChipsRole: {
-        QVariantList chips{dsChipMapa(detraccionChipAsume(d)), dsChipMapa(detraccionChipPago(d))};
-        for (const DetraccionChip &c : chipsEstado(d))
+        DetraccionChip pago = detraccionChipPago(d);
+        if (m_compacta)
+            pago.label.clear();
+        QVariantList chips{dsChipMapa(detraccionChipAsume(d)), dsChipMapa(pago)};
+        for (DetraccionChip c : chipsEstado(d)) {
+            // Narrow cards: the payment and state chips as their marks alone, their words in the tip.
+            if (m_compacta)
+                c.label.clear();
             chips << dsChipMapa(c);
-        chips << dsChipMapa({QStringLiteral("Detalle"), 0xFF1565C0, QStringLiteral("visibility_outlined"),
-                             QStringLiteral("Datos para el depósito")});
+        }
+        // Narrow cards open the details from the card itself.
+        if (!m_compacta)
+            chips << dsChipMapa({QStringLiteral("Detalle"), 0xFF1565C0, QStringLiteral("visibility_outlined"),
+                                 QStringLiteral("Datos para el depósito")});
         return chips;
     }
     case ModuleDataMasterListDelegate::TrailingCheckRole:
@@ -379,9 +399,12 @@ void DetraccionesScreen::build(ShellVariantNotifier &shellVariant)
     setErrorRows(ErrorRows::kept);
 
     m_model = new DetraccionesListModel(this, this);
-    m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("detraccionesTable"), m_model,
-                                                  DetraccionesListModel::Card,
-                                                  {54, 120, 100, 118, 220, 128, 112, 118, 118, 132, 150, 96, 76}, 60, 20);
+    using M = DetraccionesListModel;
+    const QList<int> anchos{44, 108, 100, 116, 180, 100, 108, 108, 112, 136, 204, 100, 76};
+    m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("detraccionesTable"), m_model, M::Card, anchos, 60, 20);
+    // Only the client's name gives way; what does not fit scrolls sideways.
+    KorvanTableViews::fitModuleTableColumns(
+        m_table, {.widths = anchos, .whole = {M::Comprobante, M::Detraccion}, .yielding = {M::Cliente}});
     m_table->horizontalHeader()->setFixedHeight(48);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setMinimumWidth(0);
@@ -394,7 +417,7 @@ void DetraccionesScreen::build(ShellVariantNotifier &shellVariant)
     });
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 8);
+    tableLayout->setContentsMargins(12, 8, 12, 8);
     tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
     setListView(tablePage, m_model);
 
@@ -530,8 +553,9 @@ void DetraccionesScreen::reconstruirBarra()
 
 void DetraccionesScreen::reconstruirKpi()
 {
-    // Hidden while the first load runs.
-    if (m_loading && m_listado.items().isEmpty()) {
+    // Hidden while the first load runs, and after a failed one with nothing
+    // shown: a failure never reads as figures.
+    if (m_listado.items().isEmpty() && (m_loading || m_error)) {
         if (m_kpiToolbar)
             m_kpiToolbar->hide();
         return;
@@ -662,6 +686,7 @@ void DetraccionesScreen::syncRows()
 
 void DetraccionesScreen::widthChanged()
 {
+    m_model->setCompacta(width() < kDetraccionesCardsCompactas);
     if (m_kpiToolbar && !(facturacionKpiMedidas(KorvanTheme::windowSize(this).width()) == m_medidas))
         reconstruirKpi();
 }

@@ -59,6 +59,8 @@ public:
     explicit DetraccionesListModel(QWidget *context, QObject *parent = nullptr);
 
     void setMarcas(QSet<qint64> seleccion, std::optional<qint64> abriendo);
+    // Narrow cards: the state chips without their words, no "Detalle" chip.
+    void setCompacta(bool compacta);
     bool seleccionada(const DetraccionSpotItem &d) const { return d.puedeTxtMasivo() && m_seleccion.contains(d.idResolucion); }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -75,6 +77,7 @@ private:
     QPointer<QWidget> m_context;
     QSet<qint64> m_seleccion;
     std::optional<qint64> m_abriendo;
+    bool m_compacta = false;
 };
 
 // What the screen opens; the real dialogs and sheets unless a test sets its own.
