@@ -48,9 +48,9 @@ RecordSearchRules<DetraccionSpotItem> dlReglasBusqueda()
 
 bool detraccionEsPendienteSpot(const DetraccionSpotItem &d)
 {
-    static const QSet<QString> estados{QStringLiteral("sin_designar"), QStringLiteral("pendiente"),
-                                       QStringLiteral("pendiente_cliente"), QStringLiteral("en_lote")};
-    return d.pendienteDesignacion || estados.contains(d.estadoSpot);
+    const QString &e = d.estadoSpot;
+    return d.pendienteDesignacion || e == QLatin1String("sin_designar") || e == QLatin1String("pendiente")
+           || e == QLatin1String("pendiente_cliente") || e == QLatin1String("en_lote");
 }
 
 bool detraccionEsConstancia(const DetraccionSpotItem &d)
@@ -223,6 +223,11 @@ DetraccionesListado::DetraccionesListado()
 void DetraccionesListado::setItems(QList<DetraccionSpotItem> items)
 {
     m_index.setItems(ordenarDetraccionesPorFechaYNumero(std::move(items)));
+    // Each facet's key of every row, read once per load rather than once per rebuild.
+    m_claves.cliente = facets::keysOf(facetCliente(), m_index.items());
+    m_claves.pago = facets::keysOf(facetPago(), m_index.items());
+    m_claves.constancia = facets::keysOf(facetConstancia(), m_index.items());
+    m_claves.pendiente = facets::keysOf(facetPendiente(), m_index.items());
     QSet<qint64> quedan;
     for (qint64 id : std::as_const(m_seleccion))
         if (m_index.indexOfId(id) >= 0)
@@ -262,13 +267,15 @@ DetraccionesVistaDatos DetraccionesListado::vista(const DetraccionesFiltros &fil
                                                   facets::Argb neutral) const
 {
     const QList<DetraccionSpotItem> &items = m_index.items();
-    // The months and the search narrow everything the strip and the list read.
-    facets::Slice<DetraccionSpotItem> base;
-    const QList<int> &encontrados = m_index.matching(busqueda.trimmed());
-    base.reserve(encontrados.size());
-    for (int i : encontrados)
-        if (m_enMeses.isEmpty() || m_enMeses.at(i))
-            base.append(&items.at(i));
+    // The months and the search narrow everything the strip and the list
+    // read: a facet of their own, always filtered, so the engine runs over
+    // every row with the keys read at load.
+    std::vector<bool> enBase(std::size_t(items.size()), false);
+    for (int i : m_index.matching(busqueda.trimmed()))
+        enBase[std::size_t(i)] = m_enMeses.isEmpty() || m_enMeses.at(i);
+    facets::Facet<DetraccionSpotItem, bool> base;
+    base.key = QStringLiteral("base");
+    const facets::Slice<DetraccionSpotItem> todas = facets::pointersOf(items);
 
     const QString cliente = filtros.cliente.value_or(QString()).trimmed();
     const std::optional<QString> filtroCliente = cliente.isEmpty() ? std::nullopt : std::optional<QString>(cliente);
@@ -280,11 +287,12 @@ DetraccionesVistaDatos DetraccionesListado::vista(const DetraccionesFiltros &fil
     const std::optional<bool> filtroPendiente =
         filtros.vista == DetraccionVista::sinConstancia ? std::optional<bool>(true) : std::nullopt;
 
-    facets::FacetEngine<DetraccionSpotItem> engine(base, neutral);
-    const int facCliente = engine.add(facetCliente(), filtroCliente);
-    const int facPago = engine.add(facetPago(), filtroPago);
-    engine.add(facetConstancia(), filtroConstancia);
-    engine.add(facetPendiente(), filtroPendiente);
+    facets::FacetEngine<DetraccionSpotItem> engine(todas, neutral);
+    engine.add(base, std::optional<bool>(true), &enBase);
+    const int facCliente = engine.add(facetCliente(), filtroCliente, &m_claves.cliente);
+    const int facPago = engine.add(facetPago(), filtroPago, &m_claves.pago);
+    engine.add(facetConstancia(), filtroConstancia, &m_claves.constancia);
+    engine.add(facetPendiente(), filtroPendiente, &m_claves.pendiente);
 
     DetraccionesVistaDatos out;
     const facets::Slice<DetraccionSpotItem> filtrados = engine.slice();
@@ -306,8 +314,9 @@ DetraccionesVistaDatos DetraccionesListado::vista(const DetraccionesFiltros &fil
     out.porDepositar = detraccionMontoKpi(facets::keyWeight(facetPago(), filtrados, dlPorPagar));
 
     // The view card ignores the payment filter as well as its own.
-    facets::FacetEngine<DetraccionSpotItem> soloCliente(base, neutral);
-    soloCliente.add(facetCliente(), filtroCliente);
+    facets::FacetEngine<DetraccionSpotItem> soloCliente(todas, neutral);
+    soloCliente.add(base, std::optional<bool>(true), &enBase);
+    soloCliente.add(facetCliente(), filtroCliente, &m_claves.cliente);
     const facets::Slice<DetraccionSpotItem> deCliente = soloCliente.slice();
     FacturacionKpiVistaEntrada &v = out.vistaCard;
     v.titulo = QStringLiteral("Constancia");

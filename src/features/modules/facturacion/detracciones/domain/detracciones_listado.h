@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // The detractions screen's rules without widgets: the row tests, the chips'
 // words and colours, the filters, the KPI figures and the bulk-TXT selection.
@@ -127,6 +128,14 @@ private:
     MesesSeleccion m_meses;
     QList<bool> m_enMeses; // per item of the index; empty: every month
     QSet<qint64> m_seleccion;
+    struct Claves
+    {
+        std::vector<QString> cliente;
+        std::vector<QString> pago;
+        std::vector<bool> constancia;
+        std::vector<bool> pendiente;
+    };
+    Claves m_claves;
 };
 
 // "—" unless the sum is above 0; otherwise in soles.

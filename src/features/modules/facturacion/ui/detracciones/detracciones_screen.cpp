@@ -199,14 +199,15 @@ QVariant DetraccionesListModel::cellData(const DetraccionSpotItem &d, int column
 {
     if (column == Card)
         return cardData(d, role);
-    const KorvanThemeData t = KorvanTheme::of(m_context.data());
+    // The theme only where a colour is asked: it is read for every cell painted.
+    const auto tema = [this] { return KorvanTheme::of(m_context.data()); };
     const auto chipRol = [&](const DetraccionChip &c) -> QVariant {
         switch (role) {
         case Qt::DisplayRole: return c.label;
         case Qt::ToolTipRole: return c.tooltip;
         case ModuleInlineStatusCellDelegate::StatusColorRole: return dsColor(c.color);
         case ModuleInlineStatusCellDelegate::StatusIconRole: return c.icon;
-        case ModuleInlineStatusCellDelegate::StatusLabelColorRole: return t.scheme.onSurface;
+        case ModuleInlineStatusCellDelegate::StatusLabelColorRole: return tema().scheme.onSurface;
         default: return {};
         }
     };
@@ -237,7 +238,10 @@ QVariant DetraccionesListModel::cellData(const DetraccionSpotItem &d, int column
         case Detraccion: return formatAppCurrency(d.montoDetraccion, QStringLiteral("PEN"));
         default: return {};
         }
-    case Qt::DecorationRole:
+    case Qt::DecorationRole: {
+        if (column != Seleccion && column != Constancia && column != Detalle)
+            return {};
+        const KorvanThemeData t = tema();
         switch (column) {
         case Seleccion:
             if (!d.puedeTxtMasivo())
@@ -252,6 +256,7 @@ QVariant DetraccionesListModel::cellData(const DetraccionSpotItem &d, int column
         case Detalle: return MaterialIcons::icon(QStringLiteral("visibility_outlined"), t.scheme.primary);
         default: return {};
         }
+    }
     case Qt::ToolTipRole:
         if (column == Detalle)
             return QStringLiteral("Datos para el depósito");
@@ -402,9 +407,8 @@ void DetraccionesScreen::build(ShellVariantNotifier &shellVariant)
     using M = DetraccionesListModel;
     const QList<int> anchos{44, 108, 100, 116, 180, 100, 108, 108, 112, 136, 204, 100, 76};
     m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("detraccionesTable"), m_model, M::Card, anchos, 60, 20);
-    // Only the client's name gives way; what does not fit scrolls sideways.
-    KorvanTableViews::fitModuleTableColumns(
-        m_table, {.widths = anchos, .whole = {M::Comprobante, M::Detraccion}, .yielding = {M::Cliente}});
+    // Fixed widths: measuring thousands of cells on every keystroke costs more
+    // than a frame; what does not fit scrolls sideways.
     m_table->horizontalHeader()->setFixedHeight(48);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setMinimumWidth(0);
