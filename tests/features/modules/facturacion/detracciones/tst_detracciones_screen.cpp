@@ -240,6 +240,7 @@ private slots:
         QCOMPARE(s.seleccionadasTxt(), (QList<qint64>{2, 1}));
         QVERIFY(s.bandaSeleccion()->isVisible());
         QVERIFY(!s.botonConciliar()->isVisible());
+        QCOMPARE(s.botonConciliar()->text(), QStringLiteral("Conciliar"));
         QVERIFY(s.bandaSeleccion()->amountView()->text().endsWith(QStringLiteral("30.00")));
 
         s.buscador()->setText(QStringLiteral("f001-2"));
@@ -264,6 +265,9 @@ private slots:
         QCOMPARE(s.seleccionadasTxt(), (QList<qint64>{2, 1}));
         s.limpiarSeleccion();
         QVERIFY(s.seleccion().isEmpty());
+        runTask(s.generarTxt());
+        QTRY_COMPARE(lastToast(), QStringLiteral("Seleccione ítems modo empresa pendientes"));
+        QCOMPARE(f.service.requestsTo("POST", kCobrosTxtMasivo).size(), 0);
     }
 
     // A load started later decides the list, whatever order they end in; a
@@ -323,8 +327,13 @@ private slots:
         s.tocarCelda(filaDe(s, 1), DetraccionesListModel::Seleccion);
         s.tocarCelda(filaDe(s, 2), DetraccionesListModel::Seleccion);
         const int lecturasAntes = f.lecturas();
+        QCOMPARE(s.botonTxt()->text(), QStringLiteral("Descargar TXT"));
         auto txt = startWatched(s.generarTxt());
+        // While it runs both floating actions wait.
+        QVERIFY(s.busy());
+        QVERIFY(s.botonTxt()->isLoading() && s.botonConciliar()->isLoading());
         QVERIFY(esperarConReloj(time, [&] { return txt->done; }));
+        QVERIFY(!s.botonTxt()->isLoading());
         QVERIFY(!txt->error);
         QVERIFY(!s.busy());
         QCOMPARE(f.service.requestsTo("POST", kCobrosTxtMasivo).size(), 1);
