@@ -567,7 +567,6 @@ void DetraccionesScreen::reconstruirKpi()
     m_medidas = facturacionKpiMedidas(KorvanTheme::windowSize(this).width());
     const FacturacionKpiMedidas &m = m_medidas;
     const DetraccionesVistaDatos &v = m_vista;
-    const FacturacionKpiVistaCard vistaCard = facturacionKpiVista(v.vistaCard, facturacionKpiDonutGray(this).rgba());
 
     QStringList firma{QString::number(m.cardWidth), QString::number(m.cardHeight),
                       KorvanTheme::of(this).dark ? QStringLiteral("d") : QStringLiteral("l"), v.detracciones,
@@ -588,40 +587,82 @@ void DetraccionesScreen::reconstruirKpi()
     }
     m_firmaKpi = clave;
 
-    QList<QWidget *> metricas;
-    const auto metrica = [&](const QString &icon, quint32 color, const QString &titulo, const QString &valor,
-                             const QString &detalle) {
-        metricas << facturacionKpiGlassMetric(this, m.compact, icon, QColor::fromRgba(color), titulo, valor, m.cardWidth,
-                                              m.cardHeight, false, detalle);
+    struct Metrica
+    {
+        QString icon;
+        quint32 color;
+        QString titulo;
+        QString valor;
+        QString detalle;
     };
-    metrica(QStringLiteral("receipt_long_outlined"), kDetraccionAzul, QStringLiteral("Detracciones"), v.detracciones,
-            v.detraccionesDetalle.value_or(QString()));
-    metrica(QStringLiteral("payments_outlined"), kDetraccionAzul, QStringLiteral("Total detracción"), v.totalDetraccion,
-            QStringLiteral("monto detracción"));
-    metrica(QStringLiteral("account_balance_wallet_outlined"), kDetraccionAmbar, QStringLiteral("Por depositar"),
-            v.porDepositar, QStringLiteral("sin depósito BN"));
-
+    const QList<Metrica> metricas{
+        {QStringLiteral("receipt_long_outlined"), kDetraccionAzul, QStringLiteral("Detracciones"), v.detracciones,
+         v.detraccionesDetalle.value_or(QString())},
+        {QStringLiteral("payments_outlined"), kDetraccionAzul, QStringLiteral("Total detracción"), v.totalDetraccion,
+         QStringLiteral("monto detracción")},
+        {QStringLiteral("account_balance_wallet_outlined"), kDetraccionAmbar, QStringLiteral("Por depositar"),
+         v.porDepositar, QStringLiteral("sin depósito BN")}};
     const QPointer<DetraccionesScreen> self(this);
-    FinancialKpiDonutFilterCard *vista = facturacionKpiVistaListadoCard(
+    FinancialKpiDonutFilterCardFields vistaCampos = facturacionKpiVistaListadoFields(
         m.compact, this, v.vistaCard, m.cardWidth, m.cardHeight, [self](int vista) {
             if (self)
                 self->setVista(DetraccionVista(vista));
         });
-    Q_UNUSED(vistaCard);
     FinancialKpiDonutFilterCardFields pagoCampos =
         facturacionKpiDonutFields(v.pagoCard, m.compact, m.cardWidth, m.cardHeight, false, [self](const QVariant &valor) {
-            if (!self)
-                return;
-            self->setPagoFiltro(DetraccionesListado::facetPago().filterFrom(valor));
+            if (self)
+                self->setPagoFiltro(DetraccionesListado::facetPago().filterFrom(valor));
         });
+    const auto onCliente = [self](const std::optional<QString> &c) {
+        if (self)
+            self->setClienteFiltro(c);
+    };
+
+    // Same sizes and theme: the cards keep their widgets and take the new
+    // figures, so a keystroke builds no strip.
+    const QString estructura = QStringList{QString::number(m.cardWidth), QString::number(m.cardHeight),
+                                           QString::number(m.compact), QString::number(KorvanTheme::of(this).dark)}
+                                   .join(u'|');
+    const QList<FinancialKpiDonutFilterCard *> donas =
+        m_kpiToolbar ? m_kpiToolbar->findChildren<FinancialKpiDonutFilterCard *>() : QList<FinancialKpiDonutFilterCard *>();
+    bool enSuLugar = m_kpiToolbar && estructura == m_estructuraKpi && donas.size() == 3
+                     && m_kpiMetricas.size() == metricas.size();
+    for (const QPointer<QWidget> &tile : std::as_const(m_kpiMetricas))
+        enSuLugar = enSuLugar && tile && tile->findChild<FinancialKpiMetricContent *>();
+    if (enSuLugar) {
+        for (qsizetype i = 0; i < metricas.size(); ++i) {
+            QWidget *tile = m_kpiMetricas.at(i);
+            auto *contenido = tile->findChild<FinancialKpiMetricContent *>();
+            contenido->setValue(metricas.at(i).valor);
+            contenido->setDetail(metricas.at(i).detalle);
+            tile->setProperty("kpiValor", metricas.at(i).valor);
+            tile->setProperty("kpiDetalle", metricas.at(i).detalle);
+        }
+        donas.at(0)->setFields(std::move(vistaCampos));
+        donas.at(1)->setFields(std::move(pagoCampos));
+        donas.at(2)->setFields(facturacionClienteKpiDonutFields(m.compact, this, v.clientes.conteos, m_filtros.cliente,
+                                                                v.clientes.nombres, onCliente, m.cardWidth,
+                                                                m.cardHeight));
+        m_kpiToolbar->setFiltrosActivos(m_filtros.activos());
+        m_kpiToolbar->show();
+        return;
+    }
+    m_estructuraKpi = estructura;
+
+    QList<QWidget *> tiles;
+    m_kpiMetricas.clear();
+    for (const Metrica &x : metricas) {
+        QWidget *tile = facturacionKpiGlassMetric(this, m.compact, x.icon, QColor::fromRgba(x.color), x.titulo, x.valor,
+                                                  m.cardWidth, m.cardHeight, false, x.detalle);
+        tiles << tile;
+        m_kpiMetricas << tile;
+    }
     m_kpiToolbar = reemplazarFacturacionKpiTira(
         m_kpiToolbar, m_kpiLayout, m,
-        {metricas, {vista, facturacionKpiDonutFilter(this, std::move(pagoCampos))}, v.clientes, m_filtros.cliente,
-         [self](const std::optional<QString> &c) {
-             if (self)
-                 self->setClienteFiltro(c);
-         },
-         m_filtros.activos(), [self] {
+        {tiles,
+         {facturacionKpiDonutFilter(this, std::move(vistaCampos)), facturacionKpiDonutFilter(this, std::move(pagoCampos))},
+         v.clientes, m_filtros.cliente, onCliente, m_filtros.activos(),
+         [self] {
              if (self)
                  self->limpiarFiltrosKpi();
          },

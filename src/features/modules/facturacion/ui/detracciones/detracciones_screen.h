@@ -230,6 +230,9 @@ private:
     QVBoxLayout *m_kpiLayout = nullptr;
     FacturacionKpiToolbar *m_kpiToolbar = nullptr;
     QString m_firmaKpi;
+    // The strip's sizes and theme: while they hold, its cards are updated in place.
+    QString m_estructuraKpi;
+    QList<QPointer<QWidget>> m_kpiMetricas;
     FacturacionKpiMedidas m_medidas;
     QWidget *m_avisoBox = nullptr;
     QLabel *m_avisoTexto = nullptr;
