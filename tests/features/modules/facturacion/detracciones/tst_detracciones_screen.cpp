@@ -243,9 +243,14 @@ private slots:
         QCOMPARE(s.botonConciliar()->text(), QStringLiteral("Conciliar"));
         QVERIFY(s.bandaSeleccion()->amountView()->text().endsWith(QStringLiteral("30.00")));
 
+        const FacturacionKpiToolbar *tira = s.kpiToolbar();
         s.buscador()->setText(QStringLiteral("f001-2"));
         QCOMPARE(ids(s.filtrados()), (QList<qint64>{2}));
         QCOMPARE(s.seleccionadasTxt(), (QList<qint64>{2}));
+        // The strip follows the rows shown, in place.
+        QCOMPARE(s.kpiToolbar(), tira);
+        QCOMPARE(s.valorMetrica(QStringLiteral("Detracciones")), QStringLiteral("1"));
+        QVERIFY(s.valorMetrica(QStringLiteral("Total detracción")).endsWith(QStringLiteral("20.00")));
         s.buscador()->setText(QStringLiteral("cliente 3"));
         QVERIFY(s.seleccionadasTxt().isEmpty());
         QVERIFY(s.botonConciliar()->isVisible());
@@ -256,6 +261,12 @@ private slots:
         QCOMPARE(ids(s.filtrados()), (QList<qint64>{5, 3, 2, 1}));
         s.setPagoFiltro(QStringLiteral("pagado"));
         QCOMPARE(ids(s.filtrados()), QList<qint64>{});
+        QCOMPARE(s.valorMetrica(QStringLiteral("Detracciones")), QStringLiteral("—"));
+        const QList<FinancialKpiDonutFilterCard *> donas = s.kpiToolbar()->findChildren<FinancialKpiDonutFilterCard *>();
+        QCOMPARE(donas.size(), 3);
+        QCOMPARE(donas.at(1)->fields().valueLabel, QStringLiteral("Depositado"));
+        QVERIFY(donas.at(1)->fields().filterActive);
+        QVERIFY(s.kpiToolbar()->filtrosActivos());
         QCOMPARE(s.estadoPanel() != nullptr, true);
         s.limpiarFiltrosKpi();
         s.setClienteFiltro(QStringLiteral("20100070971 "));
