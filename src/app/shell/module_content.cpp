@@ -16,6 +16,8 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizaciones_screen.h"
+#include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/facturacion/ui/detracciones/detracciones_screen.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
 #include "features/modules/facturacion/ui/guias/guias_screen.h"
 #include "features/modules/facturacion/ui/guias/guias_servicio_sheet.h"
@@ -178,6 +180,15 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fact_cotizaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new CotizacionesScreen(p, a.shellVariant);
+         }},
+        // Both ids open the one screen, on the months of "fact_detracciones".
+        {QStringLiteral("fact_detracciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new DetraccionesScreen(p.get<CobrosRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("fina_detracciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new DetraccionesScreen(p.get<CobrosRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -20,6 +20,7 @@
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "app/shell/module_content.h"
+#include "features/modules/facturacion/ui/detracciones/detracciones_screen.h"
 #include "app/shell/modules_providers_registry.h"
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
@@ -83,6 +84,7 @@ private slots:
     void placeholders_data();
     void placeholders();
     void hostBuildsNothingForARefusedModule();
+    void detractionsScreenForBothIds();
     void billingClientIsOnePerLogin();
     void billingObjectsShareTheLoginClient();
     void operationsDashboardWarmsOnlyWithAToken();
@@ -109,7 +111,6 @@ void TstShell::placeholders_data()
     QTest::addColumn<QString>("icon");
     QTest::newRow("hidden entry") << "archivos_pagos" << "Pagos" << "request_quote";
     QTest::newRow("unknown id") << "xyz" << "Inicio" << "home";
-    QTest::newRow("old detractions id") << "fina_detracciones" << "Detracciones" << "account_balance";
     QTest::newRow("old report id") << "reportes_carga_fiscal" << "Eventuales" << "assignment";
     QTest::newRow("old id without a row") << "fact_ventas" << "Inicio" << "home";
     QTest::newRow("catalogue id") << "stag_declaraciones" << "Declaraciones" << "lock_clock";
@@ -128,6 +129,20 @@ void TstShell::placeholders()
     QCOMPARE(placeholder->icon(), icon);
     QVERIFY(placeholder->findChild<QLabel *>("ComingSoonChip"));
     QCOMPARE(placeholder->findChild<QLabel *>("ComingSoonChip")->text(), QStringLiteral("En construcción"));
+}
+
+// Both ids open the detractions screen, on the months of one scope.
+void TstShell::detractionsScreenForBothIds()
+{
+    TempPreferences prefs;
+    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
+    for (const QString id : {QStringLiteral("fact_detracciones"), QStringLiteral("fina_detracciones")}) {
+        std::unique_ptr<QWidget> screen(buildModuleContent(providers, {.moduleId = id}));
+        auto *detracciones = qobject_cast<DetraccionesScreen *>(screen.get());
+        QVERIFY2(detracciones, qPrintable(id));
+        QVERIFY(!qobject_cast<ComingSoonScreen *>(screen.get()));
+    }
 }
 
 void TstShell::hostBuildsNothingForARefusedModule()

@@ -109,19 +109,28 @@ QList<QWidget *> facturacionKpiRowChildren(const QList<QWidget *> &filtros, cons
     return out;
 }
 
-FinancialKpiDonutFilterCard *buildFacturacionClienteKpiDonut(
+FinancialKpiDonutFilterCardFields facturacionClienteKpiDonutFields(
     bool compact, QWidget *context, const FacturacionConteoClientes &conteos, const std::optional<QString> &seleccionado,
     const QHash<QString, QString> &nombres, std::function<void(const std::optional<QString> &)> onCliente, double width,
     double height)
 {
     const facets::FacetCard card =
         facturacionClienteKpiCard(conteos, nombres, seleccionado, facturacionKpiDonutGray(context).rgba());
-    return facturacionKpiDonutFilter(
-        context, facturacionKpiDonutFields(card, compact, width, height, true,
-                                           [onCliente = std::move(onCliente)](const QVariant &v) {
-                                               if (onCliente)
-                                                   onCliente(facturacionClienteDesdeMenu(v.toString()));
-                                           }));
+    return facturacionKpiDonutFields(card, compact, width, height, true,
+                                     [onCliente = std::move(onCliente)](const QVariant &v) {
+                                         if (onCliente)
+                                             onCliente(facturacionClienteDesdeMenu(v.toString()));
+                                     });
+}
+
+FinancialKpiDonutFilterCard *buildFacturacionClienteKpiDonut(
+    bool compact, QWidget *context, const FacturacionConteoClientes &conteos, const std::optional<QString> &seleccionado,
+    const QHash<QString, QString> &nombres, std::function<void(const std::optional<QString> &)> onCliente, double width,
+    double height)
+{
+    return facturacionKpiDonutFilter(context, facturacionClienteKpiDonutFields(compact, context, conteos, seleccionado,
+                                                                               nombres, std::move(onCliente), width,
+                                                                               height));
 }
 
 QList<FinancialKpiDonutFilterCard *> buildSunatTipoEstadoFiltroKpiChildren(
@@ -152,6 +161,15 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
                                                             const FacturacionKpiVistaEntrada &entrada, double width,
                                                             double height, std::function<void(int)> onVista)
 {
+    return facturacionKpiDonutFilter(
+        context, facturacionKpiVistaListadoFields(compact, context, entrada, width, height, std::move(onVista)));
+}
+
+FinancialKpiDonutFilterCardFields facturacionKpiVistaListadoFields(bool compact, QWidget *context,
+                                                                   const FacturacionKpiVistaEntrada &entrada,
+                                                                   double width, double height,
+                                                                   std::function<void(int)> onVista)
+{
     const FacturacionKpiVistaCard c = facturacionKpiVista(entrada, facturacionKpiDonutGray(context).rgba());
     FinancialKpiDonutFilterCardFields f;
     f.width = width;
@@ -173,7 +191,7 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
         if (onVista)
             onVista(v.toInt());
     };
-    return facturacionKpiDonutFilter(context, std::move(f));
+    return f;
 }
 
 FacturacionKpiToolbar::FacturacionKpiToolbar(const QList<QWidget *> &cards, bool filtrosActivos,

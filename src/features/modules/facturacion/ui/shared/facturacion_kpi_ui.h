@@ -59,10 +59,21 @@ QList<FinancialKpiDonutFilterCard *> buildSunatTipoEstadoFiltroKpiChildren(
     std::function<void(const std::optional<FactDocumentType> &)> onTipo,
     const QList<std::optional<FactDocumentType>> &tipos);
 
+// The fields of the "Cliente" donut, for a card updated in place.
+FinancialKpiDonutFilterCardFields facturacionClienteKpiDonutFields(
+    bool compact, QWidget *context, const FacturacionConteoClientes &conteos, const std::optional<QString> &seleccionado,
+    const QHash<QString, QString> &nombres, std::function<void(const std::optional<QString> &)> onCliente, double width,
+    double height);
+
 // The card that switches a list between its views; the callback gets the view number.
 FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidget *context,
                                                             const FacturacionKpiVistaEntrada &entrada, double width,
                                                             double height, std::function<void(int)> onVista);
+// Its fields, for a card updated in place.
+FinancialKpiDonutFilterCardFields facturacionKpiVistaListadoFields(bool compact, QWidget *context,
+                                                                   const FacturacionKpiVistaEntrada &entrada,
+                                                                   double width, double height,
+                                                                   std::function<void(int)> onVista);
 
 // The billing strips' name for the finance KPI card sizes.
 using FacturacionKpiMedidas = FinancialKpiCardSizes;
