@@ -559,6 +559,9 @@ void ComprobantesListadoModel::reemplazarComprobante(const QJsonObject &fila)
             indexarComprobantes();
             // The lines stand on the expense lists: only the assignment moves.
             m_asignacionCache.reset();
+            m_memoVinculados.clear();
+            m_memoRendidoTabla.clear();
+            m_memoPorRendir.clear();
             emit changed();
             return;
         }
@@ -594,14 +597,29 @@ QCoro::Task<std::optional<QByteArray>> ComprobantesListadoModel::adjuntoPorCompr
     co_return bytes;
 }
 
+QList<int> ComprobantesListadoModel::indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const
+{
+    QList<int> out = m_comprobantesSinGasto;
+    out += filasDeGasto(m_comprobantesPorGastoNombrado, idGasto);
+    if (positivo(idAplicacion))
+        out += filasDeGasto(m_comprobantesPorAplicacion, *idAplicacion);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 void ComprobantesListadoModel::reiniciarCaches()
 {
+    m_memoVinculados.clear();
+    m_memoRendidoTabla.clear();
+    m_memoPorRendir.clear();
     m_lineasCache.reset();
     m_lineasPorGasto.clear();
     m_lineasPorAplicacion.clear();
     m_lineasPorPagoOperacion.clear();
     m_memoContexto.clear();
     m_memoPagoOperacion.clear();
+    m_memoModo.clear();
     m_asignacionCache.reset();
 }
 
@@ -610,10 +628,32 @@ void ComprobantesListadoModel::indexarComprobantes()
     m_comprobantesCompra.clear();
     m_comprobantesPorId.clear();
     m_comprobantesPorPago.clear();
+    m_comprobantesPorAplicacion.clear();
+    m_comprobantesPorGastoNombrado.clear();
+    m_comprobantesSinGasto.clear();
+    m_esCompra.clear();
     for (int i = 0; i < m_comprobantes.size(); ++i) {
         const QJsonObject &c = m_comprobantes[i];
-        if (esFilaDeCompra(c))
+        m_esCompra.append(esFilaDeCompra(c));
+        if (m_esCompra.last())
             m_comprobantesCompra.append(c);
+        if (const auto a = idAplicacionColumnaComprobanteCanonico(c); positivo(a))
+            m_comprobantesPorAplicacion[*a].append(i);
+        QSet<qint64> nombrados;
+        for (qint64 g : idsGastoListaDesdeComprobanteRowCanonico(c))
+            nombrados.insert(g);
+        for (const QString &clave : {QStringLiteral("detalle_lineas"), QStringLiteral("gastos_relacionados")})
+            for (const QJsonObject &e : cj::mapas(c.value(clave)))
+                if (const auto g = cj::enteroFlexible(e.value(QStringLiteral("id_gasto"))); positivo(g))
+                    nombrados.insert(*g);
+        if (const std::optional<QJsonArray> snapshot = gastosRendicionSnapshotList(c))
+            for (const QJsonValue &e : *snapshot)
+                if (const auto g = cj::enteroFlexible(e.toObject().value(QStringLiteral("id_gasto"))); positivo(g))
+                    nombrados.insert(*g);
+        if (nombrados.isEmpty())
+            m_comprobantesSinGasto.append(i);
+        for (qint64 g : std::as_const(nombrados))
+            m_comprobantesPorGastoNombrado[g].append(i);
         if (const std::optional<qint64> id = idComprobanteDesdeMap(c); id && !m_comprobantesPorId.contains(*id))
             m_comprobantesPorId.insert(*id, i);
         if (const std::optional<qint64> p = idPagoTexto(c))
@@ -685,6 +725,7 @@ const QList<GastoPendiente> &ComprobantesListadoModel::lineasAplicacionRequieren
     // What was resolved while no lines existed is resolved again with them.
     m_memoContexto.clear();
     m_memoPagoOperacion.clear();
+    m_memoModo.clear();
     m_lineasCache = std::move(lineas);
     indexarLineas();
     return *m_lineasCache;
@@ -1132,12 +1173,22 @@ GastoPendiente ComprobantesListadoModel::syntheticGastoDesdeComprobante(const QJ
 
 bool ComprobantesListadoModel::gastoEsPagoModoParaTodos(const GastoPendiente &gasto) const
 {
-    return ::gastoEsPagoModoParaTodos(gasto, m_pendientes, m_pagos, m_agrupados);
+    const QString clave = QStringLiteral("pt|") + claveMemo(gasto);
+    if (const auto it = m_memoModo.constFind(clave); it != m_memoModo.cend())
+        return *it;
+    const bool r = ::gastoEsPagoModoParaTodos(gasto, m_pendientes, m_pagos, m_agrupados);
+    m_memoModo.insert(clave, r);
+    return r;
 }
 
 bool ComprobantesListadoModel::pagoOperacionEsPorGasto(const GastoPendiente &gasto) const
 {
-    return ::pagoOperacionEsPorGasto(gasto, m_pagos, m_agrupados);
+    const QString clave = QStringLiteral("pg|") + claveMemo(gasto);
+    if (const auto it = m_memoModo.constFind(clave); it != m_memoModo.cend())
+        return *it;
+    const bool r = ::pagoOperacionEsPorGasto(gasto, m_pagos, m_agrupados);
+    m_memoModo.insert(clave, r);
+    return r;
 }
 
 const ComprobanteFiscalContext &ComprobantesListadoModel::contextoFiscal(const GastoPendiente &gasto) const
@@ -1250,8 +1301,11 @@ const QHash<QString, QJsonObject> &ComprobantesListadoModel::asignacionComproban
         const std::optional<QString> clave = claveLineaListadoPorRendir(l);
         if (!clave || mapa.contains(*clave) || !positivo(l.idAplicacionPago))
             continue;
-        if (const auto mejor = mejorComprobanteEntreCandidatosLinea(
-                candidatosComprobanteLineaAplicacion(l, libres(m_comprobantesCompra))))
+        QList<QJsonObject> posibles;
+        for (int i : indicesPosibles(l.idAplicacionPago, l.idGasto))
+            if (m_esCompra[i])
+                posibles.append(m_comprobantes[i]);
+        if (const auto mejor = mejorComprobanteEntreCandidatosLinea(candidatosComprobanteLineaAplicacion(l, libres(posibles))))
             asignar(*clave, *mejor);
     }
     for (const GastoPendiente &l : lineas) {
@@ -1287,9 +1341,10 @@ const QHash<QString, QJsonObject> &ComprobantesListadoModel::asignacionComproban
         if (!positivo(p))
             continue;
         QList<QJsonObject> candidatos;
-        for (const QJsonObject &c : libres(m_comprobantesCompra))
-            if (idPagoTexto(c) == p)
-                candidatos.append(c);
+        for (int i : filasDeGasto(m_comprobantesPorPago, *p))
+            if (m_esCompra[i])
+                candidatos.append(m_comprobantes[i]);
+        candidatos = libres(candidatos);
         if (const auto mejor = mejorComprobanteEntreCandidatosLinea(candidatos)) {
             mapa.insert(*clave, *mejor);
             if (const auto id = idComprobanteDesdeMap(*mejor); positivo(id))
@@ -1348,6 +1403,9 @@ std::optional<GastoPendiente> ComprobantesListadoModel::lineaAplicacionPorCompro
 
 QList<QJsonObject> ComprobantesListadoModel::comprobantesVinculadosGastoLinea(const GastoPendiente &linea) const
 {
+    const QString memo = claveMemo(linea) + QLatin1Char('#') + QString::number(estadoKpi);
+    if (const auto it = m_memoVinculados.constFind(memo); it != m_memoVinculados.cend())
+        return *it;
     const qint64 g = linea.idGasto;
     const std::optional<qint64> a = linea.idAplicacionPago;
     const std::optional<qint64> p =
@@ -1378,7 +1436,8 @@ QList<QJsonObject> ComprobantesListadoModel::comprobantesVinculadosGastoLinea(co
             if (nuevo(c) && !idAplicacionColumnaComprobanteCanonico(c) && cpeAsignableAPlanAgrupacionLibre(c, *p, plan))
                 anadir(c);
     } else {
-        for (const QJsonObject &c : m_comprobantes) {
+        for (int i : indicesPosibles(a, g)) {
+            const QJsonObject &c = m_comprobantes[i];
             if (!nuevo(c))
                 continue;
             if ((positivo(a) && idAplicacionColumnaComprobanteCanonico(c) == a)
@@ -1389,6 +1448,7 @@ QList<QJsonObject> ComprobantesListadoModel::comprobantesVinculadosGastoLinea(co
     if (estadoKpi == 2)
         std::stable_sort(out.begin(), out.end(),
                          [](const QJsonObject &x, const QJsonObject &y) { return rangoAdjuntoVinculado(x) < rangoAdjuntoVinculado(y); });
+    m_memoVinculados.insert(memo, out);
     return out;
 }
 
@@ -1628,6 +1688,16 @@ Decimal ComprobantesListadoModel::cuadreRendidoFiscalLineaPorGasto(const GastoPe
 
 Decimal ComprobantesListadoModel::rendidoFiscalTablaParaGasto(const GastoPendiente &gasto) const
 {
+    const QString memo = claveMemo(gasto) + QLatin1Char('#') + QString::number(gasto.idPagoReferenciaComprobantes.value_or(-1));
+    if (const auto it = m_memoRendidoTabla.constFind(memo); it != m_memoRendidoTabla.cend())
+        return *it;
+    const Decimal r = rendidoFiscalTablaSinMemo(gasto);
+    m_memoRendidoTabla.insert(memo, r);
+    return r;
+}
+
+Decimal ComprobantesListadoModel::rendidoFiscalTablaSinMemo(const GastoPendiente &gasto) const
+{
     if (gastoEsFilaGrupoAgrupacionLibre(gasto))
         return rendidoFiscalGrupoAgrupacionLibre(gasto, m_comprobantes);
     if (const auto grupo = anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagos))
@@ -1708,6 +1778,16 @@ Decimal ComprobantesListadoModel::porRendirMontoGlassFabParaGasto(const GastoPen
 {
     if (gasto.comprobanteNoAplica() || gasto.cierreExcepcionRendicionRegistrado())
         return Decimal();
+    const QString memo = claveMemo(gasto);
+    if (const auto it = m_memoPorRendir.constFind(memo); it != m_memoPorRendir.cend())
+        return *it;
+    const Decimal r = porRendirSinMemo(gasto);
+    m_memoPorRendir.insert(memo, r);
+    return r;
+}
+
+Decimal ComprobantesListadoModel::porRendirSinMemo(const GastoPendiente &gasto) const
+{
     const bool esGrupo = gastoEsFilaGrupoAgrupacionLibre(gasto);
     const std::optional<GastoPendiente> n = esGrupo ? std::optional<GastoPendiente>(gasto)
                                                     : anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagos);
@@ -1718,7 +1798,11 @@ Decimal ComprobantesListadoModel::porRendirMontoGlassFabParaGasto(const GastoPen
         const FilaRendicionFiscal f = filaRendicionFiscalParaGasto(gasto);
         if (f.modo() != ComprobanteFiscalFlowMode::paraTodos || !positivo(f.idPago())) {
             const std::optional<qint64> p = f.idPago() ? f.idPago() : idPagoOperacionDeGasto(gasto);
-            return montosFiscalesLineaScoped(m_comprobantes, p, gasto).porRendir();
+            // Only a voucher naming the line or its expense justifies it.
+            QList<QJsonObject> posibles;
+            for (int i : indicesPosibles(gasto.idAplicacionPago, gasto.idGasto))
+                posibles.append(m_comprobantes[i]);
+            return montosFiscalesLineaScoped(posibles, p, gasto).porRendir();
         }
         fila = f;
     }
@@ -1767,8 +1851,9 @@ bool ComprobantesListadoModel::lineaTieneComprobantesBorradorPendientes(const Ga
     }
     const std::optional<qint64> a = linea.idAplicacionPago;
     const std::optional<qint64> p = idPagoOperacionDeGasto(linea);
-    for (const QJsonObject &c : m_comprobantesCompra) {
-        if (estadoDe(c) != QLatin1String("borrador"))
+    for (int i : indicesPosibles(a, linea.idGasto)) {
+        const QJsonObject &c = m_comprobantes[i];
+        if (!m_esCompra[i] || estadoDe(c) != QLatin1String("borrador"))
             continue;
         if (positivo(a) && idAplicacionColumnaComprobanteCanonico(c) == a)
             return true;

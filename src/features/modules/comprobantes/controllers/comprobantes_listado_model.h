@@ -127,6 +127,9 @@ public:
     QCoro::Task<void> cargar();
     QCoro::Task<void> cargarComprobantes();
     QCoro::Task<void> cargarGastos();
+    // Empties the application lines and the voucher assignment (and what
+    // was resolved from them), as before the reload after a justification.
+    void reiniciarCachesListado() { reiniciarCaches(); }
     // A voucher row read again: replaces the loaded row of the same id and
     // clears the voucher assignment only.
     void reemplazarComprobante(const QJsonObject &fila);
@@ -226,6 +229,11 @@ private:
     const QList<int> &filasDeGasto(const QHash<qint64, QList<int>> &indice, qint64 idGasto) const;
     std::optional<GastoPendiente> primeraLineaDePagoOperacion(qint64 idPago) const;
     QList<QJsonObject> comprobantesDePago(qint64 idPago) const;
+    // Rows of `m_comprobantes` that may link application `a` or expense `g`,
+    // in list order: a voucher links only an expense it names.
+    Decimal rendidoFiscalTablaSinMemo(const GastoPendiente &gasto) const;
+    Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
+    QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
@@ -259,6 +267,10 @@ private:
     QHash<qint64, int> m_pagosPorId;
     QHash<qint64, int> m_comprobantesPorId;
     QHash<qint64, QList<int>> m_comprobantesPorPago;
+    QHash<qint64, QList<int>> m_comprobantesPorAplicacion;
+    QHash<qint64, QList<int>> m_comprobantesPorGastoNombrado;
+    QList<int> m_comprobantesSinGasto;
+    QList<bool> m_esCompra;
 
     // Cleared with the line cache: the lines, their indexes and what each
     // line resolved to.
@@ -269,5 +281,10 @@ private:
     mutable QHash<qint64, QList<int>> m_lineasPorPagoOperacion;
     mutable QHash<QString, ComprobanteFiscalContext> m_memoContexto;
     mutable QHash<QString, std::optional<qint64>> m_memoPagoOperacion;
+    mutable QHash<QString, bool> m_memoModo;
     mutable std::optional<QHash<QString, QJsonObject>> m_asignacionCache;
+    // Cleared with the assignment: what stands on it.
+    mutable QHash<QString, QList<QJsonObject>> m_memoVinculados;
+    mutable QHash<QString, Decimal> m_memoRendidoTabla;
+    mutable QHash<QString, Decimal> m_memoPorRendir;
 };
