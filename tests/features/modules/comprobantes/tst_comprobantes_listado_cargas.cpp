@@ -88,6 +88,14 @@ void TstComprobantesListadoCargas::cargaCompleta()
     QVERIFY(!f.model->comprobantesPosiblementeCortados());
     QVERIFY(!f.model->gastosPosiblementeCortados());
     QVERIFY(!f.model->pagosPosiblementeCortados());
+
+    // A reload keeps the selected keys that still stand for a row.
+    const QString clave = f.model->filaRendicionFiscalParaGasto(f.model->lineasAplicacionRequierenComprobante().first()).groupingKey();
+    f.model->seleccionGastos = {clave, QStringLiteral("ap:999")};
+    f.model->seleccionComprobantes = {1, 77};
+    runTask(f.model->cargar());
+    QCOMPARE(f.model->seleccionGastos, QSet<QString>{clave});
+    QCOMPARE(f.model->seleccionComprobantes, QSet<qint64>{1});
 }
 
 void TstComprobantesListadoCargas::fallos_data()
@@ -113,7 +121,6 @@ void TstComprobantesListadoCargas::fallos()
     Fixture f;
     f.cargar(basicas());
     f.service.on("GET", ruta, FakeResponse::json(500, R"({"detail":"Servicio caído"})"));
-    f.model->seleccionGastos.insert(QStringLiteral("ap:101"));
     runTask(f.model->cargar());
     QTEST(int(f.model->comprobantes().size()), "comprobantes");
     QTEST(int(f.model->gastosPendientesComprobante().size()), "pendientes");

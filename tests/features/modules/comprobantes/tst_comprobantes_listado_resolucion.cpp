@@ -1,5 +1,7 @@
 #include "listado_fixture.h"
 
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 #include "test_main.h"
@@ -21,6 +23,7 @@ private slots:
     void gastoSinteticoNoRecorreSinFin_data();
     void gastoSinteticoNoRecorreSinFin();
     void asignacion();
+    void agrupacionLibre();
     void montosPorLinea();
     void cuentasPuras_data();
     void cuentasPuras();
@@ -253,6 +256,37 @@ void TstComprobantesListadoResolucion::asignacion()
              QStringLiteral("F002-4"));
 }
 
+void TstComprobantesListadoResolucion::agrupacionLibre()
+{
+    Fixture f;
+    Respuestas r;
+    r.todos = {base(1), base(2)};
+    r.pendientes = {base(1), base(2)};
+    r.agrupados = {grupoJson(
+        R"({"id_pago":50,"monto":100,"meta_json":{"comprobante_modo":"agrupacion_libre","comprobante_aplicaciones_snapshot":[{"id_gasto":1,"monto_aplicado":40},{"id_gasto":2,"monto_aplicado":60}],"comprobante_grupos":[{"grupo":1,"ids_gasto":[2,1]}]}})",
+        {linea(1, 501, "40"), linea(2, 502, "60")})};
+    r.comprobantes = {
+        R"({"id_comprobante":1,"id_pago":50,"ids_gasto":[1,2],"estado":"confirmado","serie":"F","numero":"1","total":100})",
+        R"({"id_comprobante":2,"id_pago":50,"ids_gasto":[1],"estado":"borrador","serie":"F","numero":"2","total":40})",
+    };
+    f.cargar(r);
+    std::optional<GastoPendiente> grupo;
+    for (const GastoPendiente &l : f.model->lineasAplicacionRequierenComprobante())
+        if (ComprobanteGrupoAgrupacion::esFilaGrupo(l.metaJson))
+            grupo = l;
+    QVERIFY(grupo);
+    QCOMPARE(f.model->claveLineaListadoPorRendir(*grupo), std::optional<QString>(QStringLiteral("gr:50:1")));
+    QCOMPARE(idDe(f.model->comprobanteAsignadoALinea(*grupo)), std::optional<qint64>(1));
+    QCOMPARE(describir(f.model->gastoPendienteParaClave(QStringLiteral("gr:50:1"))), describir(grupo));
+    // The confirmed voucher covers the group while a draft of part of it waits.
+    QVERIFY(f.model->lineaTieneComprobantesBorradorPendientes(*grupo));
+    QCOMPARE(f.model->estadoRendicionLineaAplicacionCodigo(*grupo), std::optional<int>(2));
+    f.model->reemplazarComprobante(QJsonDocument::fromJson(
+        R"({"id_comprobante":2,"id_pago":50,"ids_gasto":[1],"estado":"anulado","serie":"F","numero":"2","total":40})").object());
+    QCOMPARE(f.model->estadoRendicionLineaAplicacionCodigo(*grupo), std::optional<int>(3));
+    QCOMPARE(f.model->pagadoRendicionFiscalParaGasto(*grupo), dec("100"));
+}
+
 void TstComprobantesListadoResolucion::montosPorLinea()
 {
     Fixture f;
@@ -352,7 +386,7 @@ void TstComprobantesListadoResolucion::conjuntosGenerados_data()
 {
     QTest::addColumn<QString>("modo");
     QTest::addColumn<quint32>("semilla");
-    for (const char *modo : {"por_gasto", "para_todos", "sin_modo"})
+    for (const char *modo : {"por_gasto", "para_todos", "agrupacion_libre", "sin_modo"})
         for (quint32 semilla = 1; semilla <= 4; ++semilla)
             QTest::addRow("%s seed %u", modo, semilla) << QString::fromLatin1(modo) << semilla;
 }
@@ -379,7 +413,7 @@ void TstComprobantesListadoResolucion::conjuntosGenerados()
             }
             filas << linea(g, ++aplicacion, "40");
             snapshot += QByteArray(snapshot.isEmpty() ? "" : ",") + "{\"id_gasto\":" + n(g) + ",\"monto_aplicado\":40}";
-            const int vouchers = int(rnd.bounded(3));
+            const int vouchers = modo == QLatin1String("agrupacion_libre") ? 0 : int(rnd.bounded(3));
             for (int v = 0; v < vouchers; ++v) {
                 const char *estado = rnd.bounded(2) ? "borrador" : "confirmado";
                 const QByteArray ap = modo == QLatin1String("para_todos") ? QByteArray() : ",\"id_aplicacion\":" + n(aplicacion);
@@ -388,7 +422,22 @@ void TstComprobantesListadoResolucion::conjuntosGenerados()
             }
         }
         QByteArray meta;
-        if (modo == QLatin1String("por_gasto"))
+        if (modo == QLatin1String("agrupacion_libre")) {
+            // One group holding every expense of the payment; its vouchers
+            // name the whole plan or, as drafts, a part of it.
+            QByteArray plan;
+            for (int i = 0; i < lineas; ++i)
+                plan += QByteArray(i ? "," : "") + n(p * 10 + i);
+            meta = R"(,"meta_json":{"comprobante_modo":"agrupacion_libre","comprobante_aplicaciones_snapshot":[)" + snapshot
+                   + R"(],"comprobante_grupos":[{"grupo":1,"ids_gasto":[)" + plan + "]}]}";
+            const int vouchers = int(rnd.bounded(3));
+            for (int v = 0; v < vouchers; ++v) {
+                const bool parcial = rnd.bounded(2) && lineas > 1;
+                r.comprobantes << "{\"id_comprobante\":" + n(idComprobante++) + ",\"id_pago\":" + n(p) + ",\"ids_gasto\":["
+                                      + (parcial ? n(p * 10) : plan) + "],\"estado\":\"" + (parcial ? "borrador" : "confirmado")
+                                      + "\",\"serie\":\"F\",\"numero\":\"" + n(v) + "\",\"total\":" + n(20 + rnd.bounded(60)) + "}";
+            }
+        } else if (modo == QLatin1String("por_gasto"))
             meta = R"(,"meta_json":{"comprobante_modo":"por_gasto"})";
         else if (modo == QLatin1String("para_todos"))
             meta = R"(,"meta_json":{"comprobante_modo":"para_todos","comprobante_aplicaciones_snapshot":[)" + snapshot + "]}";
@@ -418,10 +467,12 @@ void TstComprobantesListadoResolucion::conjuntosGenerados()
             QVERIFY(asignado);
         QVERIFY(m.porRendirLineaAplicacionComprobantes(l) >= Decimal());
         // A line shows at most what it paid (0.50 of slack), a para-todos
-        // line at most what its payment paid.
+        // line at most what its payment paid; a free group shows its
+        // vouchers' sum as it is.
         const Decimal pagado = m.usaAgregacionFiscalPorPago(l) ? m.pagadoFiscalPago(m.idPagoOperacionDeGasto(l).value_or(0))
                                                                : m.pagadoRendicionFiscalParaGasto(l);
-        QVERIFY(m.rendidoFiscalTablaParaGasto(l) <= pagado + dec("0.50"));
+        if (!ComprobanteGrupoAgrupacion::esFilaGrupo(l.metaJson))
+            QVERIFY(m.rendidoFiscalTablaParaGasto(l) <= pagado + dec("0.50"));
         // The text key finds the line's expense again.
         const QString clave = m.filaRendicionFiscalParaGasto(l).groupingKey();
         const std::optional<GastoPendiente> deClave = m.gastoPendienteParaClave(clave);
