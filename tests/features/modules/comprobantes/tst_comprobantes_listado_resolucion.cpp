@@ -24,6 +24,7 @@ private slots:
     void gastoSinteticoNoRecorreSinFin();
     void asignacion();
     void agrupacionLibre();
+    void pasoDeLineaAntesQuePago();
     void montosPorLinea();
     void cuentasPuras_data();
     void cuentasPuras();
@@ -239,6 +240,18 @@ void TstComprobantesListadoResolucion::asignacion()
     QCOMPARE(describir(f.model->lineaAplicacionPorComprobanteAsignado(f.model->comprobantePorId(4).value())),
              QStringLiteral("g3 ap201 ref20"));
     QCOMPARE(f.model->comprobantesConfirmadosDePago(20).size(), 2);
+    // Para-todos readers: the payment's snapshot names its expenses; a
+    // voucher of a payment that is not loaded is not para todos.
+    QCOMPARE(f.model->idsGastoParaTodosDesdePago(20), (QList<qint64>{3, 4}));
+    QCOMPARE(f.model->idPagoParaTodosEstrictoDesdeComprobante(f.model->comprobantePorId(4).value()),
+             std::optional<qint64>(20));
+    const QJsonObject ajeno = QJsonDocument::fromJson(R"({"id_comprobante":60,"id_pago":"999"})").object();
+    QCOMPARE(f.model->idPagoParaTodosEstrictoDesdeComprobante(ajeno), std::optional<qint64>());
+    QCOMPARE(f.model->idPagoOperacionParaComprobanteRow(ajeno), std::optional<qint64>(999));
+    QCOMPARE(f.model->idPagoModoParaTodosEstrictoDesdeItem(ComprobantesListadoItem::deGasto(*lineaDe(*f.model, 101))),
+             std::optional<qint64>());
+    QCOMPARE(f.model->idPagoModoParaTodosEstrictoDesdeItem(ComprobantesListadoItem::deGasto(*lineaDe(*f.model, 202))),
+             std::optional<qint64>(20));
 
     const auto item = ComprobantesListadoItem::deGasto(*lineaDe(*f.model, 201));
     f.model->estadoKpi = 3;
@@ -254,6 +267,25 @@ void TstComprobantesListadoResolucion::asignacion()
                  {ComprobantesListadoItem::deGasto(*lineaDe(*f.model, 201)),
                   ComprobantesListadoItem::deGasto(*lineaDe(*f.model, 202))}),
              QStringLiteral("F002-4"));
+}
+
+void TstComprobantesListadoResolucion::pasoDeLineaAntesQuePago()
+{
+    // Voucher 1 names line 101 and, by its payment, the para-todos payment
+    // 20: the line takes it first, so payment 20 gets voucher 2.
+    Fixture f;
+    Respuestas r;
+    r.todos = {base(1), base(3)};
+    r.pendientes = {base(1), base(3)};
+    r.agrupados = {
+        grupoJson(R"({"id_pago":10,"monto":100,"meta_json":{"comprobante_modo":"por_gasto"}})", {linea(1, 101, "100")}),
+        grupoJson(R"({"id_pago":20,"monto":60,"meta_json":{"comprobante_modo":"para_todos","comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":60}]}})",
+                  {linea(3, 201, "60")})};
+    r.comprobantes = {R"({"id_comprobante":1,"id_aplicacion":101,"id_pago":20,"estado":"confirmado","total":100})",
+                      R"({"id_comprobante":2,"id_pago":20,"estado":"confirmado","total":60})"};
+    f.cargar(r);
+    QCOMPARE(idDe(f.model->comprobanteAsignadoALinea(*lineaDe(*f.model, 101))), std::optional<qint64>(1));
+    QCOMPARE(idDe(f.model->comprobanteAsignadoALinea(*lineaDe(*f.model, 201))), std::optional<qint64>(2));
 }
 
 void TstComprobantesListadoResolucion::agrupacionLibre()
