@@ -1,5 +1,6 @@
 #include "listado_fixture.h"
 
+#include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 #include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 
 #include <QRandomGenerator>
@@ -26,6 +27,8 @@ private slots:
     void agrupacionLibre();
     void pasoDeLineaAntesQuePago();
     void montosPorLinea();
+    void cuadreConCabeceras_data();
+    void cuadreConCabeceras();
     void cuentasPuras_data();
     void cuentasPuras();
     void lectoresDeFila_data();
@@ -341,6 +344,39 @@ void TstComprobantesListadoResolucion::montosPorLinea()
     QCOMPARE(f.model->conteoComprobantesCompraDePago(20), 2);
     // Expense 99 is in no list: paid from the snapshots of the vouchers.
     QCOMPARE(f.model->pagadoTesoreriaParaIdGasto(99), dec("70"));
+}
+
+void TstComprobantesListadoResolucion::cuadreConCabeceras_data()
+{
+    QTest::addColumn<QString>("otro");
+    QTest::addColumn<QString>("esperado");
+    // The assigned voucher gives the line 60 of its detail; its header covers
+    // what the line paid (100) or not (80).
+    QTest::newRow("header covers the payment") << "40" << "100";
+    QTest::newRow("header short of it") << "20" << "80";
+}
+
+void TstComprobantesListadoResolucion::cuadreConCabeceras()
+{
+    QFETCH(QString, otro);
+    Fixture f;
+    Respuestas r;
+    r.todos = {base(1), base(2), base(9)};
+    r.pendientes = {base(1), base(2)};
+    r.agrupados = {grupoJson(R"({"id_pago":10,"monto":100,"meta_json":{"comprobante_modo":"por_gasto"}})",
+                             {linea(1, 101, "100"), linea(2, 102, "40"), linea(9, 901, "5", false)})};
+    r.comprobantes = {"{\"id_comprobante\":1,\"id_aplicacion\":101,\"id_pago\":10,\"ids_gasto\":[1,2],\"estado\":\"confirmado\","
+                      "\"total\":" + n(otro.toInt() + 60) + ",\"detalle_lineas\":[{\"id_gasto\":1,\"total\":60},{\"id_gasto\":2,\"total\":"
+                      + otro.toLatin1() + "}]}"};
+    f.cargar(r);
+    const GastoPendiente l101 = *lineaDe(*f.model, 101);
+    QCOMPARE(fiscalAtribuibleComprobanteAGastoCanonico(f.model->comprobantePorId(1).value(), 1), dec("60"));
+    QFETCH(QString, esperado);
+    QCOMPARE(f.model->montoRendidoFiscalLineaAplicacion(l101), dec(esperado.toLatin1().constData()));
+    // A line that needs no voucher is not among the lines, yet its
+    // application id still finds it through its payment.
+    QVERIFY(!lineaDe(*f.model, 901));
+    QCOMPARE(describir(f.model->lineaAplicacionPorIdAplicacion(901)), QStringLiteral("g9 ap901 ref10"));
 }
 
 void TstComprobantesListadoResolucion::cuentasPuras_data()
