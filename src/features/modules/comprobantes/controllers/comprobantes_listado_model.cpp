@@ -363,7 +363,6 @@ void ComprobantesListadoModel::setEjecutorasPermitidas(EjecutorasPermitidas perm
 
 QCoro::Task<void> ComprobantesListadoModel::cargar()
 {
-    const AliveGuard alive(this);
     std::vector<QCoro::Task<void>> cargas;
     cargas.push_back(cargarComprobantes());
     cargas.push_back(cargarGastos());
