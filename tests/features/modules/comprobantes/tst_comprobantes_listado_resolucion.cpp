@@ -430,6 +430,8 @@ void TstComprobantesListadoResolucion::lectoresDeFila_data()
     QTest::newRow("rank: draft") << "rank" << R"({"estado":"borrador"})" << "1";
     QTest::newRow("rank: confirmed") << "rank" << R"({"estado":"confirmado","id_archivo":3})" << "2";
     QTest::newRow("rank: other") << "rank" << R"({})" << "3";
+    QTest::newRow("economic text") << "economico" << "  Peajes " << "Peajes";
+    QTest::newRow("economic text blank") << "economico" << "   " << "—";
 }
 
 void TstComprobantesListadoResolucion::lectoresDeFila()
@@ -440,6 +442,8 @@ void TstComprobantesListadoResolucion::lectoresDeFila()
     if (lector == QLatin1String("split")) {
         const auto par = comprobantes_listado::splitDescripcionGenericaEspecifica(entrada);
         r = par ? par->first + QLatin1Char('|') + par->second : QStringLiteral("none");
+    } else if (lector == QLatin1String("economico")) {
+        r = comprobantes_listado::textoTablaEconomicoComprobantes(entrada);
     } else if (lector == QLatin1String("pad")) {
         r = comprobantes_listado::codigoExpedienteEventualPad8(entrada.toLongLong());
     } else {

@@ -201,6 +201,17 @@ std::optional<QJsonObject> snapshotGastoRelacionadoEnriquecido(const QJsonObject
     return std::nullopt;
 }
 
+QString textoTablaEconomicoComprobantes(const std::optional<QString> &texto)
+{
+    const QString t = texto.value_or(QString()).trimmed();
+    return t.isEmpty() ? QStringLiteral("—") : t;
+}
+
+QString fmtDateDt(const std::optional<QDate> &fecha)
+{
+    return fecha ? formatAppDate(*fecha) : QStringLiteral("—");
+}
+
 QString codigoExpedienteEventualPad8(qint64 id)
 {
     return QStringLiteral("EVE-") + QString::number(id).rightJustified(8, QLatin1Char('0'));

@@ -11,6 +11,7 @@
 #include "features/modules/comprobantes/models/comprobantes_listado_item.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -33,6 +34,10 @@ std::optional<QJsonObject> primerSnapshotGastoRelacionado(const QJsonObject &com
 std::optional<QJsonObject> snapshotGastoRelacionadoEnriquecido(const QJsonObject &comprobante);
 // "Combustible · Diesel B5" → (Combustible, Diesel B5); none without a separator.
 std::optional<std::pair<QString, QString>> splitDescripcionGenericaEspecifica(const QString &texto);
+// The trimmed text, "—" when empty.
+QString textoTablaEconomicoComprobantes(const std::optional<QString> &texto);
+// "—" without a date.
+QString fmtDateDt(const std::optional<QDate> &fecha);
 // "EVE-" and the id padded to 8 digits.
 QString codigoExpedienteEventualPad8(qint64 id);
 // The row's "id_comprobante" read from its text; none when it does not parse.
