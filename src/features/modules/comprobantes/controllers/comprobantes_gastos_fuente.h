@@ -1,0 +1,22 @@
+#pragma once
+
+#include "features/finance/models/gasto_pendiente.h"
+#include "features/finance/models/pago.h"
+#include "features/finance/models/pago_con_gastos_grupo.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+
+// The payables lists the vouchers listing reads. The payables library
+// implements it over its repository (it builds on this library, so this
+// library cannot name the repository itself).
+class ComprobantesGastosFuente
+{
+public:
+    virtual ~ComprobantesGastosFuente() = default;
+
+    virtual QCoro::Task<QList<GastoPendiente>> listarGastos(bool soloPendienteComprobante, int limit) = 0;
+    virtual QCoro::Task<QList<PagoConGastosGrupo>> listarPagosAgrupados(int limit) = 0;
+    virtual QCoro::Task<QList<Pago>> listarPagos(bool soloComprobanteModoParaTodos, bool soloRequierenComprobante,
+                                                 int limit) = 0;
+};

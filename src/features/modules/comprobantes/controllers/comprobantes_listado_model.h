@@ -1,0 +1,295 @@
+#pragma once
+
+#include "core/formatting/decimal.h"
+#include "features/finance/ejecutora_scope.h"
+#include "features/finance/models/gasto_pendiente.h"
+#include "features/finance/models/pago.h"
+#include "features/finance/models/pago_con_gastos_grupo.h"
+#include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
+#include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
+#include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
+#include "features/modules/comprobantes/models/comprobantes_listado_item.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ComprobantesApi;
+
+// Readers of voucher rows the listing shares with the voucher sheet.
+namespace comprobantes_listado {
+
+// The first snapshot entry of the row's expenses, or none.
+std::optional<QJsonObject> primerSnapshotGastoRelacionado(const QJsonObject &comprobante);
+// The first snapshot entry completed with the row's own descriptive fields
+// (and the generic/specific split of its description); none when empty.
+std::optional<QJsonObject> snapshotGastoRelacionadoEnriquecido(const QJsonObject &comprobante);
+// "Combustible · Diesel B5" → (Combustible, Diesel B5); none without a separator.
+std::optional<std::pair<QString, QString>> splitDescripcionGenericaEspecifica(const QString &texto);
+// The trimmed text, "—" when empty.
+QString textoTablaEconomicoComprobantes(const std::optional<QString> &texto);
+// "—" without a date.
+QString fmtDateDt(const std::optional<QDate> &fecha);
+// "EVE-" and the id padded to 8 digits.
+QString codigoExpedienteEventualPad8(qint64 id);
+// The row's "id_comprobante" read from its text; none when it does not parse.
+std::optional<qint64> idComprobanteDesdeMap(const QJsonObject &comprobante);
+// The row's payment: "id_pago" (else "idPago"), else its related expenses,
+// else its snapshot entries; positive or none.
+std::optional<qint64> idPagoDesdeComprobante(const QJsonObject &comprobante);
+// What the tables show as paid for an expense row.
+Decimal pagadoVistaTablaPorGastoYLista(const QList<QJsonObject> &comprobantes, const GastoPendiente &gasto,
+                                       const std::optional<QList<Pago>> &pagosParaAplicaciones);
+// The header total: the declared fiscal total when it is above "total" +
+// 0.02 or "total" is nothing, else "total" to cents.
+Decimal totalFiscalCabeceraComprobante(const QJsonObject &comprobante);
+// Sums over rows distinct by voucher id, attributed to one expense.
+Decimal montoRendidoFiscalDesdeListaComprobantes(const QList<QJsonObject> &comprobantes, qint64 idGasto);
+int conteoComprobantesConAtribucionFiscalGasto(const QList<QJsonObject> &comprobantes, qint64 idGasto);
+Decimal montoRendidoFiscalCabecerasAtribuiblesAGasto(const QList<QJsonObject> &comprobantes, qint64 idGasto);
+Decimal montoRendidoFiscalPreferidoParaGasto(const QList<QJsonObject> &comprobantes, qint64 idGasto);
+// The smaller of the two, in cents.
+Decimal rendidoFiscalCuadreConPagado(Decimal pagado, Decimal rendido);
+// Paid minus justified in whole cents; a cent either way and anything
+// negative are 0.
+Decimal diffPagadoMenosRendidoCentavos(Decimal pagado, Decimal rendido);
+// 0 draft with attachment, 1 draft, 2 confirmed, 3 anything else.
+int rankComprobantePreferidoLinea(const QJsonObject &comprobante);
+// Serie and number joined by "-", without a "-" at either end.
+QString serieNumeroDocComprobante(const QJsonObject &comprobante);
+
+} // namespace comprobantes_listado
+
+// The vouchers screen's state without its widgets: the loaded lists, their
+// loads, the filters and selections the view shows, and the resolution of
+// every expense, line, payment and voucher row with their fiscal amounts.
+// Everything but the loads reads the loaded state only.
+class ComprobantesListadoModel : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kLimiteComprobantes = 500;
+    static constexpr int kLimiteGastos = 1000;
+    static constexpr int kLimitePagos = 500;
+
+    ComprobantesListadoModel(ComprobantesApi &api, ComprobantesGastosFuente &fuente, QObject *parent = nullptr);
+
+    // --- Loaded state --------------------------------------------------
+    const QList<QJsonObject> &comprobantes() const { return m_comprobantes; }
+    // The purchase rows ("sentido" absent or "compra"), in list order.
+    const QList<QJsonObject> &comprobantesCompra() const { return m_comprobantesCompra; }
+    const QList<GastoPendiente> &gastosPendientesComprobante() const { return m_pendientes; }
+    const QList<GastoPendiente> &gastosTodos() const { return m_todos; }
+    const QList<PagoConGastosGrupo> &pagosAgrupados() const { return m_agrupados; }
+    const QList<Pago> &pagos() const { return m_pagos; }
+
+    bool cargandoComprobantes() const { return m_cargandoComprobantes; }
+    bool cargandoGastos() const { return m_cargandoGastos; }
+    std::optional<QString> errorComprobantes() const { return m_errorComprobantes; }
+    std::optional<QString> errorGastos() const { return m_errorGastos; }
+    // A list that came back as long as its limit may have left rows out.
+    bool comprobantesPosiblementeCortados() const { return m_comprobantesCortados; }
+    bool gastosPosiblementeCortados() const { return m_gastosCortados; }
+    bool pagosPosiblementeCortados() const { return m_pagosCortados; }
+
+    // --- Screen state --------------------------------------------------
+    // 0 Todos, 1 Por rendir, 2 Parcial, 3 Rendido.
+    int estadoKpi = 1;
+    std::optional<QString> filtroPagoKey;
+    std::optional<QString> kpiProveedorKey;
+    std::optional<QString> kpiTipoGasto;
+    std::optional<QString> kpiAmbito;
+    std::optional<QString> kpiGenericaKey;
+    std::optional<QString> kpiEspecificaKey;
+    std::optional<QString> kpiGrupoKey;
+    std::optional<qint64> kpiIdEjecutora;
+    std::optional<QString> kpiOperacionFiscal;
+    QString busqueda;
+    std::optional<QString> periodoFiltroKey;
+    QSet<QString> pagosGrupoExpandidos;
+    QSet<QString> pagosFiscalVistaExpandidos;
+    // Rows by their text grouping key, never by the packed integer.
+    QSet<QString> seleccionGastos;
+    // Vouchers of the Rendido state, by id.
+    QSet<qint64> seleccionComprobantes;
+
+    // The user's executing units; empty (nothing visible) until the
+    // permissions are read. It only presents: the service itself limits
+    // "/comprobantes" and "/pagos" to the caller's units.
+    void setEjecutorasPermitidas(EjecutorasPermitidas permitidas);
+    const EjecutorasPermitidas &ejecutorasPermitidas() const { return m_ejecutoras; }
+
+    // --- Loads ----------------------------------------------------------
+    // Both loads together; each reports on its own.
+    QCoro::Task<void> cargar();
+    QCoro::Task<void> cargarComprobantes();
+    QCoro::Task<void> cargarGastos();
+    // Empties the application lines and the voucher assignment (and what
+    // was resolved from them), as before the reload after a justification.
+    void reiniciarCachesListado() { reiniciarCaches(); }
+    // A voucher row read again: replaces the loaded row of the same id and
+    // clears the voucher assignment only.
+    void reemplazarComprobante(const QJsonObject &fila);
+
+    // Attachment bytes of this login, by file id and by voucher id; only
+    // what arrived is kept.
+    QCoro::Task<std::optional<QByteArray>> adjuntoPorArchivo(qint64 idArchivo);
+    QCoro::Task<std::optional<QByteArray>> adjuntoPorComprobante(qint64 idComprobante, qint64 idArchivo);
+    bool adjuntoEnCache(qint64 idArchivo) const { return m_adjuntosPorArchivo.contains(idArchivo); }
+
+    // --- Lines and resolution -------------------------------------------
+    const QList<GastoPendiente> &lineasAplicacionRequierenComprobante() const;
+    std::optional<GastoPendiente> gastoPendienteLocalParaId(qint64 idGasto) const;
+    // A positive expense id or a packed selection key.
+    std::optional<GastoPendiente> gastoPendienteParaId(qint64 clave) const;
+    // A text selection key (FilaRendicionFiscal::groupingKey).
+    std::optional<GastoPendiente> gastoPendienteParaClave(const QString &clave) const;
+    std::optional<GastoPendiente> gastoAnclaAgregadoParaId(qint64 idGasto) const;
+    GastoPendiente gastoConLineaAplicacionFiscal(const GastoPendiente &gasto) const;
+    GastoPendiente fusionarCierreExcepcionAnclaEnLinea(const GastoPendiente &linea) const;
+    std::optional<qint64> idPagoOperacionDeGasto(const GastoPendiente &linea) const;
+    std::optional<qint64> idPagoParaTodosDeGasto(const GastoPendiente &linea) const;
+    std::optional<qint64> idPagoReferenciaComprobantesParaGasto(qint64 idGasto) const;
+    const Pago *pagoDesdeCache(qint64 idPago) const;
+    std::optional<qint64> idPagoParaTodosEstrictoDesdeComprobante(const QJsonObject &comprobante) const;
+    std::optional<qint64> idPagoModoParaTodosEstrictoDesdeItem(const ComprobantesListadoItem &item) const;
+    QList<qint64> idsGastoParaTodosDesdePago(qint64 idPago) const;
+    std::optional<GastoPendiente> lineaAplicacionDesdeComprobante(const QJsonObject &comprobante) const;
+    std::optional<GastoPendiente> lineaAplicacionPorIdAplicacion(qint64 idAplicacion) const;
+    std::optional<GastoPendiente> lineaAplicacionParaComprobante(const QJsonObject &comprobante) const;
+    std::optional<GastoPendiente> lineaAplicacionPorGastoYPago(qint64 idGasto, qint64 idPago) const;
+    std::optional<QString> claveLineaListadoPorRendir(const GastoPendiente &linea) const;
+    std::optional<GastoPendiente> syntheticGastoPendienteParaId(qint64 idGasto) const;
+    GastoPendiente syntheticGastoDesdeComprobante(const QJsonObject &comprobante, qint64 idGasto) const;
+
+    bool gastoEsPagoModoParaTodos(const GastoPendiente &gasto) const;
+    bool pagoOperacionEsPorGasto(const GastoPendiente &gasto) const;
+    const ComprobanteFiscalContext &contextoFiscal(const GastoPendiente &gasto) const;
+    FilaRendicionFiscal filaRendicionFiscalParaGasto(const GastoPendiente &gasto) const;
+    bool usaAgregacionFiscalPorPago(const GastoPendiente &gasto) const;
+
+    Decimal pagadoRendicionFiscalParaGasto(const GastoPendiente &gasto) const;
+    Decimal pagadoVistaTablaParaGasto(const GastoPendiente &gasto) const;
+    Decimal pagadoTesoreriaParaIdGasto(qint64 idGasto) const;
+
+    // --- Voucher assignment ---------------------------------------------
+    // Assignment key → voucher row, built once per load.
+    const QHash<QString, QJsonObject> &asignacionComprobantesPorClaveLinea() const;
+    QList<QJsonObject> candidatosComprobanteLineaAplicacion(const GastoPendiente &linea,
+                                                            const QList<QJsonObject> &filas) const;
+    std::optional<QJsonObject> mejorComprobanteEntreCandidatosLinea(const QList<QJsonObject> &candidatos) const;
+    std::optional<QJsonObject> comprobanteAsignadoALinea(const GastoPendiente &linea) const;
+    std::optional<QJsonObject> comprobantePorId(qint64 idComprobante) const;
+    std::optional<GastoPendiente> lineaAplicacionPorComprobanteAsignado(const QJsonObject &comprobante) const;
+    QList<QJsonObject> comprobantesVinculadosGastoLinea(const GastoPendiente &linea) const;
+    std::optional<QJsonObject> comprobanteVinculadoGastoLinea(const GastoPendiente &linea) const;
+    QList<QJsonObject> comprobantesConfirmadosDePago(qint64 idPago) const;
+    std::optional<GastoPendiente> gastoVinculadoPorComprobante(const QJsonObject &comprobante) const;
+    std::optional<GastoPendiente> gastoAnclaTablaRendidos(const ComprobantesListadoItem &item) const;
+    std::optional<qint64> idPagoOperacionParaComprobanteRow(const QJsonObject &comprobante) const;
+    std::optional<QJsonObject> comprobanteMapVigenteParaFila(const ComprobantesListadoItem &item) const;
+    std::optional<QString> estadoComprobanteFilaItem(const ComprobantesListadoItem &item) const;
+    QString comprobantesTablaNumeroComprobante(const ComprobantesListadoItem &item) const;
+    QString numeroComprobanteResumenGrupoComprobantes(const QList<ComprobantesListadoItem> &items) const;
+    QString operacionFiscalComprobanteGrupoKey(const ComprobantesListadoItem &item) const;
+
+    // --- Fiscal amounts --------------------------------------------------
+    Decimal pagadoFiscalPago(qint64 idPago) const;
+    Decimal montoRendidoFiscalVinculadosLinea(const GastoPendiente &linea) const;
+    Decimal montoRendidoFiscalLineaAplicacion(const GastoPendiente &linea) const;
+    Decimal cuadreRendidoFiscalLineaPorGasto(const GastoPendiente &gasto, Decimal rendido) const;
+    Decimal rendidoFiscalTablaParaGasto(const GastoPendiente &gasto) const;
+    int conteoComprobantesCompraDePago(qint64 idPago) const;
+    Decimal montoRendidoFiscalComprobantesDePago(qint64 idPago) const;
+    Decimal montoRendidoFiscalPago(qint64 idPago) const;
+    Decimal porRendirMontoGlassFabParaGasto(const GastoPendiente &gasto) const;
+    Decimal porRendirLineaAplicacionComprobantes(const GastoPendiente &gasto) const;
+    // 1 pending, 2 partial, 3 complete or closed; none without a state.
+    std::optional<int> estadoRendicionLineaAplicacionCodigo(const GastoPendiente &linea) const;
+    bool lineaTieneComprobantesBorradorPendientes(const GastoPendiente &linea) const;
+
+signals:
+    void changed();
+
+private:
+    struct CargaGastos;
+    QCoro::Task<void> pedirGastos(std::shared_ptr<CargaGastos> carga, bool pendientes);
+    QCoro::Task<void> pedirAgrupados(std::shared_ptr<CargaGastos> carga);
+    QCoro::Task<void> pedirPagos(std::shared_ptr<CargaGastos> carga, bool paraTodos);
+    QCoro::Task<CargaGastos> leerGastos();
+
+    void reiniciarCaches();
+    void indexarComprobantes();
+    void indexarGastos();
+    void podarSeleccion();
+    void indexarLineas() const;
+    const QList<int> &filasDeGasto(const QHash<qint64, QList<int>> &indice, qint64 idGasto) const;
+    std::optional<GastoPendiente> primeraLineaDePagoOperacion(qint64 idPago) const;
+    QList<QJsonObject> comprobantesDePago(qint64 idPago) const;
+    // Rows of `m_comprobantes` that may link application `a` or expense `g`,
+    // in list order: a voucher links only an expense it names.
+    Decimal rendidoFiscalTablaSinMemo(const GastoPendiente &gasto) const;
+    Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
+    QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
+
+    ComprobantesApi &m_api;
+    ComprobantesGastosFuente &m_fuente;
+    EjecutorasPermitidas m_ejecutoras = QSet<qint64>{};
+
+    QList<QJsonObject> m_comprobantes;
+    QList<QJsonObject> m_comprobantesCompra;
+    QList<GastoPendiente> m_pendientes;
+    QList<GastoPendiente> m_todos;
+    QList<PagoConGastosGrupo> m_agrupados;
+    QList<Pago> m_pagos;
+
+    bool m_cargandoComprobantes = true;
+    bool m_cargandoGastos = true;
+    std::optional<QString> m_errorComprobantes;
+    std::optional<QString> m_errorGastos;
+    bool m_comprobantesCortados = false;
+    bool m_gastosCortados = false;
+    bool m_pagosCortados = false;
+    quint64 m_generacionComprobantes = 0;
+    quint64 m_generacionGastos = 0;
+
+    QHash<qint64, QByteArray> m_adjuntosPorArchivo;
+    QHash<qint64, QByteArray> m_adjuntosPorComprobante;
+
+    // Built once per load.
+    QHash<qint64, QList<int>> m_pendientesPorGasto;
+    QHash<qint64, QList<int>> m_todosPorGasto;
+    QHash<qint64, int> m_pendientesPorAplicacion;
+    QHash<qint64, int> m_todosPorAplicacion;
+    QHash<qint64, int> m_pagosPorId;
+    QHash<qint64, int> m_comprobantesPorId;
+    QHash<qint64, QList<int>> m_comprobantesPorPago;
+    QHash<qint64, QList<int>> m_comprobantesPorAplicacion;
+    QHash<qint64, QList<int>> m_comprobantesPorGastoNombrado;
+    QList<int> m_comprobantesSinGasto;
+    QList<bool> m_esCompra;
+
+    // Cleared with the line cache: the lines, their indexes and what each
+    // line resolved to.
+    mutable std::optional<QList<GastoPendiente>> m_lineasCache;
+    mutable bool m_construyendoLineas = false;
+    mutable QHash<qint64, QList<int>> m_lineasPorGasto;
+    mutable QHash<qint64, int> m_lineasPorAplicacion;
+    mutable QHash<qint64, QList<int>> m_lineasPorPagoOperacion;
+    mutable QHash<QString, ComprobanteFiscalContext> m_memoContexto;
+    mutable QHash<QString, std::optional<qint64>> m_memoPagoOperacion;
+    mutable QHash<QString, bool> m_memoModo;
+    mutable std::optional<QHash<QString, QJsonObject>> m_asignacionCache;
+    // Cleared with the assignment: what stands on it.
+    mutable QHash<QString, QList<QJsonObject>> m_memoVinculados;
+    mutable QHash<QString, Decimal> m_memoRendidoTabla;
+    mutable QHash<QString, Decimal> m_memoPorRendir;
+};
