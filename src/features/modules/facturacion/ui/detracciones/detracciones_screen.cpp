@@ -405,7 +405,7 @@ void DetraccionesScreen::build(ShellVariantNotifier &shellVariant)
 
     m_model = new DetraccionesListModel(this, this);
     using M = DetraccionesListModel;
-    const QList<int> anchos{44, 108, 100, 116, 180, 100, 108, 108, 112, 136, 204, 100, 76};
+    const QList<int> anchos{44, 108, 100, 116, 164, 116, 108, 108, 112, 136, 204, 100, 76};
     m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("detraccionesTable"), m_model, M::Card, anchos, 60, 20);
     // Fixed widths: measuring thousands of cells on every keystroke costs more
     // than a frame; what does not fit scrolls sideways.
