@@ -678,6 +678,7 @@ void ComprobantesListadoModel::indexarGastos()
     m_pendientesPorAplicacion.clear();
     m_todosPorAplicacion.clear();
     m_pagosPorId.clear();
+    m_pagosAgrupacionLibre.clear();
     for (int i = 0; i < m_pendientes.size(); ++i) {
         m_pendientesPorGasto[m_pendientes[i].idGasto].append(i);
         if (const auto a = m_pendientes[i].idAplicacionPago; a && !m_pendientesPorAplicacion.contains(*a))
@@ -688,9 +689,12 @@ void ComprobantesListadoModel::indexarGastos()
         if (const auto a = m_todos[i].idAplicacionPago; a && !m_todosPorAplicacion.contains(*a))
             m_todosPorAplicacion.insert(*a, i);
     }
-    for (int i = 0; i < m_pagos.size(); ++i)
+    for (int i = 0; i < m_pagos.size(); ++i) {
         if (!m_pagosPorId.contains(m_pagos[i].idPago))
             m_pagosPorId.insert(m_pagos[i].idPago, i);
+        if (pagoMetaEsModoAgrupacionLibre(&m_pagos[i]))
+            m_pagosAgrupacionLibre.append(m_pagos[i]);
+    }
 }
 
 void ComprobantesListadoModel::podarSeleccion()
@@ -1710,7 +1714,7 @@ Decimal ComprobantesListadoModel::rendidoFiscalTablaSinMemo(const GastoPendiente
 {
     if (gastoEsFilaGrupoAgrupacionLibre(gasto))
         return rendidoFiscalGrupoAgrupacionLibre(gasto, m_comprobantes);
-    if (const auto grupo = anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagos))
+    if (const auto grupo = anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagosAgrupacionLibre))
         if (idsGastoPlanAgrupacionLibre(*grupo).contains(gasto.idGasto))
             return rendidoFiscalGrupoAgrupacionLibre(*grupo, m_comprobantes);
     const std::optional<qint64> r =
@@ -1800,7 +1804,7 @@ Decimal ComprobantesListadoModel::porRendirSinMemo(const GastoPendiente &gasto) 
 {
     const bool esGrupo = gastoEsFilaGrupoAgrupacionLibre(gasto);
     const std::optional<GastoPendiente> n = esGrupo ? std::optional<GastoPendiente>(gasto)
-                                                    : anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagos);
+                                                    : anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagosAgrupacionLibre);
     std::optional<FilaRendicionFiscal> fila;
     if (n && (esGrupo || idsGastoPlanAgrupacionLibre(*n).contains(gasto.idGasto))) {
         fila = filaRendicionFiscalParaGasto(*n);

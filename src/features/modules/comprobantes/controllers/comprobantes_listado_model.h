@@ -270,6 +270,9 @@ private:
     QHash<qint64, int> m_pendientesPorAplicacion;
     QHash<qint64, int> m_todosPorAplicacion;
     QHash<qint64, int> m_pagosPorId;
+    // The free-grouping payments, in list order: the only ones a group anchor
+    // can come from, read once per load rather than every payment per row.
+    QList<Pago> m_pagosAgrupacionLibre;
     QHash<qint64, int> m_comprobantesPorId;
     QHash<qint64, QList<int>> m_comprobantesPorPago;
     QHash<qint64, QList<int>> m_comprobantesPorAplicacion;
