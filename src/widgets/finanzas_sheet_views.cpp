@@ -432,12 +432,16 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
 
     const QRect label = labelRect();
     if (m_look.stacked) {
-        if (!m_icon.isEmpty())
-            MaterialIcons::paint(&painter, stackedIconRect(), m_icon, iconColor());
+        // Icon and label stand as one block in the middle, one line or two.
         const KorvanTextStyle style = labelStyle();
-        painter.setFont(style.font(this));
+        const QFont font = style.font(this);
+        const int textHeight = QFontMetrics(font).boundingRect(label, stackedTextFlags(), text()).height();
+        const double shift = std::max(0.0, (label.height() - textHeight) / 2.0);
+        if (!m_icon.isEmpty())
+            MaterialIcons::paint(&painter, stackedIconRect().translated(0, shift), m_icon, iconColor());
+        painter.setFont(font);
         painter.setPen(style.color);
-        painter.drawText(label, stackedTextFlags(), text());
+        painter.drawText(QRectF(label).translated(0, shift), stackedTextFlags(), text());
         return;
     }
     if (!m_icon.isEmpty()) {

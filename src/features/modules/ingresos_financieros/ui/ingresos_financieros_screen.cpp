@@ -217,8 +217,11 @@ public:
             ModuleListCardPaint::paintCheck(p, r, t, index.data(Qt::CheckStateRole).toInt() == Qt::Checked, activa);
         } else {
             const QRectF icono(r.center().x() - 12, r.center().y() - 12, 24, 24);
+            const auto *model = static_cast<const IngresosFilasModel *>(index.model());
             MaterialIcons::paint(p, icono, QStringLiteral("picture_as_pdf"),
-                                 index.data(Qt::ForegroundRole).value<QColor>());
+                                 tieneVoucher(model->recordAt(index.row()))
+                                     ? QColor(0xFF22C55E)
+                                     : korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.72));
         }
         p->restore();
     }
@@ -241,6 +244,8 @@ protected:
         const bool marcado =
             model()->headerData(logicalIndex, Qt::Horizontal, Qt::CheckStateRole).toInt() == Qt::Checked;
         p->save();
+        // The styled section leaves the painter clipped to nothing.
+        p->setClipRect(rect);
         p->setRenderHint(QPainter::Antialiasing);
         ModuleListCardPaint::paintCheck(p, QRectF(rect), KorvanTheme::of(this), marcado, hayBorradores);
         p->restore();
