@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include "theme/korvan_theme.h"
+#include <QImage>
 #include <QListView>
 #include <QTableView>
 #include <QTest>
@@ -138,6 +140,18 @@ private slots:
         QCOMPARE(s->filas()->headerData(IngresosFilasModel::seleccion, Qt::Horizontal, Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
         QVERIFY(s->filas()->headerData(IngresosFilasModel::seleccion, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+        {
+            // The header draws a filled tick box, not a character.
+            QHeaderView *cabecera = s->tabla()->horizontalHeader();
+            cabecera->viewport()->update();
+            const QImage imagen = cabecera->grab().toImage();
+            const QColor primario = KorvanTheme::of(cabecera).scheme.primary;
+            int rellenos = 0;
+            for (int x = 0; x < cabecera->sectionSize(0); ++x)
+                for (int y = 0; y < imagen.height(); ++y)
+                    rellenos += imagen.pixelColor(x, y) == primario ? 1 : 0;
+            QVERIFY2(rellenos >= 100, qPrintable(QString::number(rellenos)));
+        }
         QCOMPARE(s->fabEtiqueta(), QStringLiteral("Editar ingresos (2)"));
         runTask(s->pulsarFab());
         QTRY_COMPARE(lastToast(), QStringLiteral("Selecciona un solo ingreso en borrador para confirmar."));

@@ -18,6 +18,7 @@
 #include "manual_task.h"
 #include "manual_timers.h"
 #include "features/finance/ui/finanzas_adjunto_field.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_date_picker.h"
 
 #include <QApplication>
@@ -432,6 +433,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("POST", kCobros).size(), 1, 10000);
         const QByteArray body = f.service.requestsTo("POST", kCobros).first().body;
         QVERIFY2(body.contains(enviada), body.constData());
+    }
+
+    // On a phone the nature and method segments keep their labels whole:
+    // every word on one line of the segment, two lines at most.
+    void etiquetasEnteras_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("phone") << 390;
+        QTest::newRow("tablet") << 700;
+    }
+    void etiquetasEnteras()
+    {
+        QFETCH(int, ancho);
+        Fixture f;
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        sheet->setParent(nullptr);
+        sheet->resize(ancho, 1100);
+        sheet->show();
+        QTRY_VERIFY(sheet->width() == ancho);
+        QCoreApplication::processEvents();
+        const QList<FinanzasChoiceChip *> chips =
+            sheet->findChildren<FinanzasChoiceChip *>(QRegularExpression(QStringLiteral("^ingreso(Naturaleza|Metodo)_")));
+        QCOMPARE(chips.size(), 7);
+        for (const FinanzasChoiceChip *chip : chips) {
+            const QFontMetrics metrics(chip->labelStyle().font(chip));
+            const int interior = chip->width() - 2 * chip->look().insetHorizontal;
+            for (const QString &word : chip->label().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                QVERIFY2(metrics.horizontalAdvance(word) <= interior, qPrintable(chip->objectName() + ": " + word));
+            const QRect texto = metrics.boundingRect(QRect(0, 0, interior, 1000), Qt::TextWordWrap, chip->label());
+            QVERIFY2(texto.height() <= 2 * metrics.lineSpacing(), qPrintable(chip->objectName()));
+            QVERIFY2(chip->height() >= chip->look().iconSize + texto.height(), qPrintable(chip->objectName()));
+        }
+        delete sheet;
     }
 
     // The three stages drawn in both themes.
