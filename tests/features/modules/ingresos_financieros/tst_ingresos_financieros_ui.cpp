@@ -491,8 +491,19 @@ private slots:
                                     .object());
             c->estado = estado;
         }
+        // Two wallets, so the wallet row is drawn too.
+        for (const char *p : {"yape", "plin"}) {
+            BilleteraDigital b;
+            b.idBilletera = f.cuentas.billeteras.size() + 1;
+            b.idCuentaBancaria = 1;
+            b.plataforma = QString::fromLatin1(p);
+            b.esActivo = true;
+            f.cuentas.billeteras << b;
+        }
         RegistrarIngresoFinancieroSheet *sheet = f.openSheet(c);
         sheet->setParent(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget *>(QStringLiteral("ingresoBilletera_yape")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
         QCOMPARE(sheet->tituloView()->text(), c ? QStringLiteral("Editar ingreso administrativo")
                                                 : QStringLiteral("Registrar ingreso financiero"));
