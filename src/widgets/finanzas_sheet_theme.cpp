@@ -278,7 +278,13 @@ FinanzasChoiceChip *FinanzasSheetTheme::compactChoiceChip(QWidget *context, cons
     look.centred = options.alignToInputHeight;
     look.expand = options.expand;
     look.keepEnabledLook = options.preserveEnabledLook;
-    if (options.alignToInputHeight) {
+    look.stacked = options.stacked;
+    if (options.stacked) {
+        look.fontSize = 11;
+        look.iconSize = 18;
+        look.insetHorizontal = 6;
+        look.insetVertical = 6;
+    } else if (options.alignToInputHeight) {
         look.minHeight = 44; // the height of the sheet's inputs
         look.fontSize = 13;
         look.iconSize = 17;

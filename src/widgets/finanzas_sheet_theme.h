@@ -25,6 +25,7 @@ struct FinanzasCompactChipOptions
     bool alignToInputHeight = false;
     bool expand = false;
     bool preserveEnabledLook = false;
+    bool stacked = false; // icon above a two-line label
 };
 
 struct FinanzasRegistroFooterOptions

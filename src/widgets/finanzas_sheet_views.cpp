@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -327,8 +328,18 @@ KorvanTextStyle FinanzasChoiceChip::labelStyle() const
     return t.text.labelSmall.withSize(m_look.fontSize).withWeight(m_selected ? 700 : 500).withColor(color);
 }
 
+QRectF FinanzasChoiceChip::stackedIconRect() const
+{
+    return QRectF((width() - m_look.iconSize) / 2.0, m_look.insetVertical, m_look.iconSize, m_look.iconSize);
+}
+
 QRect FinanzasChoiceChip::labelRect() const
 {
+    if (m_look.stacked) {
+        const int top = m_look.insetVertical + m_look.iconSize + 4;
+        return QRect(m_look.insetHorizontal, top, std::max(0, width() - 2 * m_look.insetHorizontal),
+                     std::max(0, height() - top - m_look.insetVertical));
+    }
     const QFontMetricsF metrics(labelStyle().font(this));
     const int natural = int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     const int innerLeft = m_look.insetHorizontal;
@@ -343,6 +354,8 @@ QRect FinanzasChoiceChip::labelRect() const
 
 QString FinanzasChoiceChip::displayedLabel() const
 {
+    if (m_look.stacked)
+        return text(); // wrapped, never shortened: the width floor keeps every word whole
     const QFontMetricsF metrics(labelStyle().font(this));
     return metrics.elidedText(text(), Qt::ElideRight, labelRect().width());
 }
@@ -353,6 +366,17 @@ QSize FinanzasChoiceChip::sizeHint() const
     const QFont font = style.font(this);
     const QFontMetricsF metrics(font);
     const double textHeight = textLineHeight(style, font);
+    if (m_look.stacked) {
+        // Two lines of room always, so the segments of a row stand equal.
+        double widest = 0;
+        for (const QString &line : text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int w = 2 * m_look.insetHorizontal + std::max(m_look.iconSize, int(std::ceil(widest)) + 1);
+        int h = 2 * m_look.insetVertical + m_look.iconSize + 4 + int(std::ceil(2 * textHeight));
+        if (m_look.minHeight)
+            h = std::max(h, *m_look.minHeight);
+        return {w, h};
+    }
     const int w = 2 * m_look.insetHorizontal + iconRoom() + int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     int h = int(std::ceil(std::max<double>(m_look.iconSize, textHeight))) + 2 * m_look.insetVertical;
     if (m_look.minHeight)
@@ -363,6 +387,13 @@ QSize FinanzasChoiceChip::sizeHint() const
 QSize FinanzasChoiceChip::minimumSizeHint() const
 {
     const QFontMetricsF metrics(labelStyle().font(this));
+    if (m_look.stacked) {
+        // The longest word decides: narrower, a word would have to be cut.
+        double word = 0;
+        for (const QString &w : text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            word = std::max(word, metrics.horizontalAdvance(w));
+        return {2 * m_look.insetHorizontal + std::max(m_look.iconSize, int(std::ceil(word)) + 1), sizeHint().height()};
+    }
     const int w = 2 * m_look.insetHorizontal + iconRoom() + int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
     return {w, sizeHint().height()};
 }
@@ -400,6 +431,19 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
 
     const QRect label = labelRect();
+    if (m_look.stacked) {
+        // Icon and label stand as one block in the middle, one line or two.
+        const KorvanTextStyle style = labelStyle();
+        const QFont font = style.font(this);
+        const int textHeight = QFontMetrics(font).boundingRect(label, stackedTextFlags(), text()).height();
+        const double shift = std::max(0.0, (label.height() - textHeight) / 2.0);
+        if (!m_icon.isEmpty())
+            MaterialIcons::paint(&painter, stackedIconRect().translated(0, shift), m_icon, iconColor());
+        painter.setFont(font);
+        painter.setPen(style.color);
+        painter.drawText(QRectF(label).translated(0, shift), stackedTextFlags(), text());
+        return;
+    }
     if (!m_icon.isEmpty()) {
         const QRectF icon(label.left() - iconRoom(), (height() - m_look.iconSize) / 2.0, m_look.iconSize,
                           m_look.iconSize);

@@ -98,6 +98,9 @@ struct FinanzasChoiceChipLook
     int insetHorizontal = 8;
     int insetVertical = 5;
     bool keepEnabledLook = false;
+    // Icon above a centred label of up to two lines (broken at '\n' or
+    // between words), so narrow segments keep their whole label.
+    bool stacked = false;
 };
 
 // A small chip used as a radio option. Without an action it is read-only and,
@@ -136,6 +139,8 @@ protected:
 
 private:
     QRect labelRect() const;
+    QRectF stackedIconRect() const;
+    int stackedTextFlags() const { return Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap; }
     int iconGap() const { return m_look.centred ? 6 : 5; }
     // A chip that carries its label alone keeps no room for an icon.
     int iconRoom() const { return m_icon.isEmpty() ? 0 : m_look.iconSize + iconGap(); }

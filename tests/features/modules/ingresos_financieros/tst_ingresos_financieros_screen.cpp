@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include "theme/korvan_theme.h"
+#include <QImage>
 #include <QListView>
 #include <QTableView>
 #include <QTest>
@@ -135,6 +137,21 @@ private slots:
         QTest::mouseClick(s->tabla()->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(s->tabla()->horizontalHeader()->sectionViewportPosition(0) + 4, 8));
         QCOMPARE(s->estado().seleccionados, (QSet<qint64>{42, 43}));
+        QCOMPARE(s->filas()->headerData(IngresosFilasModel::seleccion, Qt::Horizontal, Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+        QVERIFY(s->filas()->headerData(IngresosFilasModel::seleccion, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+        {
+            // The header draws a filled tick box, not a character.
+            QHeaderView *cabecera = s->tabla()->horizontalHeader();
+            cabecera->viewport()->update();
+            const QImage imagen = cabecera->grab().toImage();
+            const QColor primario = KorvanTheme::of(cabecera).scheme.primary;
+            int rellenos = 0;
+            for (int x = 0; x < cabecera->sectionSize(0); ++x)
+                for (int y = 0; y < imagen.height(); ++y)
+                    rellenos += imagen.pixelColor(x, y) == primario ? 1 : 0;
+            QVERIFY2(rellenos >= 100, qPrintable(QString::number(rellenos)));
+        }
         QCOMPARE(s->fabEtiqueta(), QStringLiteral("Editar ingresos (2)"));
         runTask(s->pulsarFab());
         QTRY_COMPARE(lastToast(), QStringLiteral("Selecciona un solo ingreso en borrador para confirmar."));
@@ -142,6 +159,8 @@ private slots:
         QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {},
                           s->tabla()->visualRect(s->filas()->index(1, IngresosFilasModel::referencia)).center());
         QCOMPARE(s->fabEtiqueta(), QStringLiteral("Editar ingreso"));
+        QCOMPARE(s->filas()->headerData(IngresosFilasModel::seleccion, Qt::Horizontal, Qt::CheckStateRole).toInt(),
+                 int(Qt::PartiallyChecked));
         // The one ticked draft opens in the sheet, on the filter's account.
         bool cerrada = false;
         startDetached([](IngresosFinancierosScreen *sc, bool *fin) -> QCoro::Task<void> {
@@ -202,6 +221,9 @@ private slots:
         QVERIFY(!s->fab());
         QVERIFY(s->kpiStrip()->isHidden());
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("ingresosSinCuentas"))->isVisible());
+        const auto *banco = s->findChild<QLabel *>(QStringLiteral("ingresosSinCuentasIcono"));
+        QVERIFY(banco && banco->isVisible());
+        QCOMPARE(banco->pixmap().deviceIndependentSize().toSize(), QSize(56, 56));
         saveSnapshotsInThemes(s, QStringLiteral("ingresos_sin_cuentas"), {390, 700, 1280}, 600);
     }
 };

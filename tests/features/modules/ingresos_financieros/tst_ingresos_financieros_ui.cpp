@@ -18,8 +18,14 @@
 #include "manual_task.h"
 #include "manual_timers.h"
 #include "features/finance/ui/finanzas_adjunto_field.h"
+#include "widgets/finanzas_sheet_views.h"
+#include "widgets/korvan_date_picker.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include "ui_test_main.h"
@@ -36,12 +42,14 @@ using namespace test_support;
 
 namespace {
 
-// The sheet gets its accounts from its opener; the controller never reads them here.
+// The sheet gets its accounts from its opener; the controller never reads
+// them here. The wallets are the company's, none unless a test sets them.
 class SinCuentas final : public CuentasEmpresaSource
 {
 public:
     QCoro::Task<QList<CuentaBancaria>> listCuentas() override { co_return QList<CuentaBancaria>(); }
-    QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() override { co_return QList<BilleteraDigital>(); }
+    QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() override { co_return billeteras; }
+    QList<BilleteraDigital> billeteras;
     QCoro::Task<QList<InstrumentoFinanciero>> getInstrumentosPorTipo(QStringList) override
     {
         co_return QList<InstrumentoFinanciero>();
@@ -300,6 +308,166 @@ private slots:
         QCOMPARE(f.service.requestsTo("POST", kCobros).size(), 1);
     }
 
+    // The wallet chooser works on a copy: at most four ticked (a fifth tick
+    // is ignored), "Aplicar" puts the ticked ones in the grid in alphabetical
+    // order, "Cancelar" leaves the grid as it was.
+    void selectorBilleteras_data()
+    {
+        QTest::addColumn<QStringList>("quitar");
+        QTest::addColumn<QStringList>("poner");
+        QTest::addColumn<bool>("aplicar");
+        QTest::addColumn<QStringList>("grilla");
+        const QStringList primeras{"paypal", "plin", "wise", "yape"};
+        QTest::newRow("a fifth tick is ignored") << QStringList() << QStringList{"tunki"} << true << primeras;
+        QTest::newRow("one swapped for the fifth")
+            << QStringList{"yape"} << QStringList{"tunki", "yape"} << true << QStringList{"paypal", "plin", "tunki", "wise"};
+        QTest::newRow("two removed") << QStringList{"plin", "wise"} << QStringList() << true
+                                     << QStringList{"paypal", "yape"};
+        QTest::newRow("cancelled") << QStringList{"yape"} << QStringList{"tunki"} << false << primeras;
+    }
+    void selectorBilleteras()
+    {
+        QFETCH(QStringList, quitar);
+        QFETCH(QStringList, poner);
+        QFETCH(bool, aplicar);
+        QFETCH(QStringList, grilla);
+        Fixture f;
+        qint64 id = 0;
+        for (const char *p : {"yape", "plin", "paypal", "wise", "tunki"}) {
+            BilleteraDigital b;
+            b.idBilletera = ++id;
+            b.idCuentaBancaria = 1;
+            b.plataforma = QString::fromLatin1(p);
+            b.esActivo = true;
+            f.cuentas.billeteras << b;
+        }
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        const auto enGrilla = [sheet] {
+            QStringList out;
+            for (QWidget *w : sheet->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^ingresoBilletera_"))))
+                if (w->isVisibleTo(sheet))
+                    out << w->objectName().mid(QStringLiteral("ingresoBilletera_").size());
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(enGrilla(), (QStringList{"paypal", "plin", "wise", "yape"}), 5000);
+        auto *elegir = sheet->findChild<QToolButton *>(QStringLiteral("billeterasElegir"));
+        QVERIFY(elegir && elegir->isEnabled());
+        QTest::mouseClick(elegir, Qt::LeftButton);
+        const auto casilla = [](const QString &p) {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *c = qobject_cast<QCheckBox *>(w); c && c->isVisible() && c->objectName() == "ingresoFavorita_" + p)
+                    return c;
+            return static_cast<QCheckBox *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(casilla(QStringLiteral("tunki")), 5000);
+        QVERIFY(!casilla(QStringLiteral("tunki"))->isChecked());
+        // On the tick box itself: the label's right is outside the button.
+        const auto pulsar = [&](const QString &p) {
+            QCheckBox *c = casilla(p);
+            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
+        };
+        for (const QString &p : quitar) {
+            pulsar(p);
+            QVERIFY(!casilla(p)->isChecked());
+        }
+        for (const QString &p : poner)
+            pulsar(p);
+        int marcadas = 0;
+        for (const char *p : {"yape", "plin", "paypal", "wise", "tunki"})
+            marcadas += casilla(QString::fromLatin1(p))->isChecked() ? 1 : 0;
+        QCOMPARE(marcadas, std::min(4, 4 - int(quitar.size()) + int(poner.size())));
+        QCOMPARE(casilla(QStringLiteral("tunki"))->isChecked(), quitar.size() > 0 && poner.contains("tunki"));
+        if (aplicar) {
+            QPushButton *aplicarBoton = visibleButton(QStringLiteral("ingresoBilleterasAplicar"));
+            QVERIFY(aplicarBoton);
+            QTest::mouseClick(aplicarBoton, Qt::LeftButton);
+        } else {
+            QPushButton *cancelar = nullptr;
+            for (QWidget *w = casilla(QStringLiteral("tunki")); w && !cancelar; w = w->parentWidget())
+                for (QPushButton *b : w->findChildren<QPushButton *>())
+                    if (b->isVisible() && b->text() == QStringLiteral("Cancelar"))
+                        cancelar = b;
+            QVERIFY(cancelar);
+            QTest::mouseClick(cancelar, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!casilla(QStringLiteral("tunki")), 5000);
+        QTRY_COMPARE(enGrilla(), grilla);
+    }
+
+    // The date field opens the picker; a confirmed day is shown and sent, a
+    // cancelled pick keeps the day the sheet had.
+    void fechaElegida_data()
+    {
+        QTest::addColumn<bool>("confirmar");
+        QTest::addColumn<QString>("mostrada");
+        QTest::addColumn<QByteArray>("enviada");
+        QTest::newRow("confirmed") << true << QStringLiteral("05/03/2026") << QByteArray("\"fecha_cobro\":\"2026-03-05\"");
+        QTest::newRow("cancelled") << false << QStringLiteral("20/03/2026") << QByteArray("\"fecha_cobro\":\"2026-03-20\"");
+    }
+    void fechaElegida()
+    {
+        QFETCH(bool, confirmar);
+        QFETCH(QString, mostrada);
+        QFETCH(QByteArray, enviada);
+        Fixture f;
+        f.service.on("POST", kCobros, FakeResponse::json(200, "{\"data\":{\"id_cobro\":5,\"monto\":1}}"));
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->economicoField()->view() == SelectorEconomicoWidget::View::choice
+                                     && !sheet->economicoField()->loading(),
+                                 10000);
+        QCOMPARE(sheet->fechaEdit()->text(), QStringLiteral("20/03/2026"));
+        QTest::mouseClick(sheet->fechaEdit(), Qt::LeftButton);
+        const auto picker = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<KorvanDatePicker *>(w); d && d->isVisible())
+                    return d;
+            return static_cast<KorvanDatePicker *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(picker(), 5000);
+        picker()->calendar()->setSelectedDate(QDate(2026, 3, 5));
+        QTest::mouseClick(confirmar ? picker()->confirmButton() : picker()->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker(), 5000);
+        QTRY_COMPARE(sheet->fechaEdit()->text(), mostrada);
+        QTest::mouseClick(sheet->guardarButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("POST", kCobros).size(), 1, 10000);
+        const QByteArray body = f.service.requestsTo("POST", kCobros).first().body;
+        QVERIFY2(body.contains(enviada), body.constData());
+    }
+
+    // On a phone the nature and method segments keep their labels whole:
+    // every word on one line of the segment, two lines at most.
+    void etiquetasEnteras_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("phone") << 390;
+        QTest::newRow("tablet") << 700;
+    }
+    void etiquetasEnteras()
+    {
+        QFETCH(int, ancho);
+        Fixture f;
+        RegistrarIngresoFinancieroSheet *sheet = f.openSheet();
+        sheet->setParent(nullptr);
+        sheet->resize(ancho, 1100);
+        sheet->show();
+        QTRY_VERIFY(sheet->width() == ancho);
+        QCoreApplication::processEvents();
+        const QList<FinanzasChoiceChip *> chips =
+            sheet->findChildren<FinanzasChoiceChip *>(QRegularExpression(QStringLiteral("^ingreso(Naturaleza|Metodo)_")));
+        QCOMPARE(chips.size(), 7);
+        for (const FinanzasChoiceChip *chip : chips) {
+            const QFontMetrics metrics(chip->labelStyle().font(chip));
+            const int interior = chip->width() - 2 * chip->look().insetHorizontal;
+            for (const QString &word : chip->label().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                QVERIFY2(metrics.horizontalAdvance(word) <= interior, qPrintable(chip->objectName() + ": " + word));
+            const QRect texto = metrics.boundingRect(QRect(0, 0, interior, 1000), Qt::TextWordWrap, chip->label());
+            QVERIFY2(texto.height() <= 2 * metrics.lineSpacing(), qPrintable(chip->objectName()));
+            QVERIFY2(chip->height() >= chip->look().iconSize + texto.height(), qPrintable(chip->objectName()));
+        }
+        delete sheet;
+    }
+
     // The three stages drawn in both themes.
     void snapshots_data()
     {
@@ -323,8 +491,19 @@ private slots:
                                     .object());
             c->estado = estado;
         }
+        // Two wallets, so the wallet row is drawn too.
+        for (const char *p : {"yape", "plin"}) {
+            BilleteraDigital b;
+            b.idBilletera = f.cuentas.billeteras.size() + 1;
+            b.idCuentaBancaria = 1;
+            b.plataforma = QString::fromLatin1(p);
+            b.esActivo = true;
+            f.cuentas.billeteras << b;
+        }
         RegistrarIngresoFinancieroSheet *sheet = f.openSheet(c);
         sheet->setParent(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget *>(QStringLiteral("ingresoBilletera_yape")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->economicoField()->loading(), 10000);
         QCOMPARE(sheet->tituloView()->text(), c ? QStringLiteral("Editar ingreso administrativo")
                                                 : QStringLiteral("Registrar ingreso financiero"));

@@ -17,7 +17,9 @@
 #include "theme/korvan_theme_binding.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "widgets/finanzas_sheet_theme.h"
+#include "widgets/module_list_card_check.h"
 #include "widgets/module_screen_parts.h"
+#include "theme/material_icons.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -34,6 +36,7 @@
 namespace {
 
 const QString kTagPantalla = QStringLiteral("[IngresosFinancierosScreen]");
+constexpr int kIconoSinCuentas = 56;
 
 QString fechaTabla(const std::optional<QDate> &d)
 {
@@ -122,11 +125,10 @@ public:
         p->setBrush(t.scheme.surfaceContainerLow);
         p->drawRoundedRect(card, 14, 14);
         const QRect av = avatar(card);
-        p->setPen(tieneVoucher(c) ? QPen(QColor(0xFF22C55E), 2) : Qt::NoPen);
-        p->setBrush(t.scheme.primaryContainer);
-        p->drawEllipse(av);
-        p->setPen(t.scheme.onPrimaryContainer);
-        p->drawText(av, Qt::AlignCenter, QStringLiteral("$"));
+        ModuleListCardPaint::paintLeadingAvatar(p, av, t.scheme, QStringLiteral("receipt_long"),
+                                                tieneVoucher(c) ? std::optional<QColor>(QColor(0xFF22C55E))
+                                                                : std::nullopt,
+                                                false, false);
 
         const bool borrador = IngresosListado::esBorrador(c);
         const int left = av.right() + 12;
@@ -141,6 +143,7 @@ public:
         const QRect linea1(left, card.top() + 12, right - left, fm.height());
         p->drawText(linea1.adjusted(0, 0, -montoW - 8, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     fm.elidedText(c.conceptoFinancieroLabel(), Qt::ElideRight, linea1.width() - montoW - 8));
+        p->setPen(korvan_color::withAlpha(t.scheme.onSurface, IngresosFinancierosScreen::opacidadMontoTarjeta(t.dark)));
         p->drawText(linea1, Qt::AlignRight | Qt::AlignVCenter, montoText);
         f.setBold(false);
         p->setFont(f);
@@ -173,24 +176,80 @@ public:
         if (const QString m = metodoCard(c); !m.isEmpty())
             chip(m, t.scheme.primary);
         chip(operacionLabel(c), operacionColor(c));
-        if (borrador) {
-            const QRect tk = tick(card);
-            const bool on = m_estado.seleccionados.contains(c.idCobro);
-            p->setPen(QPen(on ? t.scheme.primary : t.scheme.outline, 2));
-            p->setBrush(on ? t.scheme.primary : Qt::transparent);
-            p->drawRoundedRect(tk, 4, 4);
-            if (on) {
-                p->setPen(QPen(t.scheme.onPrimary, 2));
-                p->drawLine(tk.left() + 5, tk.center().y(), tk.center().x() - 1, tk.bottom() - 6);
-                p->drawLine(tk.center().x() - 1, tk.bottom() - 6, tk.right() - 5, tk.top() + 6);
-            }
-        }
+        if (borrador)
+            ModuleListCardPaint::paintCheck(p, tick(card), t, m_estado.seleccionados.contains(c.idCobro), true);
         p->restore();
     }
 
 private:
     const IngresosListadoEstado &m_estado;
     QWidget *m_view;
+};
+
+// The wide table's tick and voucher cells: the same tick box as the cards and
+// the PDF icon in place of text; every other cell as the style draws it.
+class IngresoTablaDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == IngresosFilasModel::voucher || index.column() == IngresosFilasModel::seleccion)
+            s = s.expandedTo(QSize(IngresosFinancierosScreen::kToqueMinimo, IngresosFinancierosScreen::kToqueMinimo));
+        return s;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int col = index.column();
+        if (col != IngresosFilasModel::voucher && col != IngresosFilasModel::seleccion) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const KorvanThemeData t = KorvanTheme::of(option.widget);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF r(option.rect);
+        if (col == IngresosFilasModel::seleccion) {
+            const bool activa = index.flags().testFlag(Qt::ItemIsUserCheckable);
+            ModuleListCardPaint::paintCheck(p, r, t, index.data(Qt::CheckStateRole).toInt() == Qt::Checked, activa);
+        } else {
+            const QRectF icono(r.center().x() - 12, r.center().y() - 12, 24, 24);
+            const auto *model = static_cast<const IngresosFilasModel *>(index.model());
+            MaterialIcons::paint(p, icono, QStringLiteral("picture_as_pdf"),
+                                 tieneVoucher(model->recordAt(index.row()))
+                                     ? QColor(0xFF22C55E)
+                                     : korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.72));
+        }
+        p->restore();
+    }
+};
+
+// The header's tick column carries a real tick box: ticked when every draft
+// of the table is selected.
+class IngresoTablaHeader : public QHeaderView
+{
+public:
+    explicit IngresoTablaHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(p, rect, logicalIndex);
+        if (logicalIndex != IngresosFilasModel::seleccion || !model())
+            return;
+        const bool hayBorradores = model()->headerData(logicalIndex, Qt::Horizontal, IngresosFilasModel::kHayBorradoresRole).toBool();
+        const bool marcado =
+            model()->headerData(logicalIndex, Qt::Horizontal, Qt::CheckStateRole).toInt() == Qt::Checked;
+        p->save();
+        // The styled section leaves the painter clipped to nothing.
+        p->setClipRect(rect);
+        p->setRenderHint(QPainter::Antialiasing);
+        ModuleListCardPaint::paintCheck(p, QRectF(rect), KorvanTheme::of(this), marcado, hayBorradores);
+        p->restore();
+    }
 };
 
 } // namespace
@@ -208,22 +267,21 @@ QVariant IngresosFilasModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal)
         return {};
-    if (section == seleccion && role == Qt::CheckStateRole) {
+    if (section == seleccion && (role == Qt::CheckStateRole || role == kHayBorradoresRole)) {
         int borradores = 0, marcados = 0;
         for (const Cobro &c : records())
             if (IngresosListado::esBorrador(c)) {
                 ++borradores;
                 marcados += m_estado.seleccionados.contains(c.idCobro) ? 1 : 0;
             }
+        if (role == kHayBorradoresRole)
+            return borradores > 0;
         return borradores > 0 && marcados == borradores ? Qt::Checked : marcados > 0 ? Qt::PartiallyChecked : Qt::Unchecked;
     }
     if (role == Qt::TextAlignmentRole && (section == voucher || section == seleccion))
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
-    if (section == seleccion)
-        return headerData(section, orientation, Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("☑")
-                                                                                            : QStringLiteral("☐");
     static const QStringList titulos{QString(),          QStringLiteral("Fecha"),      QStringLiteral("Referencia"),
                                      QStringLiteral("Concepto"), QStringLiteral("Rubro"), QStringLiteral("Genérica"),
                                      QStringLiteral("Específica"), QStringLiteral("Monto"), QStringLiteral("Método"),
@@ -275,8 +333,6 @@ QVariant IngresosFilasModel::cellData(const Cobro &c, int column, int role) cons
         return formatAppCurrency(c.monto, c.moneda);
     case metodo:
         return c.metodo.trimmed().isEmpty() ? QStringLiteral("—") : c.metodo;
-    case voucher:
-        return QStringLiteral("PDF");
     case operacion:
         return operacionLabel(c);
     default:
@@ -362,7 +418,9 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     m_filas = new IngresosFilasModel(m_estado, this);
     m_tabla = new QTableView(this);
     m_tabla->setObjectName(QStringLiteral("ingresosTabla"));
+    m_tabla->setHorizontalHeader(new IngresoTablaHeader(m_tabla));
     m_tabla->setModel(m_filas);
+    m_tabla->setItemDelegate(new IngresoTablaDelegate(m_tabla));
     m_tabla->verticalHeader()->hide();
     m_tabla->setSelectionMode(QAbstractItemView::NoSelection);
     m_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -408,6 +466,10 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     m_sinCuentas->setObjectName(QStringLiteral("ingresosSinCuentas"));
     auto *sin = new QVBoxLayout(m_sinCuentas);
     sin->addStretch();
+    auto *banco = new QLabel(m_sinCuentas);
+    banco->setObjectName(QStringLiteral("ingresosSinCuentasIcono"));
+    banco->setAlignment(Qt::AlignCenter);
+    banco->setFixedHeight(kIconoSinCuentas);
     auto *titulo = new QLabel(QStringLiteral("Sin cuentas en Empresa"), m_sinCuentas);
     titulo->setAlignment(Qt::AlignCenter);
     auto *hint = new QLabel(QStringLiteral("Configura al menos una cuenta bancaria en el módulo Empresa para registrar "
@@ -415,11 +477,15 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
                             m_sinCuentas);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    followKorvanTheme(m_sinCuentas, [titulo, hint] {
+    followKorvanTheme(m_sinCuentas, [banco, titulo, hint] {
         const KorvanThemeData t = KorvanTheme::of(titulo);
+        banco->setPixmap(MaterialIcons::pixmap(QStringLiteral("account_balance_outlined"), kIconoSinCuentas,
+                                               t.scheme.onSurfaceVariant, banco->devicePixelRatioF()));
         t.text.titleMedium.withWeight(700).withColor(t.scheme.onSurface).applyTo(titulo);
         t.text.bodyMedium.withColor(t.scheme.onSurfaceVariant).applyTo(hint);
     });
+    sin->addWidget(banco);
+    sin->addSpacing(12);
     sin->addWidget(titulo);
     sin->addWidget(hint);
     sin->addStretch();

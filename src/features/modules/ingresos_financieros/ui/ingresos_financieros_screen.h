@@ -30,6 +30,8 @@ class IngresosFilasModel : public RecordSnapshotListModel<Cobro>
 public:
     enum Columna { seleccion, fecha, referencia, concepto, rubro, generica, especifica, monto, metodo, voucher,
                    operacion, columnas };
+    // Header role of the tick column: whether the table holds any draft.
+    static constexpr int kHayBorradoresRole = Qt::UserRole + 200;
     explicit IngresosFilasModel(const IngresosListadoEstado &estado, QObject *parent = nullptr);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -51,6 +53,10 @@ class IngresosFinancierosScreen : public MonthListScreen
 public:
     static inline const QString moduleId = QStringLiteral("fina_ingresos_administrativos");
     static constexpr int anchoTabla = 800;
+    // The voucher button's and the tick's least tap area in the table.
+    static constexpr int kToqueMinimo = 40;
+    // The card amount's opacity over the on-surface colour.
+    static constexpr double opacidadMontoTarjeta(bool dark) { return dark ? 0.94 : 0.88; }
 
     struct Deps
     {

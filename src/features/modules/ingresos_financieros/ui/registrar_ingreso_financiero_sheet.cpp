@@ -186,7 +186,7 @@ QWidget *RegistrarIngresoFinancieroSheet::buildOperacion()
                 m_control->state().elegirNaturaleza(id);
                 sync();
             },
-            false, {.expand = true});
+            false, {.expand = true, .stacked = true});
         chip->setObjectName(QStringLiteral("ingresoNaturaleza_") + id);
         fila->addWidget(chip, 1);
         m_naturalezas << chip;
@@ -210,7 +210,7 @@ QWidget *RegistrarIngresoFinancieroSheet::buildOperacion()
                 m_control->state().elegirMetodo(id);
                 sync();
             },
-            false, {.expand = true});
+            false, {.expand = true, .stacked = true});
         chip->setObjectName(QStringLiteral("ingresoMetodo_") + id);
         baseRow->addWidget(chip, 1);
         m_metodos << chip;
@@ -425,7 +425,7 @@ void RegistrarIngresoFinancieroSheet::syncMetodo()
                         m_control->state().elegirMetodo(id);
                         sync();
                     },
-                    false);
+                    false, {.expand = true, .stacked = true});
                 chip->setObjectName(QStringLiteral("ingresoBilletera_") + id);
                 l->addWidget(chip, 1);
                 m_billeterasChips << chip;
