@@ -16,6 +16,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "features/general/ui/expandable_search_toolbar.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/module_list_card_check.h"
 #include "widgets/module_screen_parts.h"
@@ -372,7 +373,7 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_cuenta = new QComboBox(header);
+    m_cuenta = new ElidedComboBox(header);
     m_cuenta->setObjectName(QStringLiteral("ingresosCuentaCombo"));
     m_cuenta->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cuenta->setMinimumContentsLength(8);
