@@ -385,6 +385,21 @@ void ModuleInlineStatusCellDelegate::paint(QPainter *painter, const QStyleOption
                                   index.data(StatusLabelColorRole).value<QColor>());
 }
 
+QSize ModuleInlineStatusCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QString icon = index.data(StatusIconRole).toString();
+    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+    if (icon.isEmpty())
+        return plain;
+    const QWidget *context = m_context ? m_context.data() : option.widget;
+    const KorvanTextStyle style = ModuleInlineStatusCell::labelStyleOf(
+        context, index.data(StatusColorRole).value<QColor>(), index.data(StatusLabelColorRole).value<QColor>());
+    const QFont font = style.font(context);
+    const int text = int(std::ceil(QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString()))) + 1;
+    const int width = ModuleInlineStatusCell::iconSize + ModuleInlineStatusCell::gap + text + 2 * kCellInset;
+    return {std::max(plain.width(), width), std::max(plain.height(), ModuleInlineStatusCell::iconSize)};
+}
+
 // ---- KorvanTableViews
 
 ModuleWideDataTableShell *KorvanTableViews::moduleWideDataTableShell(QWidget *parent, QAbstractScrollArea *table)

@@ -98,6 +98,9 @@ public:
 
     explicit ModuleInlineStatusCellDelegate(QWidget *context, QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Icon, gap and label with the cell's insets, so a column sized to its
+    // contents shows the label whole.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     QPointer<QWidget> m_context;

@@ -18,6 +18,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "widgets/elided_combo_box.h"
 #include "widgets/finanzas_sheet_theme.h"
+#include "widgets/module_data_table.h"
 #include "widgets/module_list_card_check.h"
 #include "widgets/module_screen_parts.h"
 #include "theme/material_icons.h"
@@ -67,6 +68,13 @@ QColor operacionColor(const Cobro &c)
     if (IngresosListado::esBorrador(c))
         return QColor(0xFF3B82F6);
     return IngresosListado::esAnulado(c) ? QColor(0xFF94A3B8) : QColor(0xFF22C55E);
+}
+
+QString operacionIcon(const Cobro &c)
+{
+    if (IngresosListado::esBorrador(c))
+        return QStringLiteral("edit_note");
+    return IngresosListado::esAnulado(c) ? QStringLiteral("block") : QStringLiteral("check_circle");
 }
 
 QString operacionTooltip(const Cobro &c)
@@ -311,8 +319,18 @@ QVariant IngresosFilasModel::cellData(const Cobro &c, int column, int role) cons
     }
     if (role == Qt::ForegroundRole && column == voucher)
         return tieneVoucher(c) ? QColor(0xFF22C55E) : QColor(0xB894A3B8);
-    if (role == Qt::ForegroundRole && column == operacion)
-        return operacionColor(c);
+    if (column == operacion) {
+        switch (role) {
+        case ModuleInlineStatusCellDelegate::StatusColorRole:
+            return operacionColor(c);
+        case ModuleInlineStatusCellDelegate::StatusIconRole:
+            return operacionIcon(c);
+        case ModuleInlineStatusCellDelegate::StatusLabelColorRole:
+            return KorvanTheme::of(qobject_cast<const QWidget *>(parent())).scheme.onSurface;
+        default:
+            break;
+        }
+    }
     if (role == Qt::TextAlignmentRole && column == voucher)
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
@@ -422,6 +440,7 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
     m_tabla->setHorizontalHeader(new IngresoTablaHeader(m_tabla));
     m_tabla->setModel(m_filas);
     m_tabla->setItemDelegate(new IngresoTablaDelegate(m_tabla));
+    m_tabla->setItemDelegateForColumn(IngresosFilasModel::operacion, new ModuleInlineStatusCellDelegate(this, m_tabla));
     m_tabla->verticalHeader()->hide();
     m_tabla->setSelectionMode(QAbstractItemView::NoSelection);
     m_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
