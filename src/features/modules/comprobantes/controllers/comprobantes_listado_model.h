@@ -5,6 +5,7 @@
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
+#include "features/general/periodo_filtro_utils.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
 #include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
@@ -12,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -215,6 +217,77 @@ public:
     // 1 pending, 2 partial, 3 complete or closed; none without a state.
     std::optional<int> estadoRendicionLineaAplicacionCodigo(const GastoPendiente &linea) const;
     bool lineaTieneComprobantesBorradorPendientes(const GastoPendiente &linea) const;
+
+    // --- KPI filters ------------------------------------------------------
+    // The eight card filters; none means no filter.
+    struct FiltrosKpi
+    {
+        std::optional<QString> tipoGasto;
+        std::optional<QString> ambito;
+        std::optional<QString> genericaKey;
+        std::optional<QString> especificaKey;
+        std::optional<QString> grupoKey;
+        std::optional<qint64> idEjecutora;
+        std::optional<QString> proveedorKey;
+        std::optional<QString> operacionFiscal;
+    };
+    enum class FiltroKpi { ninguno, tipo, ambito, generica, especifica, grupo, ejecutora, proveedor, operacionFiscal };
+    // The screen's filters, with `omitir` left out.
+    FiltrosKpi filtrosKpi(FiltroKpi omitir = FiltroKpi::ninguno) const;
+    // The filters the listings are built with: all but the operation.
+    FiltrosKpi filtrosKpiListado() const { return filtrosKpi(FiltroKpi::operacionFiscal); }
+
+    // The expense whose economic data stand for the row, or none.
+    std::optional<GastoPendiente> gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const;
+    static QString genericaKey(const GastoPendiente &gasto);
+    static QString especificaKey(const GastoPendiente &gasto);
+    static QString grupoKey(const GastoPendiente &gasto);
+    QString proveedorKpiKeyFromItem(const ComprobantesListadoItem &item) const;
+    // Tested in the order type, scope, generic, specific, group, executing
+    // unit, supplier, operation; stops at the first failure.
+    bool itemPasaFiltrosKpi(const ComprobantesListadoItem &item, const FiltrosKpi &filtros) const;
+    // "borrador", "confirmado", "por_definir"; any other value keeps the row.
+    bool itemPasaFiltroOperacionFiscal(const ComprobantesListadoItem &item, const QString &valor) const;
+    bool itemSinOperacionFiscalComprobante(const ComprobantesListadoItem &item) const;
+
+    // --- Search -----------------------------------------------------------
+    // The search text trimmed and lower-cased.
+    QString textoBusqueda() const { return busqueda.trimmed().toLower(); }
+    // The searched voucher id of an "id 12" search, or none.
+    std::optional<qint64> idBusqueda() const;
+    // Expense rows never match an id search.
+    bool gastoCoincideBusqueda(const GastoPendiente &gasto) const;
+    bool comprobanteCoincideBusqueda(const QJsonObject &comprobante) const;
+
+    // --- Canonical listing ------------------------------------------------
+    // The months the screen shows ("YYYY-MM"); none or empty is all months.
+    MesesSeleccion mesesFiltro;
+
+    // "fecha_emision" as an ISO date or date-time; none when blank or bad.
+    static std::optional<QDateTime> fechaComprobante(const QJsonObject &comprobante);
+    std::optional<QDate> fechaPagoDesdeCacheParaGasto(const GastoPendiente &gasto) const;
+    // The reference payment's date, else the expense's own date.
+    std::optional<QDate> fechaListadoPorRendirEfectiva(const GastoPendiente &gasto) const;
+    bool comprobanteEnPeriodo(const QJsonObject &comprobante) const;
+    bool gastoPendienteEnMes(const GastoPendiente &gasto) const;
+    // In period when the voucher's date or, failing that, the line's is.
+    bool filaCanonicaEnPeriodo(const GastoPendiente *linea, const QJsonObject *comprobante) const;
+    // Newest first; rows without a date last.
+    void ordenarPorFecha(QList<ComprobantesListadoItem> &filas) const;
+    static bool comprobanteConfirmadoEsAnclaPreferida(const QJsonObject &candidato,
+                                                      const std::optional<QJsonObject> &actual);
+    bool lineaEstaEnListadoParcialFiscal(const GastoPendiente &linea) const;
+
+    // Each thing to justify once: the line waiting for a voucher or the
+    // voucher that justifies it, sorted by date.
+    QList<ComprobantesListadoItem> listadoCanonico() const;
+    // Rendido: one row per justified expense key; one row per confirmed voucher.
+    QList<ComprobantesListadoItem> listadoRendidosTablaPorGasto() const;
+    QList<ComprobantesListadoItem> listadoRendidosPorComprobante() const;
+    QList<GastoPendiente> gastosCerradosSinComprobanteEnListado() const;
+    QList<GastoPendiente> gastosExentoComoPendienteEnListado() const;
+    // The rows of the state filter `estadoKpi`.
+    QList<ComprobantesListadoItem> listadoComprobantesBase() const;
 
 signals:
     void changed();
