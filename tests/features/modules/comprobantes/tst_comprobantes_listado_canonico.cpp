@@ -1,5 +1,7 @@
 #include "listado_fixture.h"
 
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+
 #include <QTest>
 #include "test_main.h"
 
@@ -21,6 +23,17 @@ private slots:
     void anclaPreferida();
     void fechas_data();
     void fechas();
+    void visible_data();
+    void visible();
+    void menuPago_data();
+    void menuPago();
+    void seleccion_data();
+    void seleccion();
+    void poda();
+    void normalizaFiltros_data();
+    void normalizaFiltros();
+    void normalizaVista_data();
+    void normalizaVista();
 };
 
 namespace {
@@ -33,12 +46,12 @@ QByteArray n(qint64 v)
 QByteArray linea(qint64 gasto, qint64 aplicacion, const char *monto)
 {
     return "{\"id_gasto\":" + n(gasto) + ",\"id_aplicacion\":" + n(aplicacion) + ",\"monto_aplicado_en_pago\":" + monto
-           + ",\"requiere_comprobante\":true}";
+           + ",\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true}";
 }
 
 QByteArray base(qint64 gasto, const char *fecha, const char *extra = "")
 {
-    return "{\"id_gasto\":" + n(gasto) + ",\"monto_total\":100,\"requiere_comprobante\":true,\"fecha_gasto\":\"" + fecha
+    return "{\"id_gasto\":" + n(gasto) + ",\"monto_total\":100,\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true,\"fecha_gasto\":\"" + fecha
            + "\"" + extra + "}";
 }
 
@@ -104,6 +117,75 @@ MesesSeleccion meses(const QString &texto)
 QJsonObject obj(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// Screen filters written "campo=valor;…" (campos: pago, proveedor, tipo,
+// ambito, grupo, ejecutora, operacion, busqueda, estado).
+void aplicar(ComprobantesListadoModel &m, const QString &filtros)
+{
+    for (const QString &par : filtros.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString campo = par.section(QLatin1Char('='), 0, 0);
+        const QString valor = par.section(QLatin1Char('='), 1);
+        if (campo == QLatin1String("pago"))
+            m.filtroPagoKey = valor;
+        else if (campo == QLatin1String("proveedor"))
+            m.kpiProveedorKey = valor;
+        else if (campo == QLatin1String("tipo"))
+            m.kpiTipoGasto = valor;
+        else if (campo == QLatin1String("ambito"))
+            m.kpiAmbito = valor;
+        else if (campo == QLatin1String("grupo"))
+            m.kpiGrupoKey = valor;
+        else if (campo == QLatin1String("ejecutora"))
+            m.kpiIdEjecutora = valor.toLongLong();
+        else if (campo == QLatin1String("operacion"))
+            m.kpiOperacionFiscal = valor;
+        else if (campo == QLatin1String("busqueda"))
+            m.busqueda = valor;
+        else if (campo == QLatin1String("estado"))
+            m.estadoKpi = valor.toInt();
+    }
+}
+
+QString filtrosDe(const ComprobantesListadoModel &m)
+{
+    QStringList out;
+    const auto poner = [&](const char *campo, const std::optional<QString> &v) {
+        if (v)
+            out << QString::fromLatin1(campo) + QLatin1Char('=') + *v;
+    };
+    poner("pago", m.filtroPagoKey);
+    poner("proveedor", m.kpiProveedorKey);
+    poner("tipo", m.kpiTipoGasto);
+    poner("ambito", m.kpiAmbito);
+    poner("grupo", m.kpiGrupoKey);
+    if (m.kpiIdEjecutora)
+        out << QStringLiteral("ejecutora=%1").arg(*m.kpiIdEjecutora);
+    poner("operacion", m.kpiOperacionFiscal);
+    return out.join(QLatin1Char(';'));
+}
+
+// The row named "c4" (a loaded voucher), "l201" (the application line) or
+// "g7" (a loaded expense), or a voucher given as JSON.
+ComprobantesListadoItem fila(const ComprobantesListadoModel &m, const QString &nombre)
+{
+    if (nombre.startsWith(QLatin1Char('{')))
+        return ComprobantesListadoItem::deComprobante(obj(nombre.toUtf8()));
+    const qint64 id = nombre.mid(1).toLongLong();
+    if (nombre.startsWith(QLatin1Char('c'))) {
+        for (const QJsonObject &c : m.comprobantes())
+            if (c.value(QStringLiteral("id_comprobante")).toInteger() == id)
+                return ComprobantesListadoItem::deComprobante(c);
+    } else if (nombre.startsWith(QLatin1Char('l'))) {
+        for (const GastoPendiente &l : m.lineasAplicacionRequierenComprobante())
+            if (l.idAplicacionPago == id)
+                return ComprobantesListadoItem::deGasto(l);
+    } else {
+        for (const GastoPendiente &g : m.gastosTodos())
+            if (g.idGasto == id)
+                return ComprobantesListadoItem::deGasto(g);
+    }
+    qFatal("no row %s", qPrintable(nombre));
 }
 
 } // namespace
@@ -286,6 +368,213 @@ void TstComprobantesListadoCanonico::fechas()
 }
 
 KORVAN_TEST_MAIN(TstComprobantesListadoCanonico)
+
+void TstComprobantesListadoCanonico::visible_data()
+{
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<QString>("esperado");
+    // An id search shows the voucher alone, annulled too, past every filter.
+    QTest::newRow("id search of an annulled voucher") << "busqueda=id: 11;tipo=eventual;pago=pago:10" << "c11";
+    QTest::newRow("id search of nothing") << "busqueda=id 404" << "";
+    // The economic filters reach the rows the canonical listing kept untested.
+    QTest::newRow("eventual drops the voucher without expense") << "estado=0;tipo=eventual" << "g5";
+    QTest::newRow("operation: drafts") << "estado=0;operacion=borrador" << "c2";
+    QTest::newRow("operation: confirmed") << "estado=0;operacion=confirmado" << "c6 c1 c4";
+    QTest::newRow("operation: to define keeps every line row") << "estado=0;operacion=por_definir" << "g7 g8 g5 g9";
+    QTest::newRow("operation: unknown keeps all") << "estado=0;operacion=otro" << "c6 c2 c1 g7 c4 g8 g5 g9";
+    QTest::newRow("payment filter") << "estado=0;pago=pago:10" << "c2 c1";
+    QTest::newRow("payment filter of a voucher without lines") << "estado=0;pago=pago:30" << "c6";
+    QTest::newRow("supplier unknown") << "estado=0;proveedor=sin" << "c6 c2 g7 c4 g8 g5 g9";
+}
+
+void TstComprobantesListadoCanonico::visible()
+{
+    QFETCH(QString, filtros);
+    QFETCH(QString, esperado);
+    Fixture f;
+    f.cargar(escenario());
+    aplicar(*f.model, filtros);
+    QCOMPARE(describir(f.model->listadoComprobantes()), esperado);
+}
+
+void TstComprobantesListadoCanonico::menuPago_data()
+{
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<bool>("agrupar");
+    // Cached para_todos payments are offered without rows; highest id first.
+    QTest::newRow("todos") << "estado=0" << "Todos los pagos|Pago-30|Pago-20|Pago-10|Pago-9" << true;
+    QTest::newRow("por rendir: one row per payment") << "estado=1" << "Todos los pagos|Pago-30|Pago-20|Pago-9" << false;
+    QTest::newRow("filtered payment with two rows") << "estado=0;pago=pago:10" << "Todos los pagos|Pago-30|Pago-20|Pago-10|Pago-9"
+                                                    << true;
+    QTest::newRow("filtered payment with one row") << "estado=0;pago=pago:20"
+                                                   << "Todos los pagos|Pago-30|Pago-20|Pago-10|Pago-9" << false;
+}
+
+void TstComprobantesListadoCanonico::menuPago()
+{
+    QFETCH(QString, filtros);
+    QFETCH(QString, menu);
+    QFETCH(bool, agrupar);
+    Fixture f;
+    f.cargar(escenario());
+    aplicar(*f.model, filtros);
+    const QList<ComprobantesListadoItem> base = f.model->listadoComprobantesBase();
+    const auto entradas = f.model->pagoFilterMenuEntries(base);
+    QStringList etiquetas;
+    for (const auto &e : entradas) {
+        etiquetas << e.etiqueta;
+        QVERIFY(e.habilitada);
+        QCOMPARE(e.valor, e.etiqueta == QLatin1String("Todos los pagos") ? ComprobantesListadoModel::kMenuPagoTodos
+                                                                          : QStringLiteral("pago:") + e.etiqueta.mid(5));
+    }
+    QCOMPARE(etiquetas.join(QLatin1Char('|')), menu);
+    QCOMPARE(f.model->puedeMostrarControlAgruparPorPago(base), agrupar);
+}
+
+void TstComprobantesListadoCanonico::seleccion_data()
+{
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<bool>("bloqueada");
+    QTest::addColumn<bool>("marcable");
+    QTest::newRow("confirmed voucher locked in Todos") << 0 << "c1" << "ap:101" << true << false;
+    QTest::newRow("confirmed voucher locked in Por rendir") << 1 << "c1" << "ap:101" << true << false;
+    QTest::newRow("draft voucher") << 0 << "c2" << "ap:102" << false << true;
+    QTest::newRow("draft voucher in Parcial") << 2 << "c2" << "ap:102" << false << true;
+    QTest::newRow("draft voucher in Rendido") << 3 << "c2" << "ap:102" << false << true;
+    QTest::newRow("confirmed voucher in Rendido is read only") << 3 << "c3" << "ap:102" << true << false;
+    // A para_todos line and its voucher share one key.
+    QTest::newRow("para_todos line under its confirmed voucher") << 1 << "l201" << "pago:20" << true << false;
+    QTest::newRow("para_todos voucher") << 0 << "c4" << "pago:20" << true << false;
+    QTest::newRow("para_todos voucher without lines") << 0 << "c6" << "pago:30" << true << false;
+    QTest::newRow("pending line with money to justify") << 1 << "l500" << "ap:500" << false << true;
+    QTest::newRow("closed expense") << 0 << "g7" << "g:7" << false << false;
+    QTest::newRow("exempt expense never paid") << 0 << "g8" << "g:8" << false << false;
+    QTest::newRow("annulled voucher locked") << 0 << "c11" << "g:6" << true << false;
+    QTest::newRow("annulled voucher locked in Parcial") << 2 << "c11" << "g:6" << true << false;
+    QTest::newRow("voucher of an unknown expense under a payment")
+        << 0 << R"({"id_comprobante":99,"id_pago":7,"id_gasto":15,"estado":"borrador"})" << "gasto:15:pago:7" << false
+        << true;
+    QTest::newRow("voucher naming no expense")
+        << 0 << R"({"id_comprobante":98,"id_pago":7,"estado":"borrador"})" << "" << false << false;
+}
+
+void TstComprobantesListadoCanonico::seleccion()
+{
+    QFETCH(int, estado);
+    QFETCH(QString, nombre);
+    QFETCH(QString, clave);
+    QFETCH(bool, bloqueada);
+    QFETCH(bool, marcable);
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = estado;
+    const ComprobantesListadoItem item = fila(*f.model, nombre);
+    QCOMPARE(f.model->claveSeleccion(item).value_or(QString()), clave);
+    QCOMPARE(f.model->comprobanteEstadoBloqueaSeleccion(item), bloqueada);
+    QCOMPARE(f.model->itemPermiteCheckbox(item), marcable);
+}
+
+void TstComprobantesListadoCanonico::poda()
+{
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = 0;
+    f.model->seleccionGastos = {QStringLiteral("ap:102"), QStringLiteral("ap:101"), QStringLiteral("ap:500"),
+                                QStringLiteral("pago:30"), QStringLiteral("g:7"), QStringLiteral("zzz")};
+    f.model->seleccionComprobantes = {2, 3};
+    f.model->pruneSeleccionRespectoListado(f.model->listadoComprobantes());
+    QCOMPARE(f.model->seleccionGastos, (QSet<QString>{QStringLiteral("ap:102"), QStringLiteral("ap:500")}));
+    QVERIFY(f.model->seleccionComprobantes.isEmpty());
+    // A row the search hides leaves the selection.
+    f.model->busqueda = QStringLiteral("peaje");
+    f.model->pruneSeleccionRespectoListado(f.model->listadoComprobantes());
+    QCOMPARE(f.model->seleccionGastos, QSet<QString>{QStringLiteral("ap:500")});
+    // Rendido keeps draft vouchers only, by id; its rows are confirmed here.
+    f.model->busqueda.clear();
+    f.model->estadoKpi = 3;
+    f.model->seleccionComprobantes = {1, 3};
+    f.model->pruneSeleccionRespectoListado(f.model->listadoComprobantes());
+    QVERIFY(f.model->seleccionComprobantes.isEmpty());
+}
+
+void TstComprobantesListadoCanonico::normalizaFiltros_data()
+{
+    QTest::addColumn<QString>("antes");
+    QTest::addColumn<QString>("despues");
+    QTest::newRow("payment out of the menu") << "pago=pago:77" << "";
+    QTest::newRow("cached para_todos payment stays") << "pago=pago:30" << "pago=pago:30";
+    QTest::newRow("payment of the rows stays") << "pago=pago:10" << "pago=pago:10";
+    QTest::newRow("payment of another state's rows") << "estado=1;pago=pago:10" << "";
+    QTest::newRow("group nobody has, type stays") << "tipo=eventual;grupo=grp:x" << "tipo=eventual";
+    QTest::newRow("type and unit that fit together") << "tipo=eventual;ejecutora=3" << "tipo=eventual;ejecutora=3";
+    QTest::newRow("stale unit takes the type along") << "tipo=eventual;ejecutora=4" << "";
+    QTest::newRow("rows without unit") << "ejecutora=-1" << "ejecutora=-1";
+    QTest::newRow("administrative: nobody") << "ambito=administrativo" << "";
+    QTest::newRow("operativo") << "ambito=operativo" << "ambito=operativo";
+    QTest::newRow("operation of a draft") << "operacion=borrador" << "operacion=borrador";
+    QTest::newRow("unknown operation") << "operacion=otro" << "";
+    QTest::newRow("operation no row has") << "estado=1;operacion=confirmado" << "";
+    QTest::newRow("supplier present") << "proveedor=ruc:20100070970" << "proveedor=ruc:20100070970";
+    QTest::newRow("supplier gone") << "proveedor=nom:otro" << "";
+    // The type is tested first, under the supplier: it goes, the supplier stays.
+    QTest::newRow("type no row of the supplier has") << "proveedor=ruc:20100070970;tipo=eventual"
+                                                     << "proveedor=ruc:20100070970";
+}
+
+void TstComprobantesListadoCanonico::normalizaFiltros()
+{
+    QFETCH(QString, antes);
+    QFETCH(QString, despues);
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = 0;
+    aplicar(*f.model, antes);
+    f.model->normalizeFiltroPagoSiInvalido();
+    QCOMPARE(filtrosDe(*f.model), despues);
+}
+
+void TstComprobantesListadoCanonico::normalizaVista_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("per voucher outside Rendido") << 2 << "estado=0" << 0;
+    QTest::newRow("per payment outside Rendido") << 3 << "estado=1" << 0;
+    QTest::newRow("per payment in Rendido") << 3 << "estado=3" << 3;
+    QTest::newRow("per voucher in Rendido with nothing left") << 2 << "estado=3;pago=pago:9" << 0;
+    QTest::newRow("grouped with two rows of a payment") << 1 << "estado=0" << 1;
+    QTest::newRow("grouped with one row per payment") << 1 << "estado=1" << 0;
+    QTest::newRow("by dossier with rows") << 4 << "estado=0" << 4;
+    QTest::newRow("by dossier with nothing") << 4 << "estado=0;busqueda=zzz" << 0;
+    QTest::newRow("flat") << 0 << "estado=2" << 0;
+}
+
+void TstComprobantesListadoCanonico::normalizaVista()
+{
+    QFETCH(int, modo);
+    QFETCH(QString, filtros);
+    QFETCH(int, esperado);
+    Fixture f;
+    f.cargar(escenario());
+    FinanzasPeriodoStore store;
+    store.setVistaModoComprobantesPara(modo);
+    f.model->setPeriodoStore(&store);
+    aplicar(*f.model, filtros);
+    f.model->normalizeVistaModoSiInvalido();
+    // Changed after the frame, not inside it.
+    QCOMPARE(store.vistaModoComprobantesPara(), modo);
+    QCoreApplication::processEvents();
+    QCOMPARE(store.vistaModoComprobantesPara(), esperado);
+    // Gone with the model: nothing is left to run.
+    store.setVistaModoComprobantesPara(modo);
+    f.model->normalizeVistaModoSiInvalido();
+    f.model.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(store.vistaModoComprobantesPara(), modo);
+}
 
 } // namespace tst_comprobantes_listado_canonico
 #include "tst_comprobantes_listado_canonico.moc"

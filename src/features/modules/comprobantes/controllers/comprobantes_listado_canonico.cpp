@@ -8,6 +8,9 @@
 #include "features/modules/comprobantes/domain/comprobantes_listado_query.h"
 #include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 #include "features/modules/finanzas/finanzas_id_search.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -657,4 +660,410 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesBase
         return f.gasto() && lineaEstaEnListadoParcialFiscal(*f.gasto());
     };
     return filtrarListadoCanonico<Fila>(canon, {}, {}, filtro, esPendiente, esBorrador, nullptr);
+}
+
+// --- Listing filters -----------------------------------------------------
+
+std::optional<qint64> ComprobantesListadoModel::idPagoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const
+{
+    std::optional<qint64> p;
+    if (const GastoPendiente *g = item.gasto())
+        p = idPagoOperacionDeGasto(*g);
+    else if (const QJsonObject *c = item.comprobante())
+        p = idPagoOperacionParaComprobanteRow(*c);
+    return p.value_or(0) > 0 ? p : std::nullopt;
+}
+
+QString ComprobantesListadoModel::pagoFiltroOperacionKey(const ComprobantesListadoItem &item) const
+{
+    const std::optional<qint64> p = idPagoOperacionDesdeItemListado(item);
+    return p ? QStringLiteral("pago:%1").arg(*p) : QStringLiteral("__sin_pago__");
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::applyFiltroPago(const QList<ComprobantesListadoItem> &filas) const
+{
+    if (!filtroPagoKey)
+        return filas;
+    QList<ComprobantesListadoItem> out;
+    for (const ComprobantesListadoItem &f : filas)
+        if (pagoFiltroOperacionKey(f) == *filtroPagoKey)
+            out.append(f);
+    return out;
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::applyFiltroProveedor(const QList<ComprobantesListadoItem> &filas) const
+{
+    if (!kpiProveedorKey)
+        return filas;
+    QList<ComprobantesListadoItem> out;
+    for (const ComprobantesListadoItem &f : filas)
+        if (proveedorKpiKeyFromItem(f) == *kpiProveedorKey)
+            out.append(f);
+    return out;
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::applyFiltrosEconomicos(const QList<ComprobantesListadoItem> &filas) const
+{
+    FiltrosKpi f = filtrosKpi();
+    f.proveedorKey.reset();
+    f.operacionFiscal.reset();
+    if (!f.tipoGasto && !f.ambito && !f.genericaKey && !f.especificaKey && !f.grupoKey && !f.idEjecutora)
+        return filas;
+    QList<ComprobantesListadoItem> out;
+    for (const ComprobantesListadoItem &i : filas)
+        if (itemPasaFiltrosKpi(i, f))
+            out.append(i);
+    return out;
+}
+
+namespace {
+
+std::optional<qint64> idDeClavePago(const QString &clave)
+{
+    if (!clave.startsWith(QLatin1String("pago:")))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = clave.mid(5).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+} // namespace
+
+QString ComprobantesListadoModel::etiquetaFiltroPagoSoloId(const QString &clave)
+{
+    const std::optional<qint64> id = idDeClavePago(clave);
+    return id.value_or(0) >= 1 ? QStringLiteral("Pago-%1").arg(*id) : clave;
+}
+
+QList<ComprobantesListadoModel::EntradaMenuPago>
+ComprobantesListadoModel::pagoFilterMenuEntries(const QList<ComprobantesListadoItem> &filas) const
+{
+    QStringList claves;
+    QSet<QString> vistas;
+    const auto agregar = [&](const QString &k) {
+        if (!vistas.contains(k)) {
+            vistas.insert(k);
+            claves.append(k);
+        }
+    };
+    for (const ComprobantesListadoItem &f : filas) {
+        const QString k = pagoFiltroOperacionKey(f);
+        if (idDeClavePago(k).value_or(0) > 0)
+            agregar(k);
+    }
+    for (const Pago &p : m_pagos)
+        if (pagoMetaEsModoParaTodos(&p) || pagoMetaEsModoAgrupacionLibre(&p))
+            agregar(QStringLiteral("pago:%1").arg(p.idPago));
+    std::stable_sort(claves.begin(), claves.end(), [](const QString &a, const QString &b) {
+        return idDeClavePago(a).value_or(0) > idDeClavePago(b).value_or(0);
+    });
+    QList<EntradaMenuPago> out{{kMenuPagoTodos, QStringLiteral("Todos los pagos"), true}};
+    for (const QString &k : std::as_const(claves))
+        out.append({k, etiquetaFiltroPagoSoloId(k), true});
+    return out;
+}
+
+QHash<QString, int> ComprobantesListadoModel::conteoPorClavePago(const QList<ComprobantesListadoItem> &filas) const
+{
+    QHash<QString, int> out;
+    for (const ComprobantesListadoItem &f : filas) {
+        const QString k = pagoFiltroOperacionKey(f);
+        if (k != QLatin1String("__sin_pago__"))
+            ++out[k];
+    }
+    return out;
+}
+
+bool ComprobantesListadoModel::puedeMostrarControlAgruparPorPago(const QList<ComprobantesListadoItem> &filas) const
+{
+    const QHash<QString, int> conteo = conteoPorClavePago(filas);
+    if (filtroPagoKey)
+        return conteo.value(*filtroPagoKey) > 1;
+    return std::any_of(conteo.cbegin(), conteo.cend(), [](int c) { return c > 1; });
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesSinFiltroPago() const
+{
+    return applyFiltroProveedor(applyFiltrosEconomicos(listadoComprobantesBase()));
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantes() const
+{
+    if (const std::optional<qint64> id = idBusqueda()) {
+        // Only the voucher itself, whatever else is set.
+        for (const QJsonObject &c : m_comprobantes)
+            if (cj::entero(c.value(QStringLiteral("id_comprobante"))) == id)
+                return {ComprobantesListadoItem::deComprobante(c)};
+        return {};
+    }
+    QList<ComprobantesListadoItem> filas = listadoComprobantesSinFiltroPago();
+    if (kpiOperacionFiscal) {
+        QList<ComprobantesListadoItem> out;
+        for (const ComprobantesListadoItem &f : filas)
+            if (itemPasaFiltroOperacionFiscal(f, *kpiOperacionFiscal))
+                out.append(f);
+        filas = std::move(out);
+    }
+    return applyFiltroPago(filas);
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoDocumentosFiscalesRendidosFiltrado() const
+{
+    return applyFiltroPago(applyFiltroProveedor(applyFiltrosEconomicos(listadoRendidosPorComprobante())));
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::comprobantesKpiParcial(FiltroKpi omitir) const
+{
+    const FiltrosKpi f = filtrosKpi(omitir);
+    QList<ComprobantesListadoItem> out;
+    for (const ComprobantesListadoItem &i : listadoComprobantesBase())
+        if (itemPasaFiltrosKpi(i, f))
+            out.append(i);
+    return out;
+}
+
+// --- Selection -----------------------------------------------------------
+
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const
+{
+    if (const GastoPendiente *g = item.gasto())
+        return *g;
+    const QJsonObject *c = item.comprobante();
+    if (!c)
+        return std::nullopt;
+    if (std::optional<GastoPendiente> g = gastoVinculadoPorComprobante(*c))
+        return g;
+    return lineaAplicacionDesdeComprobante(*c);
+}
+
+std::optional<QString> ComprobantesListadoModel::claveSeleccion(const ComprobantesListadoItem &item) const
+{
+    if (const std::optional<GastoPendiente> g = gastoOperacionDesdeItemListado(item))
+        return filaRendicionFiscalParaGasto(*g).groupingKey();
+    const QJsonObject *c = item.comprobante();
+    if (!c)
+        return std::nullopt;
+    const qint64 p = idPagoDeTexto(*c).value_or(0);
+    if (p > 0 && pagoMetaEsModoParaTodos(pagoDesdeCache(p)))
+        return QStringLiteral("pago:%1").arg(p);
+    const std::optional<qint64> g = primerIdGastoDesdeComprobanteCanonico(*c);
+    if (!g)
+        return std::nullopt;
+    return p > 0 ? QStringLiteral("gasto:%1:pago:%2").arg(*g).arg(p) : QStringLiteral("g:%1").arg(*g);
+}
+
+bool ComprobantesListadoModel::comprobanteEstadoBloqueaSeleccion(const ComprobantesListadoItem &item) const
+{
+    if (estadoKpi == 2) {
+        if (const GastoPendiente *g = item.gasto(); g && lineaEstaEnListadoParcialFiscal(*g))
+            return false;
+        if (const QJsonObject *c = item.comprobante(); c && estadoFilaCpe(*c) == QLatin1String("borrador"))
+            return false;
+    }
+    const QString e = estadoComprobanteFilaItem(item).value_or(QString());
+    return e == QLatin1String("confirmado") || e == QLatin1String("anulado");
+}
+
+bool ComprobantesListadoModel::itemPermiteSeleccionEnVistaRendido(const ComprobantesListadoItem &item) const
+{
+    return !comprobanteEstadoBloqueaSeleccion(item) && estadoComprobanteFilaItem(item) == QLatin1String("borrador");
+}
+
+bool ComprobantesListadoModel::itemPermiteCheckbox(const ComprobantesListadoItem &item) const
+{
+    if (comprobanteEstadoBloqueaSeleccion(item))
+        return false;
+    const std::optional<QString> k = claveSeleccion(item);
+    return k && tablaPermiteSeleccionParaCompletarRendicion(item, *k);
+}
+
+namespace {
+
+// Something is left between paid and justified (both above 0 paid).
+bool quedaPorJustificar(Decimal pagado, Decimal rendido)
+{
+    const Decimal diff = pagado - rendido;
+    if (rendido > kUmbralLineaAbierta)
+        return pagado.rounded(2) != rendido.rounded(2) || diff > kUmbralLineaAbierta;
+    return diff > Decimal::fromUnits(100);
+}
+
+bool cerradaParaRendir(const GastoPendiente &g)
+{
+    return !g.requiereComprobanteDefinido || g.comprobanteNoAplica() || g.cierreExcepcionRendicionRegistrado();
+}
+
+} // namespace
+
+bool ComprobantesListadoModel::tablaPermiteSeleccionParaCompletarRendicion(const ComprobantesListadoItem &item,
+                                                                           const QString &clave) const
+{
+    const Decimal kCentavo = Decimal::fromUnits(100);
+    if (estadoKpi == 3)
+        return itemPermiteSeleccionEnVistaRendido(item);
+    if (estadoKpi == 2) {
+        if (const GastoPendiente *g = item.gasto()) {
+            if (!cerradaParaRendir(*g) && lineaEstaEnListadoParcialFiscal(*g))
+                return true;
+        } else {
+            return !comprobanteEstadoBloqueaSeleccion(item);
+        }
+    }
+    const QJsonObject *c = item.comprobante();
+    if (c) {
+        if (comprobanteEstadoBloqueaSeleccion(item))
+            return false;
+        if (estadoComprobanteFilaItem(item) == QLatin1String("borrador"))
+            return true;
+    }
+    const std::optional<GastoPendiente> x = c ? gastoVinculadoPorComprobante(*c) : std::optional(*item.gasto());
+    if (x && cerradaParaRendir(*x))
+        return false;
+    if (!c) {
+        const Decimal pagado = pagadoRendicionFiscalParaGasto(*x);
+        if (!(pagado > Decimal()))
+            return false;
+        if (porRendirMontoGlassFabParaGasto(*x) > kCentavo)
+            return true;
+        return quedaPorJustificar(pagado, rendidoFiscalTablaParaGasto(*x));
+    }
+    if (!x) {
+        if (!clave.startsWith(QLatin1String("g:")))
+            return false;
+        bool ok = false;
+        const qint64 id = clave.mid(2).toLongLong(&ok);
+        if (!ok || id <= 0)
+            return false;
+        const Decimal pagado = pagadoTesoreriaParaIdGasto(id);
+        if (!(pagado > Decimal()))
+            return false;
+        Decimal rendido;
+        if (const std::optional<GastoPendiente> local = gastoPendienteLocalParaId(id))
+            rendido = montosFiscalesLineaScoped(m_comprobantes, idPagoOperacionDeGasto(*local), *local).rendido;
+        return quedaPorJustificar(pagado, rendido);
+    }
+    const MontosFiscalesOperacion m =
+        montosFiscalesParaFila(m_comprobantes, filaRendicionFiscalParaGasto(*x), lineasAplicacionRequierenComprobante(), m_pagos);
+    if (m.pagado > Decimal())
+        return m.porRendir() > kCentavo;
+    return quedaPorJustificar(m.pagado, m.rendido);
+}
+
+void ComprobantesListadoModel::pruneSeleccionRespectoListado(const QList<ComprobantesListadoItem> &visible)
+{
+    if (estadoKpi != 3)
+        seleccionComprobantes.clear();
+    QSet<QString> claves;
+    QSet<qint64> ids;
+    for (const ComprobantesListadoItem &f : visible) {
+        const std::optional<QString> k = claveSeleccion(f);
+        if (estadoKpi == 3 && f.comprobante()) {
+            const qint64 id = cj::entero(f.comprobante()->value(QStringLiteral("id_comprobante"))).value_or(0);
+            if (id > 0 && !comprobanteEstadoBloqueaSeleccion(f) && k && tablaPermiteSeleccionParaCompletarRendicion(f, *k))
+                ids.insert(id);
+        } else if (k && tablaPermiteSeleccionParaCompletarRendicion(f, *k)) {
+            claves.insert(*k);
+        }
+    }
+    seleccionGastos.intersect(claves);
+    seleccionComprobantes.intersect(ids);
+}
+
+// --- Normalisation -------------------------------------------------------
+
+int ComprobantesListadoModel::vistaModo() const
+{
+    return m_periodoStore ? m_periodoStore->vistaModoComprobantesPara() : 0;
+}
+
+void ComprobantesListadoModel::normalizeFiltroPagoSiInvalido()
+{
+    // Each set filter against the rows built without it, in this order; a
+    // filter cleared earlier no longer narrows the later tests.
+    const auto algunaFila = [&](FiltroKpi omitir, const auto &cumple) {
+        for (const ComprobantesListadoItem &i : comprobantesKpiParcial(omitir))
+            if (cumple(i, gastoParaFiltrosKpi(i)))
+                return true;
+        return false;
+    };
+    using G = std::optional<GastoPendiente>;
+    if (kpiGrupoKey && !algunaFila(FiltroKpi::grupo, [&](const auto &, const G &g) { return g && grupoKey(*g) == *kpiGrupoKey; }))
+        kpiGrupoKey.reset();
+    if (kpiTipoGasto
+        && !algunaFila(FiltroKpi::tipo, [&](const auto &, const G &g) { return g && g->tipoGasto == *kpiTipoGasto; }))
+        kpiTipoGasto.reset();
+    if (kpiAmbito && !algunaFila(FiltroKpi::ambito, [&](const auto &, const G &g) {
+            return g
+                   && (g->economicoAmbito == QLatin1String("administrativo"))
+                          == (*kpiAmbito == QLatin1String("administrativo"));
+        }))
+        kpiAmbito.reset();
+    if (kpiGenericaKey
+        && !algunaFila(FiltroKpi::generica, [&](const auto &, const G &g) { return g && genericaKey(*g) == *kpiGenericaKey; }))
+        kpiGenericaKey.reset();
+    if (kpiEspecificaKey && !algunaFila(FiltroKpi::especifica, [&](const auto &, const G &g) {
+            return g && especificaKey(*g) == *kpiEspecificaKey;
+        }))
+        kpiEspecificaKey.reset();
+    if (kpiIdEjecutora && !algunaFila(FiltroKpi::ejecutora, [&](const auto &, const G &g) {
+            return *kpiIdEjecutora == -1 ? !g || !g->idEjecutora : g && g->idEjecutora == kpiIdEjecutora;
+        }))
+        kpiIdEjecutora.reset();
+    if (kpiOperacionFiscal) {
+        const bool conocido = *kpiOperacionFiscal == QLatin1String("borrador")
+                              || *kpiOperacionFiscal == QLatin1String("confirmado")
+                              || *kpiOperacionFiscal == QLatin1String("por_definir");
+        if (!conocido || !algunaFila(FiltroKpi::operacionFiscal, [&](const ComprobantesListadoItem &i, const G &) {
+                return itemPasaFiltroOperacionFiscal(i, *kpiOperacionFiscal);
+            }))
+            kpiOperacionFiscal.reset();
+    }
+    // Both remaining tests read the base listing: it is built once.
+    const QList<ComprobantesListadoItem> base = listadoComprobantesBase();
+    if (kpiProveedorKey) {
+        const QList<ComprobantesListadoItem> filas = applyFiltrosEconomicos(base);
+        if (std::none_of(filas.cbegin(), filas.cend(),
+                         [&](const ComprobantesListadoItem &i) { return proveedorKpiKeyFromItem(i) == *kpiProveedorKey; }))
+            kpiProveedorKey.reset();
+    }
+    if (filtroPagoKey) {
+        const QList<EntradaMenuPago> menu = pagoFilterMenuEntries(base);
+        if (std::none_of(menu.cbegin(), menu.cend(), [&](const EntradaMenuPago &e) { return e.valor == *filtroPagoKey; }))
+            filtroPagoKey.reset();
+    }
+    normalizeVistaModoSiInvalido();
+    pruneSeleccionRespectoListado(listadoComprobantes());
+}
+
+int ComprobantesListadoModel::vistaModoNormalizado() const
+{
+    const int m = vistaModo();
+    if ((m == 2 || m == 3) && estadoKpi != 3)
+        return 0;
+    if (m == 1 && !puedeMostrarControlAgruparPorPago(listadoComprobantes()))
+        return 0;
+    if (m == 4 && listadoComprobantes().isEmpty())
+        return 0;
+    if ((m == 2 || m == 3) && listadoDocumentosFiscalesRendidosFiltrado().isEmpty())
+        return 0;
+    return m;
+}
+
+void ComprobantesListadoModel::normalizeVistaModoSiInvalido()
+{
+    if (!m_periodoStore)
+        return;
+    const int destino = vistaModoNormalizado();
+    if (destino == vistaModo())
+        return;
+    // Not while the frame that found it is still being built.
+    QTimer::singleShot(0, this, [this, destino] {
+        if (m_periodoStore)
+            m_periodoStore->setVistaModoComprobantesPara(destino);
+    });
+}
+
+void ComprobantesListadoModel::setPeriodoStore(FinanzasPeriodoStore *store)
+{
+    m_periodoStore = store;
 }

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -25,6 +26,7 @@
 #include <optional>
 
 class ComprobantesApi;
+class FinanzasPeriodoStore;
 
 // Readers of voucher rows the listing shares with the voucher sheet.
 namespace comprobantes_listado {
@@ -289,6 +291,62 @@ public:
     // The rows of the state filter `estadoKpi`.
     QList<ComprobantesListadoItem> listadoComprobantesBase() const;
 
+    // --- Listing filters --------------------------------------------------
+    // "pago:" and the row's payment operation, or "__sin_pago__".
+    QString pagoFiltroOperacionKey(const ComprobantesListadoItem &item) const;
+    std::optional<qint64> idPagoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const;
+    QList<ComprobantesListadoItem> applyFiltroPago(const QList<ComprobantesListadoItem> &filas) const;
+    QList<ComprobantesListadoItem> applyFiltroProveedor(const QList<ComprobantesListadoItem> &filas) const;
+    QList<ComprobantesListadoItem> applyFiltrosEconomicos(const QList<ComprobantesListadoItem> &filas) const;
+    struct EntradaMenuPago
+    {
+        QString valor;
+        QString etiqueta;
+        bool habilitada = true;
+        bool operator==(const EntradaMenuPago &) const = default;
+    };
+    static inline const QString kMenuPagoTodos = QStringLiteral("__menu_pago_todos__");
+    // "Todos los pagos", then every payment of the rows and every para_todos
+    // or free-grouping payment of the cache, highest id first.
+    QList<EntradaMenuPago> pagoFilterMenuEntries(const QList<ComprobantesListadoItem> &filas) const;
+    static QString etiquetaFiltroPagoSoloId(const QString &clave);
+    QHash<QString, int> conteoPorClavePago(const QList<ComprobantesListadoItem> &filas) const;
+    bool puedeMostrarControlAgruparPorPago(const QList<ComprobantesListadoItem> &filas) const;
+
+    // The base after the economic and supplier filters (metric cards).
+    QList<ComprobantesListadoItem> listadoComprobantesSinFiltroPago() const;
+    // The rows shown: an id search shows that voucher alone; otherwise the
+    // base after every filter, the operation and payment filters last.
+    QList<ComprobantesListadoItem> listadoComprobantes() const;
+    // The Rendido per-voucher rows after the economic, supplier and payment filters.
+    QList<ComprobantesListadoItem> listadoDocumentosFiscalesRendidosFiltrado() const;
+    // A card's partial listing: the base under every filter but `omitir`.
+    QList<ComprobantesListadoItem> comprobantesKpiParcial(FiltroKpi omitir) const;
+
+    // --- Selection ----------------------------------------------------------
+    // The line that stands for the row: its own, the voucher's linked
+    // expense, else the voucher's application line.
+    std::optional<GastoPendiente> gastoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const;
+    // The text key a row is ticked by (FilaRendicionFiscal::groupingKey forms).
+    std::optional<QString> claveSeleccion(const ComprobantesListadoItem &item) const;
+    bool comprobanteEstadoBloqueaSeleccion(const ComprobantesListadoItem &item) const;
+    bool itemPermiteCheckbox(const ComprobantesListadoItem &item) const;
+    bool tablaPermiteSeleccionParaCompletarRendicion(const ComprobantesListadoItem &item, const QString &clave) const;
+    bool itemPermiteSeleccionEnVistaRendido(const ComprobantesListadoItem &item) const;
+    // Drops every selected key or id the rows no longer allow.
+    void pruneSeleccionRespectoListado(const QList<ComprobantesListadoItem> &visible);
+
+    // --- Normalisation ------------------------------------------------------
+    // The store keeping the view mode; without it the view mode is 0.
+    void setPeriodoStore(FinanzasPeriodoStore *store);
+    int vistaModo() const;
+    // Clears every filter no row can satisfy, then the view mode, then the selection.
+    void normalizeFiltroPagoSiInvalido();
+    // The view mode the rows allow; the store is set to it after the
+    // current frame, while this model lives.
+    int vistaModoNormalizado() const;
+    void normalizeVistaModoSiInvalido();
+
 signals:
     void changed();
 
@@ -313,6 +371,7 @@ private:
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
+    QPointer<FinanzasPeriodoStore> m_periodoStore;
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
     EjecutorasPermitidas m_ejecutoras = QSet<qint64>{};
