@@ -23,6 +23,8 @@ private slots:
     void anclaPreferida();
     void fechas_data();
     void fechas();
+    void segundoEscenario_data();
+    void segundoEscenario();
     void visible_data();
     void visible();
     void menuPago_data();
@@ -368,6 +370,71 @@ void TstComprobantesListadoCanonico::fechas()
 }
 
 KORVAN_TEST_MAIN(TstComprobantesListadoCanonico)
+
+namespace {
+
+// Payment 60 one voucher per expense (21, 22, 23); payment 70 one voucher
+// for all, its three expenses closed without voucher; payment 50 in free
+// grouping, group 1 of expenses 41 and 42.
+Respuestas segundo(const QStringList &vouchers)
+{
+    const QHash<QString, QByteArray> todos{
+        {"c21", R"({"id_comprobante":21,"id_pago":60,"ids_gasto":[21,22,23],"estado":"confirmado","total":300,"fecha_emision":"2026-03-01"})"},
+        {"c22", R"({"id_comprobante":22,"id_pago":60,"ids_gasto":[22],"estado":"confirmado","total":100,"fecha_emision":"2026-03-05"})"},
+        {"c23", R"({"id_comprobante":23,"id_pago":60,"ids_gasto":[23],"estado":"confirmado","total":100,"fecha_emision":"2026-03-01"})"},
+        {"c20", R"({"id_comprobante":20,"id_pago":60,"ids_gasto":[23],"estado":"confirmado","total":100,"fecha_emision":"2026-03-01"})"},
+        {"c41", R"({"id_comprobante":41,"id_pago":50,"ids_gasto":[41],"estado":"borrador","id_archivo":3,"total":40,"fecha_emision":"2026-03-02"})"},
+        {"c43", R"({"id_comprobante":43,"id_pago":50,"ids_gasto":[43],"estado":"confirmado","total":10,"fecha_emision":"2026-03-02"})"},
+    };
+    Respuestas r;
+    r.pendientes = {base(21, "2026-02-01"), base(22, "2026-02-01"), base(23, "2026-02-01"), base(41, "2026-02-01"),
+                    base(42, "2026-02-01")};
+    r.todos = r.pendientes;
+    for (qint64 id : {33, 31, 32})
+        r.todos.append(base(id, "2026-02-10", R"(,"estado_comprobante":"no_aplica","id_pago_referencia_comprobantes":70)"));
+    r.agrupados = {
+        grupoJson(R"({"id_pago":60,"monto":300,"estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
+                  {linea(21, 601, "100"), linea(22, 602, "100"), linea(23, 603, "100")}),
+        grupoJson(R"({"id_pago":50,"monto":100,"meta_json":{"comprobante_modo":"agrupacion_libre","comprobante_aplicaciones_snapshot":[{"id_gasto":41,"monto_aplicado":40},{"id_gasto":42,"monto_aplicado":60}],"comprobante_grupos":[{"grupo":1,"ids_gasto":[41,42]}]}})",
+                  {linea(41, 541, "40"), linea(42, 542, "60")}),
+    };
+    r.pagosParaTodos = {
+        R"({"id_pago":70,"monto":30,"fecha_pago":"2026-02-10","estado":"confirmado","meta_json":{"comprobante_modo":"para_todos"}})"};
+    for (const QString &v : vouchers)
+        r.comprobantes.append(todos.value(v));
+    return r;
+}
+
+} // namespace
+
+void TstComprobantesListadoCanonico::segundoEscenario_data()
+{
+    QTest::addColumn<QStringList>("vouchers");
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QString>("esperado");
+    // One row per justified key; the three closed expenses of payment 70
+    // give one row, the lowest id.
+    QTest::newRow("one voucher, three keys") << QStringList{"c21"} << 3 << "c21 c21 c21 g31";
+    QTest::newRow("a newer voucher takes its key") << QStringList{"c21", "c22"} << 3 << "c22 c21 c21 g31";
+    QTest::newRow("same date: the higher id") << QStringList{"c23", "c21", "c20"} << 3 << "c23 c21 c21 g31";
+    QTest::newRow("per voucher: no deduplication") << QStringList{"c21", "c22"} << -3 << "c22 c21";
+    // The partial draft takes the group's place; a voucher of no group goes;
+    // Todos lists every closed expense (only Rendido folds a para_todos payment's).
+    QTest::newRow("free grouping draft of part of the group") << QStringList{"c41", "c43"} << 0
+                                                              << "c41 g33 g31 g32 g21 g22 g23";
+    QTest::newRow("parcial shows the draft") << QStringList{"c41", "c43"} << 2 << "c41";
+}
+
+void TstComprobantesListadoCanonico::segundoEscenario()
+{
+    QFETCH(QStringList, vouchers);
+    QFETCH(int, estado);
+    QFETCH(QString, esperado);
+    Fixture f;
+    f.cargar(segundo(vouchers));
+    f.model->estadoKpi = qAbs(estado);
+    QCOMPARE(describir(estado < 0 ? f.model->listadoRendidosPorComprobante() : f.model->listadoComprobantesBase()), esperado);
+}
 
 void TstComprobantesListadoCanonico::visible_data()
 {
