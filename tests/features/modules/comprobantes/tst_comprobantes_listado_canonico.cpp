@@ -34,6 +34,7 @@ private slots:
     void poda();
     void normalizaFiltros_data();
     void normalizaFiltros();
+    void compartido();
     void normalizaVista_data();
     void normalizaVista();
 };
@@ -601,6 +602,46 @@ void TstComprobantesListadoCanonico::normalizaFiltros()
     aplicar(*f.model, antes);
     f.model->normalizeFiltroPagoSiInvalido();
     QCOMPARE(filtrosDe(*f.model), despues);
+}
+
+void TstComprobantesListadoCanonico::compartido()
+{
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = 0;
+    f.model->filtroPagoKey = QStringLiteral("pago:77");
+    const int antes = f.model->construccionesListadoCanonico();
+    // A rebuild: the normalisation, the visible listing, the menu and the cards' partial listings.
+    f.model->normalizeFiltroPagoSiInvalido();
+    f.model->listadoComprobantes();
+    f.model->pagoFilterMenuEntries(f.model->listadoComprobantesBase());
+    f.model->comprobantesKpiParcial(ComprobantesListadoModel::FiltroKpi::tipo);
+    QCOMPARE(f.model->construccionesListadoCanonico() - antes, 1);
+
+    // Every input of the listing still reaches it, on the same model.
+    const QString todos = describir(f.model->listadoComprobantesBase());
+    f.model->busqueda = QStringLiteral("peaje");
+    QCOMPARE(describir(f.model->listadoComprobantesBase()), QStringLiteral("g5"));
+    f.model->busqueda.clear();
+    f.model->mesesFiltro = QStringList{QStringLiteral("2026-03")};
+    QCOMPARE(describir(f.model->listadoComprobantesBase()), QStringLiteral("c2 c1 g7"));
+    f.model->mesesFiltro.reset();
+    f.model->kpiTipoGasto = QStringLiteral("eventual");
+    QCOMPARE(describir(f.model->listadoCanonico()), QStringLiteral("c6 g5"));
+    f.model->kpiTipoGasto.reset();
+    f.model->estadoKpi = 1;
+    QCOMPARE(describir(f.model->listadoComprobantesBase()), QStringLiteral("g5"));
+    f.model->estadoKpi = 0;
+    QCOMPARE(describir(f.model->listadoComprobantesBase()), todos);
+    // A voucher read again and a reload reach it too.
+    QJsonObject c2 = fila(*f.model, QStringLiteral("c2")).comprobante()[0];
+    c2.insert(QStringLiteral("estado"), QStringLiteral("anulado"));
+    f.model->reemplazarComprobante(c2);
+    QVERIFY(!describir(f.model->listadoComprobantesBase()).contains(QLatin1String("c2")));
+    Respuestas r = escenario();
+    r.comprobantes.clear();
+    f.cargar(r);
+    QVERIFY(!describir(f.model->listadoComprobantesBase()).contains(QLatin1Char('c')));
 }
 
 void TstComprobantesListadoCanonico::normalizaVista_data()

@@ -318,7 +318,36 @@ bool ComprobantesListadoModel::lineaEstaEnListadoParcialFiscal(const GastoPendie
 
 // --- Canonical listing ---------------------------------------------------
 
+QString ComprobantesListadoModel::claveListados() const
+{
+    const FiltrosKpi f = filtrosKpiListado();
+    const auto t = [](const std::optional<QString> &v) { return v ? QStringLiteral("1") + *v : QStringLiteral("0"); };
+    return QStringList{QString::number(m_generacionDatos), busqueda,
+                       mesesFiltro ? QStringLiteral("1") + mesesFiltro->join(QLatin1Char(',')) : QStringLiteral("0"),
+                       t(f.tipoGasto), t(f.ambito), t(f.genericaKey), t(f.especificaKey), t(f.grupoKey),
+                       f.idEjecutora ? QString::number(*f.idEjecutora) : QStringLiteral("-"), t(f.proveedorKey)}
+        .join(QChar(0x1f));
+}
+
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoCanonico() const
+{
+    const QString clave = claveListados();
+    if (!m_memoCanonico || m_memoCanonico->first != clave) {
+        ++m_construccionesCanonico;
+        m_memoCanonico.emplace(clave, construirListadoCanonico());
+    }
+    return m_memoCanonico->second;
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesBase() const
+{
+    const QString clave = claveListados() + QChar(0x1f) + QString::number(estadoKpi);
+    if (!m_memoBase || m_memoBase->first != clave)
+        m_memoBase.emplace(clave, construirListadoBase());
+    return m_memoBase->second;
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonico() const
 {
     const FiltrosKpi filtros = filtrosKpiListado();
     const auto pasaLinea = [&](const GastoPendiente &l) {
@@ -623,7 +652,7 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosPorCompr
     return out;
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesBase() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() const
 {
     using Fila = ComprobantesListadoItem;
     const auto filtro = [this] {

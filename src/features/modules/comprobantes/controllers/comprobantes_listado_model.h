@@ -290,6 +290,9 @@ public:
     QList<GastoPendiente> gastosExentoComoPendienteEnListado() const;
     // The rows of the state filter `estadoKpi`.
     QList<ComprobantesListadoItem> listadoComprobantesBase() const;
+    // Both listings are kept until the data, the months, the search or a
+    // filter they read changes: a rebuild and its normalisation share them.
+    int construccionesListadoCanonico() const { return m_construccionesCanonico; }
 
     // --- Listing filters --------------------------------------------------
     // "pago:" and the row's payment operation, or "__sin_pago__".
@@ -371,7 +374,16 @@ private:
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
+    QList<ComprobantesListadoItem> construirListadoCanonico() const;
+    QList<ComprobantesListadoItem> construirListadoBase() const;
+    QString claveListados() const;
+
     QPointer<FinanzasPeriodoStore> m_periodoStore;
+    // Moves with every change of the loaded data.
+    quint64 m_generacionDatos = 0;
+    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoCanonico;
+    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoBase;
+    mutable int m_construccionesCanonico = 0;
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
     EjecutorasPermitidas m_ejecutoras = QSet<qint64>{};
