@@ -1,5 +1,7 @@
 #include "listado_fixture.h"
 
+#include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 
 #include <QTest>
@@ -35,6 +37,9 @@ private slots:
     void normalizaFiltros_data();
     void normalizaFiltros();
     void compartido();
+    void tarjetas_data();
+    void tarjetas();
+    void eleccionEstado();
     void normalizaVista_data();
     void normalizaVista();
 };
@@ -642,6 +647,124 @@ void TstComprobantesListadoCanonico::compartido()
     r.comprobantes.clear();
     f.cargar(r);
     QVERIFY(!describir(f.model->listadoComprobantesBase()).contains(QLatin1Char('c')));
+}
+
+namespace {
+
+constexpr facets::Argb kPrimario = 0xFF101010;
+constexpr facets::Argb kGris = 0xFF808080;
+constexpr facets::Argb kPendiente = 0xFFAA5500;
+
+// "Rendido 78|ff1565c0|on|Todos,Por rendir,Parcial,*Rendido|ff…:77.78,…"
+QString describir(const facets::FacetCard &c)
+{
+    QStringList menu;
+    for (const facets::MenuEntry &e : c.menu)
+        menu << (e.checked ? QStringLiteral("*") : QString()) + e.label;
+    QStringList seg;
+    for (const facets::Segment &s : c.segments.value_or(QList<facets::Segment>{}))
+        seg << QStringLiteral("%1:%2").arg(s.color, 0, 16).arg(s.pct, 0, 'f', 2);
+    return QStringList{c.leader ? QStringLiteral("%1 %2").arg(c.leader->label).arg(c.leader->share) : QStringLiteral("-"),
+                       QString::number(c.tint, 16), c.filterActive ? QStringLiteral("on") : QStringLiteral("off"),
+                       menu.join(QLatin1Char(',')), seg.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
+}
+
+// Payment 80 one voucher per expense: 51 recurring, 52 eventual, both pending.
+Respuestas empate()
+{
+    Respuestas r;
+    r.pendientes = {base(51, "2026-02-01"), base(52, "2026-02-01", R"(,"tipo_gasto":"eventual")")};
+    r.todos = r.pendientes;
+    r.agrupados = {grupoJson(R"({"id_pago":80,"monto":200,"estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
+                             {linea(51, 801, "100"), linea(52, 802, "100")})};
+    return r;
+}
+
+} // namespace
+
+void TstComprobantesListadoCanonico::tarjetas_data()
+{
+    QTest::addColumn<bool>("segundoJuego");
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<QString>("tarjeta");
+    QTest::addColumn<QString>("esperado");
+    // Rendido counts the justified table and the closed expenses: 6 + 1 of 9.
+    QTest::newRow("estado, todos") << false << "estado=0" << "estado"
+                                   << "Rendido 78|ff101010|off|*Todos,Por rendir,Parcial,Rendido|"
+                                      "fff59e0b:11.11,ff0288d1:11.11,ff1565c0:77.78";
+    QTest::newRow("estado, por rendir") << false << "estado=1" << "estado"
+                                        << "Por rendir 11|fff59e0b|on|Todos,*Por rendir,Parcial,Rendido|"
+                                           "fff59e0b:11.11,ff808080:88.89";
+    QTest::newRow("estado, nothing") << false << "estado=0;busqueda=zzz" << "estado"
+                                     << "— 0|ff101010|off|*Todos,Por rendir,Parcial,Rendido|";
+    QTest::newRow("tipo, one eventual") << false << "estado=1" << "tipo"
+                                        << "Eventual 100|fff59e0b|off|*Todos,Eventual|ff6366f1:0.00,fff59e0b:100.00";
+    QTest::newRow("tipo, a tie shows recurring") << true << "estado=1" << "tipo"
+                                                 << "Recurrente 50|ff6366f1|off|*Todos,Recurrente,Eventual|"
+                                                    "ff6366f1:50.00,fff59e0b:50.00";
+    // The canonical rows already passed the card's own filter.
+    QTest::newRow("tipo, filtered") << true << "estado=1;tipo=eventual" << "tipo"
+                                    << "Eventual 100|fff59e0b|on|Todos,*Eventual|fff59e0b:100.00,ff808080:0.00";
+    QTest::newRow("tipo, nothing") << false << "estado=0;busqueda=zzz" << "tipo"
+                                   << "— 0|ff6366f1|off|*Todos|";
+    QTest::newRow("ambito") << false << "estado=1" << "ambito"
+                            << "Operaciones 100|ff0ea5e9|off|*Todos,Operaciones|ff0ea5e9:100.00,ff8b5cf6:0.00";
+    // Vouchers 6, 1 and 4 confirmed, 2 a draft, four line rows.
+    QTest::newRow("operacion") << false << "estado=0" << "operacion"
+                               << "Por definir 50|ff808080|off|*Todos,Borrador,Confirmado,Por definir|"
+                                  "ff0288d1:12.50,ff22c55e:37.50,ff808080:50.00";
+    QTest::newRow("operacion, confirmed") << false << "estado=0;operacion=confirmado" << "operacion"
+                                          << "Confirmado 38|ff22c55e|on|Todos,Borrador,*Confirmado,Por definir|"
+                                             "ff22c55e:37.50,ff808080:62.50";
+    QTest::newRow("operacion, to define") << false << "estado=0;operacion=por_definir" << "operacion"
+                                          << "Por definir 50|ffaa5500|on|Todos,Borrador,Confirmado,*Por definir|"
+                                             "ff808080:50.00,ff808080:50.00";
+    QTest::newRow("operacion, a draft leads") << false << "estado=2" << "operacion"
+                                              << "Borrador 100|ff0288d1|off|*Todos,Borrador|ff0288d1:100.00";
+}
+
+void TstComprobantesListadoCanonico::tarjetas()
+{
+    QFETCH(bool, segundoJuego);
+    QFETCH(QString, filtros);
+    QFETCH(QString, tarjeta);
+    QFETCH(QString, esperado);
+    Fixture f;
+    f.cargar(segundoJuego ? empate() : escenario());
+    aplicar(*f.model, filtros);
+    namespace k = comprobantes_kpi;
+    const facets::FacetCard c = tarjeta == QLatin1String("estado") ? k::tarjetaEstado(*f.model, kPrimario, kGris)
+                                : tarjeta == QLatin1String("tipo") ? k::tarjetaTipo(*f.model, kGris)
+                                : tarjeta == QLatin1String("ambito")
+                                    ? k::tarjetaAmbito(*f.model, kGris)
+                                    : k::tarjetaOperacion(*f.model, kGris, kPendiente);
+    QCOMPARE(describir(c), esperado);
+}
+
+void TstComprobantesListadoCanonico::eleccionEstado()
+{
+    Fixture f;
+    f.cargar(escenario());
+    aplicar(*f.model, QStringLiteral("estado=3;tipo=recurrente;proveedor=sin;operacion=borrador;pago=pago:10"));
+    f.model->seleccionComprobantes = {3};
+    f.model->seleccionGastos = {QStringLiteral("ap:102"), QStringLiteral("ap:500")};
+    comprobantes_kpi::elegirEstado(*f.model, 1);
+    QCOMPARE(f.model->estadoKpi, 1);
+    // The operation and payment filters stay; the selection keeps what Por rendir shows.
+    QCOMPARE(filtrosDe(*f.model), QStringLiteral("pago=pago:10;operacion=borrador"));
+    QVERIFY(f.model->seleccionComprobantes.isEmpty());
+    QCOMPARE(f.model->seleccionGastos, QSet<QString>{});
+    // Por rendir has no draft and no row of payment 10: the next choice's
+    // normalisation drops them, and the choice itself when no row fits it.
+    comprobantes_kpi::elegirTipo(*f.model, 2);
+    QCOMPARE(filtrosDe(*f.model), QString());
+    comprobantes_kpi::elegirTipo(*f.model, 2);
+    QCOMPARE(filtrosDe(*f.model), QStringLiteral("tipo=eventual"));
+    comprobantes_kpi::elegirTipo(*f.model, 1);
+    QCOMPARE(filtrosDe(*f.model), QString());
+    comprobantes_kpi::elegirOperacion(*f.model, 3);
+    QCOMPARE(filtrosDe(*f.model), QStringLiteral("operacion=por_definir"));
 }
 
 void TstComprobantesListadoCanonico::normalizaVista_data()

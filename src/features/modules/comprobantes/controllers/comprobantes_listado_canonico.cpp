@@ -316,6 +316,18 @@ bool ComprobantesListadoModel::lineaEstaEnListadoParcialFiscal(const GastoPendie
            && estadoRendicionLineaAplicacionCodigo(l) == 2;
 }
 
+bool ComprobantesListadoModel::esFilaPendiente(const ComprobantesListadoItem &f) const
+{
+    return f.gasto() && estadoRendicionLineaAplicacionCodigo(*f.gasto()) == 1;
+}
+
+bool ComprobantesListadoModel::esFilaParcial(const ComprobantesListadoItem &f) const
+{
+    if (const QJsonObject *c = f.comprobante())
+        return estadoFilaCpe(*c) == QLatin1String("borrador");
+    return f.gasto() && lineaEstaEnListadoParcialFiscal(*f.gasto());
+}
+
 // --- Canonical listing ---------------------------------------------------
 
 QString ComprobantesListadoModel::claveListados() const
@@ -680,14 +692,8 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() 
         ordenarPorFecha(todos);
         return todos;
     }
-    const std::function<bool(const Fila &)> esPendiente = [this](const Fila &f) {
-        return f.gasto() && estadoRendicionLineaAplicacionCodigo(*f.gasto()) == 1;
-    };
-    const std::function<bool(const Fila &)> esBorrador = [this](const Fila &f) {
-        if (const QJsonObject *c = f.comprobante())
-            return estadoFilaCpe(*c) == QLatin1String("borrador");
-        return f.gasto() && lineaEstaEnListadoParcialFiscal(*f.gasto());
-    };
+    const std::function<bool(const Fila &)> esPendiente = [this](const Fila &f) { return esFilaPendiente(f); };
+    const std::function<bool(const Fila &)> esBorrador = [this](const Fila &f) { return esFilaParcial(f); };
     return filtrarListadoCanonico<Fila>(canon, {}, {}, filtro, esPendiente, esBorrador, nullptr);
 }
 

@@ -279,6 +279,9 @@ public:
     static bool comprobanteConfirmadoEsAnclaPreferida(const QJsonObject &candidato,
                                                       const std::optional<QJsonObject> &actual);
     bool lineaEstaEnListadoParcialFiscal(const GastoPendiente &linea) const;
+    // The tests of the Por rendir and Parcial states on a canonical row.
+    bool esFilaPendiente(const ComprobantesListadoItem &item) const;
+    bool esFilaParcial(const ComprobantesListadoItem &item) const;
 
     // Each thing to justify once: the line waiting for a voucher or the
     // voucher that justifies it, sorted by date.

@@ -1,0 +1,272 @@
+#include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+
+#include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/modules/comprobantes/domain/comprobantes_listado_query.h"
+
+namespace comprobantes_kpi {
+
+namespace {
+
+using facets::Argb;
+using facets::FacetCard;
+using facets::MenuEntry;
+using facets::Segment;
+using Item = ComprobantesListadoItem;
+
+QList<Segment> contraResto(Argb color, qsizetype parte, qsizetype total, Argb neutro)
+{
+    return facets::againstRest(color, Decimal::fromInteger(parte), Decimal::fromInteger(total), neutro);
+}
+
+Segment segmento(Argb color, qsizetype parte, qsizetype total)
+{
+    return {color, facets::sharePct(Decimal::fromInteger(parte), Decimal::fromInteger(total))};
+}
+
+MenuEntry entrada(const QString &texto, int valor, int actual)
+{
+    return {texto, valor, valor == actual};
+}
+
+FacetCard vacia(const QString &key, const QString &titulo, Argb tinte)
+{
+    FacetCard c;
+    c.key = key;
+    c.label = titulo;
+    c.tint = tinte;
+    c.leader = facets::Leader{QStringLiteral("—"), 0};
+    c.segments = QList<Segment>{};
+    return c;
+}
+
+// The two-way cards: class A, class B, their filter values and texts.
+struct DosClases
+{
+    QString key;
+    QString titulo;
+    QString valorA, textoA;
+    Argb colorA;
+    QString valorB, textoB;
+    Argb colorB;
+    ComprobantesListadoModel::FiltroKpi omitir;
+    std::function<bool(const GastoPendiente &)> esA;
+    std::function<bool(const GastoPendiente &)> esB;
+};
+
+FacetCard tarjetaDosClases(const ComprobantesListadoModel &m, const DosClases &d, const std::optional<QString> &filtro,
+                           Argb neutro)
+{
+    qsizetype a = 0;
+    qsizetype b = 0;
+    for (const Item &i : m.comprobantesKpiParcial(d.omitir)) {
+        const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+        if (!g)
+            continue;
+        a += d.esA(*g);
+        b += d.esB(*g);
+    }
+    const qsizetype total = a + b;
+    FacetCard c = vacia(d.key, d.titulo, d.colorA);
+    c.filterActive = filtro.has_value();
+    c.n = total;
+    c.whole = Decimal::fromInteger(total);
+    const int actual = !filtro ? 0 : (*filtro == d.valorB ? 2 : 1);
+    c.filterValue = actual;
+    c.menu = {entrada(QStringLiteral("Todos"), 0, actual)};
+    if (a > 0)
+        c.menu.append(entrada(d.textoA, 1, actual));
+    if (b > 0)
+        c.menu.append(entrada(d.textoB, 2, actual));
+    if (total == 0)
+        return c;
+    const bool muestraB = filtro ? *filtro == d.valorB : b > a;
+    const qsizetype cuenta = muestraB ? b : a;
+    c.tint = muestraB ? d.colorB : d.colorA;
+    c.leader = facets::Leader{muestraB ? d.textoB : d.textoA, facets::sharePercent(cuenta, total)};
+    c.segments = filtro ? contraResto(c.tint, cuenta, total, neutro)
+                        : QList<Segment>{segmento(d.colorA, a, total), segmento(d.colorB, b, total)};
+    return c;
+}
+
+DosClases claseTipo()
+{
+    return {QStringLiteral("tipo"), QStringLiteral("Tipo"), QStringLiteral("recurrente"), QStringLiteral("Recurrente"),
+            kIndigo, QStringLiteral("eventual"), QStringLiteral("Eventual"), kAmbar,
+            ComprobantesListadoModel::FiltroKpi::tipo,
+            [](const GastoPendiente &g) { return g.tipoGasto == QLatin1String("recurrente"); },
+            [](const GastoPendiente &g) { return g.tipoGasto == QLatin1String("eventual"); }};
+}
+
+DosClases claseAmbito()
+{
+    return {QStringLiteral("ambito"), QStringLiteral("Ámbito"), QStringLiteral("operativo"), QStringLiteral("Operaciones"),
+            kCielo, QStringLiteral("administrativo"), QStringLiteral("Administración"), kVioleta,
+            ComprobantesListadoModel::FiltroKpi::ambito,
+            [](const GastoPendiente &g) { return g.economicoAmbito != QLatin1String("administrativo"); },
+            [](const GastoPendiente &g) { return g.economicoAmbito == QLatin1String("administrativo"); }};
+}
+
+} // namespace
+
+qsizetype conteoListadoCanonicoPorEstado(const ComprobantesListadoModel &m, int estado)
+{
+    const auto filtro = estado == 1   ? ComprobantesListadoEstadoFiltro::pendienteRendicion
+                        : estado == 2 ? ComprobantesListadoEstadoFiltro::borrador
+                        : estado == 3 ? ComprobantesListadoEstadoFiltro::cerradoFiscal
+                                      : ComprobantesListadoEstadoFiltro::todos;
+    const qsizetype cerrados = filtro == ComprobantesListadoEstadoFiltro::cerradoFiscal
+                                   ? m.listadoRendidosTablaPorGasto().size()
+                                   : 0;
+    const std::function<bool(const Item &)> parcial = [&m](const Item &i) { return m.esFilaParcial(i); };
+    const std::function<bool(const Item &)> pendiente = [&m](const Item &i) { return m.esFilaPendiente(i); };
+    return contarListadoCanonicoPorEstado<Item>(m.listadoCanonico(), parcial, pendiente, filtro, cerrados);
+}
+
+qsizetype conteoComprobantesEnListadoRendido(const ComprobantesListadoModel &m)
+{
+    return conteoListadoCanonicoPorEstado(m, 3) + m.gastosCerradosSinComprobanteEnListado().size();
+}
+
+FacetCard tarjetaEstado(const ComprobantesListadoModel &m, Argb primario, Argb neutro)
+{
+    const qsizetype por = conteoListadoCanonicoPorEstado(m, 1);
+    const qsizetype par = conteoListadoCanonicoPorEstado(m, 2);
+    const qsizetype ren = conteoComprobantesEnListadoRendido(m);
+    const qsizetype total = por + par + ren;
+    const int e = m.estadoKpi;
+    const Argb colores[] = {primario, kAmbar, kCeleste, kAzul};
+    const QString textos[] = {QStringLiteral("Todos"), QStringLiteral("Por rendir"), QStringLiteral("Parcial"),
+                              QStringLiteral("Rendido")};
+    const qsizetype cuentas[] = {total, por, par, ren};
+    const int estado = e >= 0 && e <= 3 ? e : 0;
+    FacetCard c = vacia(QStringLiteral("estado"), QStringLiteral("Estado"), colores[estado]);
+    c.filterActive = estado != 0;
+    c.filterValue = estado;
+    c.n = total;
+    c.whole = Decimal::fromInteger(total);
+    for (int v = 0; v <= 3; ++v)
+        c.menu.append(entrada(textos[v], v, estado));
+    if (total == 0)
+        return c;
+    int muestra = estado;
+    if (estado == 0)
+        muestra = por >= par && por >= ren ? 1 : (ren > par ? 3 : 2);
+    c.leader = facets::Leader{textos[muestra], facets::sharePercent(cuentas[muestra], total)};
+    c.segments = estado == 0 ? QList<Segment>{segmento(kAmbar, por, total), segmento(kCeleste, par, total),
+                                              segmento(kAzul, ren, total)}
+                             : contraResto(colores[estado], cuentas[estado], total, neutro);
+    return c;
+}
+
+FacetCard tarjetaTipo(const ComprobantesListadoModel &m, Argb neutro)
+{
+    return tarjetaDosClases(m, claseTipo(), m.kpiTipoGasto, neutro);
+}
+
+FacetCard tarjetaAmbito(const ComprobantesListadoModel &m, Argb neutro)
+{
+    return tarjetaDosClases(m, claseAmbito(), m.kpiAmbito, neutro);
+}
+
+FacetCard tarjetaOperacion(const ComprobantesListadoModel &m, Argb neutro, Argb pendiente)
+{
+    qsizetype bor = 0, fir = 0, nin = 0, borradores = 0, confirmados = 0, sin = 0;
+    const QList<Item> filas = m.comprobantesKpiParcial(ComprobantesListadoModel::FiltroKpi::operacionFiscal);
+    for (const Item &i : filas) {
+        const QString g = m.operacionFiscalComprobanteGrupoKey(i);
+        bor += g == QLatin1String("bor");
+        fir += g == QLatin1String("fir");
+        nin += g == QLatin1String("nin");
+        borradores += m.itemPasaFiltroOperacionFiscal(i, QStringLiteral("borrador"));
+        confirmados += m.itemPasaFiltroOperacionFiscal(i, QStringLiteral("confirmado"));
+        sin += m.itemSinOperacionFiscalComprobante(i);
+    }
+    const qsizetype n = filas.size();
+    const std::optional<QString> &filtro = m.kpiOperacionFiscal;
+    const int actual = !filtro ? 0
+                       : *filtro == QLatin1String("borrador")   ? 1
+                       : *filtro == QLatin1String("confirmado") ? 2
+                                                                : 3;
+    FacetCard c = vacia(QStringLiteral("operacion"), QStringLiteral("Operación"), kCeleste);
+    c.filterActive = filtro.has_value();
+    c.filterValue = actual;
+    c.n = n;
+    c.whole = Decimal::fromInteger(n);
+    c.menu = {entrada(QStringLiteral("Todos"), 0, actual)};
+    if (borradores > 0)
+        c.menu.append(entrada(QStringLiteral("Borrador"), 1, actual));
+    if (confirmados > 0)
+        c.menu.append(entrada(QStringLiteral("Confirmado"), 2, actual));
+    if (sin > 0)
+        c.menu.append(entrada(QStringLiteral("Por definir"), 3, actual));
+    if (n == 0)
+        return c;
+    int muestra = actual;
+    qsizetype cuenta = 0;
+    if (!filtro) {
+        muestra = bor >= fir && bor >= nin && bor >= 1 ? 1 : (fir >= nin && fir >= 1 ? 2 : 3);
+        cuenta = muestra == 1 ? bor : muestra == 2 ? fir : nin;
+    } else {
+        cuenta = actual == 1 ? borradores : actual == 2 ? confirmados : sin;
+    }
+    const QString textos[] = {QString(), QStringLiteral("Borrador"), QStringLiteral("Confirmado"),
+                              QStringLiteral("Por definir")};
+    const Argb colores[] = {kCeleste, kCeleste, kVerde, neutro};
+    c.leader = facets::Leader{textos[muestra], facets::sharePercent(cuenta, n)};
+    c.tint = muestra == 3 && filtro ? pendiente : colores[muestra];
+    if (filtro) {
+        c.segments = contraResto(colores[actual], cuenta, n, neutro);
+    } else {
+        QList<Segment> s;
+        if (bor > 0)
+            s.append(segmento(kCeleste, bor, n));
+        if (fir > 0)
+            s.append(segmento(kVerde, fir, n));
+        if (nin > 0)
+            s.append(segmento(neutro, nin, n));
+        c.segments = s;
+    }
+    return c;
+}
+
+void elegirEstado(ComprobantesListadoModel &m, int valor)
+{
+    m.estadoKpi = valor;
+    if (valor != 3)
+        m.seleccionComprobantes.clear();
+    m.kpiProveedorKey.reset();
+    m.kpiTipoGasto.reset();
+    m.kpiAmbito.reset();
+    m.kpiGenericaKey.reset();
+    m.kpiEspecificaKey.reset();
+    m.kpiGrupoKey.reset();
+    m.kpiIdEjecutora.reset();
+    m.pruneSeleccionRespectoListado(m.listadoComprobantes());
+    m.normalizeVistaModoSiInvalido();
+}
+
+void elegirTipo(ComprobantesListadoModel &m, int valor)
+{
+    m.kpiTipoGasto = valor == 0 ? std::nullopt
+                                : std::optional<QString>(valor == 1 ? QStringLiteral("recurrente") : QStringLiteral("eventual"));
+    m.normalizeFiltroPagoSiInvalido();
+}
+
+void elegirAmbito(ComprobantesListadoModel &m, int valor)
+{
+    m.kpiAmbito = valor == 0
+                      ? std::nullopt
+                      : std::optional<QString>(valor == 1 ? QStringLiteral("operativo") : QStringLiteral("administrativo"));
+    m.normalizeFiltroPagoSiInvalido();
+}
+
+void elegirOperacion(ComprobantesListadoModel &m, int valor)
+{
+    m.kpiOperacionFiscal = valor == 0   ? std::nullopt
+                           : valor == 1 ? std::optional<QString>(QStringLiteral("borrador"))
+                           : valor == 2 ? std::optional<QString>(QStringLiteral("confirmado"))
+                                        : std::optional<QString>(QStringLiteral("por_definir"));
+    m.normalizeFiltroPagoSiInvalido();
+}
+
+} // namespace comprobantes_kpi
