@@ -39,6 +39,8 @@ private slots:
     void compartido();
     void tarjetas_data();
     void tarjetas();
+    void ranking_data();
+    void ranking();
     void eleccionEstado();
     void normalizaVista_data();
     void normalizaVista();
@@ -720,6 +722,10 @@ void TstComprobantesListadoCanonico::tarjetas_data()
     QTest::newRow("operacion, to define") << false << "estado=0;operacion=por_definir" << "operacion"
                                           << "Por definir 50|ffaa5500|on|Todos,Borrador,Confirmado,*Por definir|"
                                              "ff808080:50.00,ff808080:50.00";
+    // Every row has a supplier key, "sin" included.
+    QTest::newRow("proveedor") << false << "estado=0" << "proveedor"
+                               << "Sin proveedor 88|ff0d9488|off|*Todos,Sin proveedor,GRIFOS NORTE SAC|"
+                                  "ff0d9488:87.50,ff6366f1:12.50";
     QTest::newRow("operacion, a draft leads") << false << "estado=2" << "operacion"
                                               << "Borrador 100|ff0288d1|off|*Todos,Borrador|ff0288d1:100.00";
 }
@@ -736,10 +742,74 @@ void TstComprobantesListadoCanonico::tarjetas()
     namespace k = comprobantes_kpi;
     const facets::FacetCard c = tarjeta == QLatin1String("estado") ? k::tarjetaEstado(*f.model, kPrimario, kGris)
                                 : tarjeta == QLatin1String("tipo") ? k::tarjetaTipo(*f.model, kGris)
-                                : tarjeta == QLatin1String("ambito")
-                                    ? k::tarjetaAmbito(*f.model, kGris)
+                                : tarjeta == QLatin1String("ambito") ? k::tarjetaAmbito(*f.model, kGris)
+                                : tarjeta == QLatin1String("proveedor")
+                                    ? k::tarjetaRanking(*f.model, k::Ranking::proveedor, kGris)
                                     : k::tarjetaOperacion(*f.model, kGris, kPendiente);
     QCOMPARE(describir(c), esperado);
+}
+
+namespace {
+
+// `n` pending lines of payment 90, expense 60 + i with the i-th genérica of `genericas`.
+Respuestas conGenericas(const QStringList &genericas)
+{
+    Respuestas r;
+    QList<QByteArray> lineas;
+    for (qsizetype i = 0; i < genericas.size(); ++i) {
+        const qint64 id = 60 + i;
+        const QByteArray extra = ",\"economico_generica\":\"" + genericas[i].toUtf8() + "\"";
+        r.pendientes.append(base(id, "2026-02-01", extra.constData()));
+        lineas.append(linea(id, 900 + id, "10"));
+    }
+    r.todos = r.pendientes;
+    r.agrupados = {grupoJson(R"({"id_pago":90,"monto":500,"estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
+                             lineas)};
+    return r;
+}
+
+} // namespace
+
+void TstComprobantesListadoCanonico::ranking_data()
+{
+    QTest::addColumn<QStringList>("genericas");
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<QString>("esperado");
+    // Case and blanks make one key, named by the first row, trimmed.
+    QTest::newRow("ranked, first text names the key")
+        << QStringList{" Combustible", "Peajes", "combustible "} << "estado=1"
+        << "Combustible 67|ffec4899|off|*Todos,Combustible,Peajes|ffec4899:66.67,ff0ea5e9:33.33";
+    QTest::newRow("blank is Sin genérica") << QStringList{"  ", "Peajes", ""} << "estado=1"
+                                           << "Sin genérica 67|ffec4899|off|*Todos,Sin genérica,Peajes|"
+                                              "ffec4899:66.67,ff0ea5e9:33.33";
+    QTest::newRow("equal counts keep the first met") << QStringList{"Peajes", "Combustible"} << "estado=1"
+                                                     << "Peajes 50|ffec4899|off|*Todos,Peajes,Combustible|"
+                                                        "ffec4899:50.00,ff0ea5e9:50.00";
+    QTest::newRow("filtered") << QStringList{"Combustible", "Peajes", "Combustible"} << "estado=1;generica=gen:peajes"
+                              << "Peajes 100|ffec4899|on|Todos,*Peajes|ffec4899:100.00,ff808080:0.00";
+    QStringList catorce;
+    for (int i = 0; i < 14; ++i)
+        catorce << QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0'));
+    QStringList menu{QStringLiteral("*Todos")};
+    menu << catorce.mid(0, 12);
+    QTest::newRow("twelve in the menu, four slices")
+        << catorce << "estado=1"
+        << QStringLiteral("G00 7|ffec4899|off|%1|ffec4899:7.14,ff0ea5e9:7.14,ff8b5cf6:7.14,fff59e0b:7.14")
+               .arg(menu.join(QLatin1Char(',')));
+    QTest::newRow("nothing") << QStringList{} << "estado=1" << "— 0|ffec4899|off|*Todos|";
+}
+
+void TstComprobantesListadoCanonico::ranking()
+{
+    QFETCH(QStringList, genericas);
+    QFETCH(QString, filtros);
+    QFETCH(QString, esperado);
+    Fixture f;
+    f.cargar(conGenericas(genericas));
+    aplicar(*f.model, filtros);
+    if (filtros.contains(QLatin1String("generica=")))
+        f.model->kpiGenericaKey = filtros.section(QLatin1String("generica="), 1);
+    QCOMPARE(describir(comprobantes_kpi::tarjetaRanking(*f.model, comprobantes_kpi::Ranking::generica, kGris)), esperado);
 }
 
 void TstComprobantesListadoCanonico::eleccionEstado()

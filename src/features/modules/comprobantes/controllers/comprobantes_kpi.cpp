@@ -2,6 +2,8 @@
 
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/domain/comprobantes_listado_query.h"
+#include "features/modules/comprobantes/domain/comprobante_proveedor_normalization.h"
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 
 namespace comprobantes_kpi {
 
@@ -227,6 +229,149 @@ FacetCard tarjetaOperacion(const ComprobantesListadoModel &m, Argb neutro, Argb 
         c.segments = s;
     }
     return c;
+}
+
+namespace {
+
+struct RankingDef
+{
+    QString key;
+    QString titulo;
+    QList<Argb> paleta;
+    QString todos;
+    ComprobantesListadoModel::FiltroKpi omitir;
+};
+
+RankingDef definicion(Ranking r)
+{
+    using F = ComprobantesListadoModel::FiltroKpi;
+    switch (r) {
+    case Ranking::grupo:
+        return {QStringLiteral("grupo"), QStringLiteral("Grupo"), {0xFFA855F7, 0xFF10B981, 0xFFFB7185, 0xFFF97316},
+                kTodosGrupo, F::grupo};
+    case Ranking::generica:
+        return {QStringLiteral("generica"), QStringLiteral("Genérica"), {0xFFEC4899, 0xFF0EA5E9, 0xFF8B5CF6, 0xFFF59E0B},
+                kTodosGenerica, F::generica};
+    case Ranking::especifica:
+        return {QStringLiteral("especifica"), QStringLiteral("Específica"),
+                {0xFF06B6D4, 0xFF14B8A6, 0xFF2DD4BF, 0xFF0891B2}, kTodosEspecifica, F::especifica};
+    case Ranking::proveedor:
+        break;
+    }
+    return {QStringLiteral("proveedor"), QStringLiteral("Proveedor"), {0xFF0D9488, 0xFF6366F1, 0xFFEAB308, 0xFFEC4899},
+            kTodosProveedor, F::proveedor};
+}
+
+std::optional<QString> filtroDe(const ComprobantesListadoModel &m, Ranking r)
+{
+    switch (r) {
+    case Ranking::grupo: return m.kpiGrupoKey;
+    case Ranking::generica: return m.kpiGenericaKey;
+    case Ranking::especifica: return m.kpiEspecificaKey;
+    case Ranking::proveedor: break;
+    }
+    return m.kpiProveedorKey;
+}
+
+// The row's key on the card; none for a row without KPI expense.
+std::optional<QString> claveDe(const ComprobantesListadoModel &m, Ranking r, const Item &i)
+{
+    if (r == Ranking::proveedor)
+        return m.proveedorKpiKeyFromItem(i);
+    const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+    if (!g)
+        return std::nullopt;
+    switch (r) {
+    case Ranking::grupo: return ComprobantesListadoModel::grupoKey(*g);
+    case Ranking::generica: return ComprobantesListadoModel::genericaKey(*g);
+    default: return ComprobantesListadoModel::especificaKey(*g);
+    }
+}
+
+} // namespace
+
+QString etiquetaClave(const ComprobantesListadoModel &m, Ranking r, const QString &clave, const QList<Item> &filas)
+{
+    if (r == Ranking::proveedor) {
+        QStringList claves;
+        QStringList etiquetas;
+        for (const Item &i : filas) {
+            claves << m.proveedorKpiKeyFromItem(i);
+            etiquetas << m.proveedorTablaComprobantesItem(i);
+        }
+        return etiquetaKpiProveedorDesdeClave(clave, claves, etiquetas);
+    }
+    const char *sin = r == Ranking::grupo ? "__sin_grupo__" : r == Ranking::generica ? "__sin__" : "__sin_esp__";
+    if (clave == QLatin1String(sin))
+        return r == Ranking::grupo      ? QStringLiteral("Sin grupo")
+               : r == Ranking::generica ? QStringLiteral("Sin genérica")
+                                        : QStringLiteral("Sin específica");
+    for (const Item &i : filas) {
+        const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+        if (!g || claveDe(m, r, i) != clave)
+            continue;
+        const std::optional<QString> &texto = r == Ranking::grupo      ? g->economicoGrupo
+                                              : r == Ranking::generica ? g->economicoGenerica
+                                                                       : g->economicoEspecifica;
+        if (texto && !texto->trimmed().isEmpty())
+            return texto->trimmed();
+    }
+    return clave;
+}
+
+FacetCard tarjetaRanking(const ComprobantesListadoModel &m, Ranking r, Argb neutro)
+{
+    const RankingDef d = definicion(r);
+    const QList<Item> filas = m.comprobantesKpiParcial(d.omitir);
+    const std::optional<QString> filtro = filtroDe(m, r);
+    QStringList orden;
+    QHash<QString, qsizetype> cuentas;
+    for (const Item &i : filas)
+        if (const std::optional<QString> k = claveDe(m, r, i)) {
+            if (!cuentas.contains(*k))
+                orden << *k;
+            ++cuentas[*k];
+        }
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&](const QString &a, const QString &b) { return cuentas.value(a) > cuentas.value(b); });
+    const qsizetype n = filas.size();
+    FacetCard c = vacia(d.key, d.titulo, d.paleta.first());
+    c.filterActive = filtro.has_value();
+    c.filterValue = filtro ? *filtro : d.todos;
+    c.n = n;
+    c.whole = Decimal::fromInteger(n);
+    c.menu = {{QStringLiteral("Todos"), d.todos, !filtro}};
+    for (qsizetype p = 0; p < orden.size() && p < 12; ++p)
+        c.menu.append({etiquetaClave(m, r, orden[p], filas), orden[p], filtro == orden[p]});
+    if (n == 0 || orden.isEmpty())
+        return c;
+    const qsizetype pos = filtro ? orden.indexOf(*filtro) : -1;
+    const Argb seleccion = pos >= 0 ? d.paleta[pos % 4] : d.paleta.first();
+    if (filtro) {
+        const qsizetype cuenta = cuentas.value(*filtro);
+        c.leader = facets::Leader{etiquetaClave(m, r, *filtro, filas), facets::sharePercent(cuenta, n)};
+        c.segments = contraResto(seleccion, cuenta, n, neutro);
+    } else {
+        c.leader = facets::Leader{etiquetaClave(m, r, orden.first(), filas), facets::sharePercent(cuentas.value(orden.first()), n)};
+        QList<Segment> s;
+        for (qsizetype p = 0; p < orden.size() && p < 4; ++p)
+            s.append(segmento(d.paleta[p], cuentas.value(orden[p]), n));
+        c.segments = s;
+    }
+    return c;
+}
+
+void elegirRanking(ComprobantesListadoModel &m, Ranking r, const QString &valor)
+{
+    const RankingDef d = definicion(r);
+    const std::optional<QString> v = valor == d.todos ? std::nullopt : std::optional<QString>(valor);
+    switch (r) {
+    case Ranking::grupo: m.kpiGrupoKey = v; break;
+    case Ranking::generica: m.kpiGenericaKey = v; break;
+    case Ranking::especifica: m.kpiEspecificaKey = v; break;
+    case Ranking::proveedor: m.kpiProveedorKey = v; break;
+    }
+    m.normalizeFiltroPagoSiInvalido();
 }
 
 void elegirEstado(ComprobantesListadoModel &m, int valor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/facet_engine.h"
+#include "features/modules/comprobantes/models/comprobantes_listado_item.h"
 
 class ComprobantesListadoModel;
 
@@ -29,6 +30,19 @@ facets::FacetCard tarjetaEstado(const ComprobantesListadoModel &m, facets::Argb 
 facets::FacetCard tarjetaTipo(const ComprobantesListadoModel &m, facets::Argb neutro);
 facets::FacetCard tarjetaAmbito(const ComprobantesListadoModel &m, facets::Argb neutro);
 facets::FacetCard tarjetaOperacion(const ComprobantesListadoModel &m, facets::Argb neutro, facets::Argb pendiente);
+
+// The ranked cards; their menu values are the keys, and "Todos" the
+// card's own value.
+enum class Ranking { grupo, generica, especifica, proveedor };
+inline const QString kTodosGrupo = QStringLiteral("__todos_grupo__");
+inline const QString kTodosGenerica = QStringLiteral("__todos_generica__");
+inline const QString kTodosEspecifica = QStringLiteral("__todos_especifica__");
+inline const QString kTodosProveedor = QStringLiteral("__kpi_comprobantes_prov_todos__");
+facets::FacetCard tarjetaRanking(const ComprobantesListadoModel &m, Ranking r, facets::Argb neutro);
+void elegirRanking(ComprobantesListadoModel &m, Ranking r, const QString &valor);
+// The text shown for a key over the rows (the first row that names it).
+QString etiquetaClave(const ComprobantesListadoModel &m, Ranking r, const QString &clave,
+                      const QList<ComprobantesListadoItem> &filas);
 
 void elegirEstado(ComprobantesListadoModel &m, int valor);
 void elegirTipo(ComprobantesListadoModel &m, int valor);

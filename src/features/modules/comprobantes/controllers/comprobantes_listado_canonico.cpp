@@ -128,6 +128,16 @@ QString ComprobantesListadoModel::proveedorKpiKeyFromItem(const ComprobantesList
     return QStringLiteral("sin");
 }
 
+QString ComprobantesListadoModel::proveedorTablaComprobantesItem(const ComprobantesListadoItem &item) const
+{
+    if (const QJsonObject *c = item.comprobante())
+        return etiquetaProveedorDesdeComprobanteMap(*c);
+    if (const GastoPendiente *g = item.gasto())
+        if (std::optional<QJsonObject> v = comprobanteVinculadoGastoLinea(*g))
+            return etiquetaProveedorDesdeComprobanteMap(*v);
+    return QStringLiteral("—");
+}
+
 bool ComprobantesListadoModel::itemPasaFiltrosKpi(const ComprobantesListadoItem &item, const FiltrosKpi &f) const
 {
     const bool economicos = f.tipoGasto || f.ambito || f.genericaKey || f.especificaKey || f.grupoKey || f.idEjecutora;

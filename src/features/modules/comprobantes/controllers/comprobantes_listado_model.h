@@ -245,6 +245,8 @@ public:
     static QString especificaKey(const GastoPendiente &gasto);
     static QString grupoKey(const GastoPendiente &gasto);
     QString proveedorKpiKeyFromItem(const ComprobantesListadoItem &item) const;
+    // The supplier a table shows: the linked voucher's for a line row, "—" without one.
+    QString proveedorTablaComprobantesItem(const ComprobantesListadoItem &item) const;
     // Tested in the order type, scope, generic, specific, group, executing
     // unit, supplier, operation; stops at the first failure.
     bool itemPasaFiltrosKpi(const ComprobantesListadoItem &item, const FiltrosKpi &filtros) const;
