@@ -41,6 +41,8 @@ private slots:
     void tarjetas();
     void ranking_data();
     void ranking();
+    void ejecutora_data();
+    void ejecutora();
     void eleccionEstado();
     void normalizaVista_data();
     void normalizaVista();
@@ -87,7 +89,7 @@ Respuestas escenario()
         grupoJson(R"({"id_pago":20,"monto":100,"fecha_pago":"2026-02-20","estado":"confirmado","meta_json":{"comprobante_modo":"para_todos","comprobante_aplicaciones_snapshot":[{"id_gasto":3,"monto_aplicado":60},{"id_gasto":4,"monto_aplicado":40}]}})",
                   {linea(3, 201, "60"), linea(4, 202, "40")}),
         grupoJson(R"({"id_pago":9,"monto":10,"estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
-                  {linea(5, 500, "10")}),
+                  {R"({"id_gasto":5,"id_aplicacion":500,"monto_aplicado_en_pago":10,"requiere_comprobante":true,"requiere_comprobante_definido":true,"id_ejecutora":3})"}),
     };
     r.pagosParaTodos = {
         R"({"id_pago":30,"monto":80,"fecha_pago":"2026-04-01","estado":"confirmado","meta_json":{"comprobante_modo":"para_todos"}})"};
@@ -810,6 +812,41 @@ void TstComprobantesListadoCanonico::ranking()
     if (filtros.contains(QLatin1String("generica=")))
         f.model->kpiGenericaKey = filtros.section(QLatin1String("generica="), 1);
     QCOMPARE(describir(comprobantes_kpi::tarjetaRanking(*f.model, comprobantes_kpi::Ranking::generica, kGris)), esperado);
+}
+
+void TstComprobantesListadoCanonico::ejecutora_data()
+{
+    QTest::addColumn<int>("permisos"); // 0 unread, 1 every unit, 2 unit 3 only, 3 unit 4 only
+    QTest::addColumn<QString>("filtros");
+    QTest::addColumn<QString>("esperado");
+    // Expense 5 of unit 3 ("Obra Sur"); every other row without unit.
+    QTest::newRow("every unit") << 1 << "estado=0"
+                                << "Sin ejecutora 88|ffff0000|off|*Todos,Sin ejecutora,Obra Sur|ff808080:87.50,ffff0000:12.50";
+    // The loads keep the allowed unit's rows only.
+    QTest::newRow("one unit allowed: no Sin ejecutora") << 2 << "estado=0"
+                                                        << "Con ejecutora 100|ffff0000|off|*Todos,Obra Sur|"
+                                                           "ff808080:0.00,ffff0000:100.00";
+    QTest::newRow("another unit allowed") << 3 << "estado=0" << "— 0|ffff0000|off|*Todos|";
+    QTest::newRow("permissions unread: Todos only") << 0 << "estado=0" << "— 0|ffff0000|off|*Todos|";
+    QTest::newRow("filtered on the unit") << 1 << "estado=1;ejecutora=3"
+                                          << "Obra Sur 100|ffff0000|on|Todos,*Obra Sur|ffff0000:100.00,ff808080:0.00";
+    // The canonical rows already passed the card's own filter.
+    QTest::newRow("filtered on rows without unit") << 1 << "estado=0;ejecutora=-1"
+                                                   << "Sin ejecutora 100|ffff0000|on|Todos,*Sin ejecutora|"
+                                                      "ffff0000:100.00,ff808080:0.00";
+}
+
+void TstComprobantesListadoCanonico::ejecutora()
+{
+    QFETCH(int, permisos);
+    QFETCH(QString, filtros);
+    QFETCH(QString, esperado);
+    Fixture f(permisos != 0);
+    if (permisos >= 2)
+        f.model->setEjecutorasPermitidas(QSet<qint64>{permisos == 2 ? 3 : 4});
+    f.cargar(escenario());
+    aplicar(*f.model, filtros);
+    QCOMPARE(describir(comprobantes_kpi::tarjetaEjecutora(*f.model, kGris)), esperado);
 }
 
 void TstComprobantesListadoCanonico::eleccionEstado()

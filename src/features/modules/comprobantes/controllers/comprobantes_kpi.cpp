@@ -1,6 +1,7 @@
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
 
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/finance/ejecutora_scope.h"
 #include "features/modules/comprobantes/domain/comprobantes_listado_query.h"
 #include "features/modules/comprobantes/domain/comprobante_proveedor_normalization.h"
 #include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
@@ -371,6 +372,77 @@ void elegirRanking(ComprobantesListadoModel &m, Ranking r, const QString &valor)
     case Ranking::especifica: m.kpiEspecificaKey = v; break;
     case Ranking::proveedor: m.kpiProveedorKey = v; break;
     }
+    m.normalizeFiltroPagoSiInvalido();
+}
+
+QString nombreEjecutoraEnBase(const ComprobantesListadoModel &m, const QList<Item> &filas, qint64 id)
+{
+    for (const Item &i : filas) {
+        const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+        if (g && g->idEjecutora == id && g->ejecutoraNombre && !g->ejecutoraNombre->trimmed().isEmpty())
+            return g->ejecutoraNombre->trimmed();
+    }
+    return QStringLiteral("Ejecutora #%1").arg(id);
+}
+
+FacetCard tarjetaEjecutora(const ComprobantesListadoModel &m, Argb neutro)
+{
+    constexpr Argb kRojo = 0xFFFF0000;
+    const QList<Item> filas = m.comprobantesKpiParcial(ComprobantesListadoModel::FiltroKpi::ejecutora);
+    const std::optional<qint64> filtro = m.kpiIdEjecutora;
+    qsizetype sin = 0;
+    qsizetype delFiltro = 0;
+    QList<qint64> ids;
+    for (const Item &i : filas) {
+        const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+        if (!g || !g->idEjecutora) {
+            ++sin;
+            continue;
+        }
+        ids.append(*g->idEjecutora);
+        delFiltro += filtro == g->idEjecutora;
+    }
+    const qsizetype n = filas.size();
+    const qsizetype con = n - sin;
+    FacetCard c = vacia(QStringLiteral("ejecutora"), QStringLiteral("Ejecutor"), kRojo);
+    c.filterActive = filtro.has_value();
+    c.filterValue = filtro.value_or(kTodasEjecutoras);
+    c.n = n;
+    c.whole = Decimal::fromInteger(n);
+    const qint64 actual = filtro.value_or(kTodasEjecutoras);
+    c.menu = {{QStringLiteral("Todos"), kTodasEjecutoras, actual == kTodasEjecutoras}};
+    if (!m.ejecutorasPermitidas() && sin > 0)
+        c.menu.append({QStringLiteral("Sin ejecutora"), qint64(-1), actual == -1});
+    for (qint64 id : EjecutoraScope::ejecutorasParaKpi(ids, m.ejecutorasPermitidas()))
+        c.menu.append({nombreEjecutoraEnBase(m, filas, id), id, actual == id});
+    if (n == 0)
+        return c;
+    if (!filtro) {
+        const bool muestraSin = con < sin;
+        c.leader = facets::Leader{muestraSin ? QStringLiteral("Sin ejecutora") : QStringLiteral("Con ejecutora"),
+                                  facets::sharePercent(muestraSin ? sin : con, n)};
+        c.segments = QList<Segment>{segmento(neutro, sin, n), segmento(kRojo, con, n)};
+    } else if (*filtro == -1) {
+        c.leader = facets::Leader{QStringLiteral("Sin ejecutora"), facets::sharePercent(sin, n)};
+        c.segments = contraResto(kRojo, sin, n, neutro);
+    } else {
+        QString nombre = QStringLiteral("Ejecutora");
+        for (const Item &i : filas) {
+            const std::optional<GastoPendiente> g = m.gastoParaFiltrosKpi(i);
+            if (g && g->idEjecutora == filtro && g->ejecutoraNombre && !g->ejecutoraNombre->trimmed().isEmpty()) {
+                nombre = g->ejecutoraNombre->trimmed();
+                break;
+            }
+        }
+        c.leader = facets::Leader{nombre, facets::sharePercent(delFiltro, n)};
+        c.segments = contraResto(kRojo, delFiltro, n, neutro);
+    }
+    return c;
+}
+
+void elegirEjecutora(ComprobantesListadoModel &m, qint64 valor)
+{
+    m.kpiIdEjecutora = valor == kTodasEjecutoras ? std::nullopt : std::optional<qint64>(valor);
     m.normalizeFiltroPagoSiInvalido();
 }
 

@@ -44,6 +44,15 @@ void elegirRanking(ComprobantesListadoModel &m, Ranking r, const QString &valor)
 QString etiquetaClave(const ComprobantesListadoModel &m, Ranking r, const QString &clave,
                       const QList<ComprobantesListadoItem> &filas);
 
+// Menu values: -9998 "Todos", -1 "Sin ejecutora", else the unit's id. Only
+// the units the user may see are offered, and "Sin ejecutora" only to a user
+// who may see them all: nothing before the permissions are read.
+inline constexpr qint64 kTodasEjecutoras = -9998;
+facets::FacetCard tarjetaEjecutora(const ComprobantesListadoModel &m, facets::Argb neutro);
+void elegirEjecutora(ComprobantesListadoModel &m, qint64 valor);
+// The unit's name on the first row that has one, else "Ejecutora #id".
+QString nombreEjecutoraEnBase(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas, qint64 id);
+
 void elegirEstado(ComprobantesListadoModel &m, int valor);
 void elegirTipo(ComprobantesListadoModel &m, int valor);
 void elegirAmbito(ComprobantesListadoModel &m, int valor);
