@@ -620,6 +620,7 @@ QList<int> ComprobantesListadoModel::indicesPosibles(std::optional<qint64> idApl
 
 void ComprobantesListadoModel::reiniciarCaches()
 {
+    ++m_generacionDatos;
     m_memoVinculados.clear();
     m_memoRendidoTabla.clear();
     m_memoPorRendir.clear();
@@ -635,6 +636,7 @@ void ComprobantesListadoModel::reiniciarCaches()
 
 void ComprobantesListadoModel::indexarComprobantes()
 {
+    ++m_generacionDatos;
     m_comprobantesCompra.clear();
     m_comprobantesPorId.clear();
     m_comprobantesPorPago.clear();

@@ -5,6 +5,7 @@
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
+#include "features/general/periodo_filtro_utils.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
 #include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
@@ -12,10 +13,12 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -23,6 +26,7 @@
 #include <optional>
 
 class ComprobantesApi;
+class FinanzasPeriodoStore;
 
 // Readers of voucher rows the listing shares with the voucher sheet.
 namespace comprobantes_listado {
@@ -216,6 +220,141 @@ public:
     std::optional<int> estadoRendicionLineaAplicacionCodigo(const GastoPendiente &linea) const;
     bool lineaTieneComprobantesBorradorPendientes(const GastoPendiente &linea) const;
 
+    // --- KPI filters ------------------------------------------------------
+    // The eight card filters; none means no filter.
+    struct FiltrosKpi
+    {
+        std::optional<QString> tipoGasto;
+        std::optional<QString> ambito;
+        std::optional<QString> genericaKey;
+        std::optional<QString> especificaKey;
+        std::optional<QString> grupoKey;
+        std::optional<qint64> idEjecutora;
+        std::optional<QString> proveedorKey;
+        std::optional<QString> operacionFiscal;
+    };
+    enum class FiltroKpi { ninguno, tipo, ambito, generica, especifica, grupo, ejecutora, proveedor, operacionFiscal };
+    // The screen's filters, with `omitir` left out.
+    FiltrosKpi filtrosKpi(FiltroKpi omitir = FiltroKpi::ninguno) const;
+    // The filters the listings are built with: all but the operation.
+    FiltrosKpi filtrosKpiListado() const { return filtrosKpi(FiltroKpi::operacionFiscal); }
+
+    // The expense whose economic data stand for the row, or none.
+    std::optional<GastoPendiente> gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const;
+    static QString genericaKey(const GastoPendiente &gasto);
+    static QString especificaKey(const GastoPendiente &gasto);
+    static QString grupoKey(const GastoPendiente &gasto);
+    QString proveedorKpiKeyFromItem(const ComprobantesListadoItem &item) const;
+    // The supplier a table shows: the linked voucher's for a line row, "—" without one.
+    QString proveedorTablaComprobantesItem(const ComprobantesListadoItem &item) const;
+    // Tested in the order type, scope, generic, specific, group, executing
+    // unit, supplier, operation; stops at the first failure.
+    bool itemPasaFiltrosKpi(const ComprobantesListadoItem &item, const FiltrosKpi &filtros) const;
+    // "borrador", "confirmado", "por_definir"; any other value keeps the row.
+    bool itemPasaFiltroOperacionFiscal(const ComprobantesListadoItem &item, const QString &valor) const;
+    bool itemSinOperacionFiscalComprobante(const ComprobantesListadoItem &item) const;
+
+    // --- Search -----------------------------------------------------------
+    // The search text trimmed and lower-cased.
+    QString textoBusqueda() const { return busqueda.trimmed().toLower(); }
+    // The searched voucher id of an "id 12" search, or none.
+    std::optional<qint64> idBusqueda() const;
+    // Expense rows never match an id search.
+    bool gastoCoincideBusqueda(const GastoPendiente &gasto) const;
+    bool comprobanteCoincideBusqueda(const QJsonObject &comprobante) const;
+
+    // --- Canonical listing ------------------------------------------------
+    // The months the screen shows ("YYYY-MM"); none or empty is all months.
+    MesesSeleccion mesesFiltro;
+
+    // "fecha_emision" as an ISO date or date-time; none when blank or bad.
+    static std::optional<QDateTime> fechaComprobante(const QJsonObject &comprobante);
+    std::optional<QDate> fechaPagoDesdeCacheParaGasto(const GastoPendiente &gasto) const;
+    // The reference payment's date, else the expense's own date.
+    std::optional<QDate> fechaListadoPorRendirEfectiva(const GastoPendiente &gasto) const;
+    bool comprobanteEnPeriodo(const QJsonObject &comprobante) const;
+    bool gastoPendienteEnMes(const GastoPendiente &gasto) const;
+    // In period when the voucher's date or, failing that, the line's is.
+    bool filaCanonicaEnPeriodo(const GastoPendiente *linea, const QJsonObject *comprobante) const;
+    // Newest first; rows without a date last.
+    void ordenarPorFecha(QList<ComprobantesListadoItem> &filas) const;
+    static bool comprobanteConfirmadoEsAnclaPreferida(const QJsonObject &candidato,
+                                                      const std::optional<QJsonObject> &actual);
+    bool lineaEstaEnListadoParcialFiscal(const GastoPendiente &linea) const;
+    // The tests of the Por rendir and Parcial states on a canonical row.
+    bool esFilaPendiente(const ComprobantesListadoItem &item) const;
+    bool esFilaParcial(const ComprobantesListadoItem &item) const;
+
+    // Each thing to justify once: the line waiting for a voucher or the
+    // voucher that justifies it, sorted by date.
+    QList<ComprobantesListadoItem> listadoCanonico() const;
+    // Rendido: one row per justified expense key; one row per confirmed voucher.
+    QList<ComprobantesListadoItem> listadoRendidosTablaPorGasto() const;
+    QList<ComprobantesListadoItem> listadoRendidosPorComprobante() const;
+    QList<GastoPendiente> gastosCerradosSinComprobanteEnListado() const;
+    QList<GastoPendiente> gastosExentoComoPendienteEnListado() const;
+    // The rows of the state filter `estadoKpi`.
+    QList<ComprobantesListadoItem> listadoComprobantesBase() const;
+    // Both listings are kept until the data, the months, the search or a
+    // filter they read changes: a rebuild and its normalisation share them.
+    int construccionesListadoCanonico() const { return m_construccionesCanonico; }
+
+    // --- Listing filters --------------------------------------------------
+    // "pago:" and the row's payment operation, or "__sin_pago__".
+    QString pagoFiltroOperacionKey(const ComprobantesListadoItem &item) const;
+    std::optional<qint64> idPagoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const;
+    QList<ComprobantesListadoItem> applyFiltroPago(const QList<ComprobantesListadoItem> &filas) const;
+    QList<ComprobantesListadoItem> applyFiltroProveedor(const QList<ComprobantesListadoItem> &filas) const;
+    QList<ComprobantesListadoItem> applyFiltrosEconomicos(const QList<ComprobantesListadoItem> &filas) const;
+    struct EntradaMenuPago
+    {
+        QString valor;
+        QString etiqueta;
+        bool habilitada = true;
+        bool operator==(const EntradaMenuPago &) const = default;
+    };
+    static inline const QString kMenuPagoTodos = QStringLiteral("__menu_pago_todos__");
+    // "Todos los pagos", then every payment of the rows and every para_todos
+    // or free-grouping payment of the cache, highest id first.
+    QList<EntradaMenuPago> pagoFilterMenuEntries(const QList<ComprobantesListadoItem> &filas) const;
+    static QString etiquetaFiltroPagoSoloId(const QString &clave);
+    QHash<QString, int> conteoPorClavePago(const QList<ComprobantesListadoItem> &filas) const;
+    bool puedeMostrarControlAgruparPorPago(const QList<ComprobantesListadoItem> &filas) const;
+
+    // The base after the economic and supplier filters (metric cards).
+    QList<ComprobantesListadoItem> listadoComprobantesSinFiltroPago() const;
+    // The rows shown: an id search shows that voucher alone; otherwise the
+    // base after every filter, the operation and payment filters last.
+    QList<ComprobantesListadoItem> listadoComprobantes() const;
+    // The Rendido per-voucher rows after the economic, supplier and payment filters.
+    QList<ComprobantesListadoItem> listadoDocumentosFiscalesRendidosFiltrado() const;
+    // A card's partial listing: the base under every filter but `omitir`.
+    QList<ComprobantesListadoItem> comprobantesKpiParcial(FiltroKpi omitir) const;
+
+    // --- Selection ----------------------------------------------------------
+    // The line that stands for the row: its own, the voucher's linked
+    // expense, else the voucher's application line.
+    std::optional<GastoPendiente> gastoOperacionDesdeItemListado(const ComprobantesListadoItem &item) const;
+    // The text key a row is ticked by (FilaRendicionFiscal::groupingKey forms).
+    std::optional<QString> claveSeleccion(const ComprobantesListadoItem &item) const;
+    bool comprobanteEstadoBloqueaSeleccion(const ComprobantesListadoItem &item) const;
+    bool itemPermiteCheckbox(const ComprobantesListadoItem &item) const;
+    bool tablaPermiteSeleccionParaCompletarRendicion(const ComprobantesListadoItem &item, const QString &clave) const;
+    bool itemPermiteSeleccionEnVistaRendido(const ComprobantesListadoItem &item) const;
+    // Drops every selected key or id the rows no longer allow.
+    void pruneSeleccionRespectoListado(const QList<ComprobantesListadoItem> &visible);
+
+    // --- Normalisation ------------------------------------------------------
+    // The store keeping the view mode; without it the view mode is 0.
+    void setPeriodoStore(FinanzasPeriodoStore *store);
+    int vistaModo() const;
+    // Clears every filter no row can satisfy, then the view mode, then the selection.
+    void normalizeFiltroPagoSiInvalido();
+    // The view mode the rows allow; the store is set to it after the
+    // current frame, while this model lives.
+    int vistaModoNormalizado() const;
+    void normalizeVistaModoSiInvalido();
+
 signals:
     void changed();
 
@@ -240,6 +379,16 @@ private:
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
+    QList<ComprobantesListadoItem> construirListadoCanonico() const;
+    QList<ComprobantesListadoItem> construirListadoBase() const;
+    QString claveListados() const;
+
+    QPointer<FinanzasPeriodoStore> m_periodoStore;
+    // Moves with every change of the loaded data.
+    quint64 m_generacionDatos = 0;
+    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoCanonico;
+    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoBase;
+    mutable int m_construccionesCanonico = 0;
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
     EjecutorasPermitidas m_ejecutoras = QSet<qint64>{};
