@@ -30,10 +30,12 @@ QByteArray base(qint64 gasto, const char *monto, const char *moneda = "PEN")
 // Payment 10 one voucher per expense: line 101 (expense 1, 100 soles)
 // justified by confirmed voucher 1, line 102 (expense 2, 50 soles) still
 // waiting. Payment 11: line 301 (expense 3, 40 dollars) waiting.
-Respuestas escenario()
+Respuestas escenario(bool paraTodos = false)
 {
     Respuestas r;
     r.pendientes = {base(1, "100"), base(2, "50"), base(3, "40", "USD")};
+    if (paraTodos)
+        r.pendientes << base(4, "60") << base(5, "30");
     r.todos = r.pendientes;
     r.agrupados = {
         grupoJson(R"({"id_pago":10,"monto":150,"fecha_pago":"2026-02-28","estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
@@ -41,6 +43,11 @@ Respuestas escenario()
         grupoJson(R"({"id_pago":11,"monto":40,"fecha_pago":"2026-02-27","estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
                   {linea(3, 301, "40", "USD")}),
     };
+    // Payment 20 one voucher for all: lines 401 and 501 are one thing to justify.
+    if (paraTodos)
+        r.agrupados.append(grupoJson(
+            R"({"id_pago":20,"monto":90,"fecha_pago":"2026-02-20","estado":"confirmado","meta_json":{"comprobante_modo":"para_todos","comprobante_aplicaciones_snapshot":[{"id_gasto":4,"monto_aplicado":60},{"id_gasto":5,"monto_aplicado":30}]}})",
+            {linea(4, 401, "60"), linea(5, 501, "30")}));
     r.comprobantes = {
         R"({"id_comprobante":1,"id_aplicacion":101,"id_pago":10,"id_gasto":1,"estado":"confirmado","total":100,"tipo":"01","serie":"F001","numero":"1","fecha_emision":"2026-03-10"})",
     };
@@ -85,23 +92,29 @@ void TstComprobantesListadoMetricas::valores_data()
 {
     QTest::addColumn<int>("estado");
     QTest::addColumn<QString>("operacion");
+    QTest::addColumn<bool>("paraTodos");
     QTest::addColumn<QString>("tarjetas");
     // Dollar lines count as rows but never in the soles sums; a voucher row
     // adds its total to Rendido outside the Rendido tab, never to Por rendir.
-    QTest::newRow("por rendir") << 1 << QString() << esperado(2, soles("50"), kNada, soles("50"));
-    QTest::newRow("todos") << 0 << QString() << esperado(3, soles("150"), soles("100"), soles("50"));
-    QTest::newRow("rendido") << 3 << QString() << esperado(1, soles("100"), soles("100"), kNada);
+    QTest::newRow("por rendir") << 1 << QString() << false << esperado(2, soles("50"), kNada, soles("50"));
+    QTest::newRow("todos") << 0 << QString() << false << esperado(3, soles("150"), soles("100"), soles("50"));
+    // Two lines of one payment justified as a whole are one row, paid and
+    // owed as the whole payment, not as its first line.
+    QTest::newRow("one voucher for all")
+        << 1 << QString() << true << esperado(3, soles("140"), kNada, soles("140"));
+    QTest::newRow("rendido") << 3 << QString() << false << esperado(1, soles("100"), soles("100"), kNada);
     // The operation filter narrows the table only, never the metrics.
     QTest::newRow("operation filter leaves the base")
-        << 0 << QStringLiteral("borrador") << esperado(3, soles("150"), soles("100"), soles("50"));
+        << 0 << QStringLiteral("borrador") << false << esperado(3, soles("150"), soles("100"), soles("50"));
 }
 
 void TstComprobantesListadoMetricas::valores()
 {
     QFETCH(int, estado);
     QFETCH(QString, operacion);
+    QFETCH(bool, paraTodos);
     Fixture f;
-    f.cargar(escenario());
+    f.cargar(escenario(paraTodos));
     f.model->estadoKpi = estado;
     if (!operacion.isEmpty()) {
         f.model->kpiOperacionFiscal = operacion;

@@ -368,6 +368,11 @@ public:
     static QString monedaFila(const ComprobantesListadoItem &item);
     // The key a row's amounts are summed once under.
     QString claveDedupeFila(const ComprobantesListadoItem &item) const;
+    // An expense's paid amount: its free group's, its whole payment's when
+    // justified per payment, else its own line's.
+    Decimal pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const;
+    // The row's expense; for a voucher row its operation's line, else its linked line.
+    std::optional<GastoPendiente> gastoDetrasDeFila(const ComprobantesListadoItem &item) const;
     Decimal pagadoFila(const ComprobantesListadoItem &item) const;
     // Paid as the table's committed/paid pair shows it (a draft voucher may raise it).
     Decimal pagadoTablaFila(const ComprobantesListadoItem &item) const;

@@ -63,18 +63,40 @@ QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem 
     return QStringLiteral("comp:") + claveUnicaComprobanteMetrica(c);
 }
 
+Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const
+{
+    const Decimal grupo = pagadoFiscalTablaConGrupoInferido(gasto, m_pagos);
+    if (grupo > kCentavo)
+        return grupo;
+    const std::optional<qint64> p =
+        gasto.idPagoReferenciaComprobantes ? gasto.idPagoReferenciaComprobantes : idPagoOperacionDeGasto(gasto);
+    // A payment justified as a whole is paid as a whole on each of its lines.
+    if (usaAgregacionFiscalPorPago(gasto) && p.value_or(0) > 0)
+        return pagadoFiscalPago(*p);
+    return pagadoRendicionFiscalParaGasto(gasto);
+}
+
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoDetrasDeFila(const ComprobantesListadoItem &item) const
+{
+    if (const GastoPendiente *g = item.gasto())
+        return *g;
+    if (auto e = gastoOperacionDesdeItemListado(item))
+        return e;
+    return gastoVinculadoPorComprobante(*item.comprobante());
+}
+
 Decimal ComprobantesListadoModel::pagadoFila(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
-        return pagadoVistaTablaParaGasto(*g);
+        return pagadoFiscalTablaParaGasto(*g);
     const QJsonObject &c = *item.comprobante();
     if (const auto p = idPagoModoParaTodosEstrictoDesdeItem(item))
         return pagadoFiscalPago(*p);
     if (estadoKpi == 3)
         if (const auto ancla = gastoAnclaTablaRendidos(item))
-            return pagadoVistaTablaParaGasto(*ancla);
-    if (const auto e = gastoVinculadoPorComprobante(c))
-        return pagadoVistaTablaParaGasto(*e);
+            return pagadoFiscalTablaParaGasto(*ancla);
+    if (const auto e = gastoDetrasDeFila(item))
+        return pagadoFiscalTablaParaGasto(*e);
     if (const auto id = primerIdGastoDesdeComprobanteCanonico(c))
         return pagadoTesoreriaParaIdGasto(*id);
     Decimal snapshot;
@@ -94,7 +116,7 @@ Decimal ComprobantesListadoModel::pagadoTablaFila(const ComprobantesListadoItem 
     const Decimal t = totalFiscalDeclaradoEnComprobanteCanonico(*c);
     if (t <= kCentavo)
         return b.rounded(2);
-    const std::optional<GastoPendiente> e = gastoVinculadoPorComprobante(*c);
+    const std::optional<GastoPendiente> e = gastoDetrasDeFila(item);
     const bool porPartes = e && !gastoEsPagoModoParaTodos(*e) && idsGastoListaDesdeComprobanteRowCanonico(*c).size() >= 2;
     if (!porPartes && !(e && gastoEsPagoModoParaTodos(*e)) && t > b)
         b = t;
@@ -107,7 +129,7 @@ Decimal ComprobantesListadoModel::rendidoCapadoFila(const ComprobantesListadoIte
     Decimal rendido;
     if (const GastoPendiente *g = item.gasto()) {
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
-            rendido = pagadoVistaTablaParaGasto(*g);
+            rendido = pagadoFiscalTablaParaGasto(*g);
         else
             rendido = rendidoFiscalTablaParaGasto(*g);
     } else {
@@ -140,8 +162,8 @@ Decimal ComprobantesListadoModel::saldoPorRendirFila(const ComprobantesListadoIt
     if (const GastoPendiente *g = item.gasto())
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
             return Decimal();
-    if (const QJsonObject *c = item.comprobante()) {
-        std::optional<GastoPendiente> e = estadoKpi == 3 ? gastoAnclaTablaRendidos(item) : gastoVinculadoPorComprobante(*c);
+    if (item.comprobante()) {
+        std::optional<GastoPendiente> e = estadoKpi == 3 ? gastoAnclaTablaRendidos(item) : gastoDetrasDeFila(item);
         if (e && (e->comprobanteNoAplica() || e->cierreExcepcionRendicionRegistrado()))
             return Decimal();
     }
@@ -160,7 +182,7 @@ ComprobantesListadoModel::totalesGrupoDeduplicados(const QList<ComprobantesLista
         vistas.insert(clave);
         if (const QJsonObject *c = f.comprobante()) {
             if (nueva) {
-                const std::optional<GastoPendiente> e = gastoVinculadoPorComprobante(*c);
+                const std::optional<GastoPendiente> e = gastoDetrasDeFila(f);
                 sumarMetrica(t.comprometido, moneda, e ? e->montoTotal : cj::monto(c->value(QStringLiteral("total"))));
                 sumarMetrica(t.pagado, moneda, pagadoTablaFila(f));
             }
