@@ -331,6 +331,60 @@ public:
     // A card's partial listing: the base under every filter but `omitir`.
     QList<ComprobantesListadoItem> comprobantesKpiParcial(FiltroKpi omitir) const;
 
+    // --- Metric cards -------------------------------------------------------
+    // Per-currency sums of rows, each expense line counted once.
+    struct TotalesGrupo
+    {
+        QHash<QString, Decimal> comprometido;
+        QHash<QString, Decimal> pagado;
+        QHash<QString, Decimal> rendido;
+        QHash<QString, Decimal> porRendir;
+    };
+    // The four metric cards over the filter bar's base rows. An amount is
+    // none when the expenses did not load: the rows left are vouchers alone
+    // and their sums would pass for the real figures.
+    struct MetricasKpi
+    {
+        int registros = 0;
+        std::optional<Decimal> pagado;
+        std::optional<Decimal> rendido;
+        std::optional<Decimal> porRendir;
+    };
+    MetricasKpi metricasKpi() const;
+    // The card texts, in order "Registros", "Pagado", "Rendido", "Por rendir":
+    // an amount of 0 or less, or unknown, is "—"; `detalle` names the lists
+    // that came back cut ("primeros N …"), empty otherwise.
+    struct TextoMetrica
+    {
+        QString titulo;
+        QString valor;
+        QString detalle;
+        bool operator==(const TextoMetrica &) const = default;
+    };
+    QList<TextoMetrica> textosMetricas() const;
+    QString notaListasCortadas() const;
+
+    // The row's currency: the expense's or the voucher's, trimmed, upper case, "PEN" when empty.
+    static QString monedaFila(const ComprobantesListadoItem &item);
+    // The key a row's amounts are summed once under.
+    QString claveDedupeFila(const ComprobantesListadoItem &item) const;
+    // An expense's paid amount: its free group's, its whole payment's when
+    // justified per payment, else its own line's.
+    Decimal pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const;
+    // The row's expense; for a voucher row its operation's line, else its linked line.
+    std::optional<GastoPendiente> gastoDetrasDeFila(const ComprobantesListadoItem &item) const;
+    Decimal pagadoFila(const ComprobantesListadoItem &item) const;
+    // Paid as the table's committed/paid pair shows it (a draft voucher may raise it).
+    Decimal pagadoTablaFila(const ComprobantesListadoItem &item) const;
+    // Justified, capped at the paid amount.
+    Decimal rendidoCapadoFila(const ComprobantesListadoItem &item) const;
+    // Paid minus justified as the columns show them; 0 for a line whose
+    // voucher does not apply or that was closed by exception.
+    Decimal saldoPorRendirFila(const ComprobantesListadoItem &item) const;
+    TotalesGrupo totalesGrupoDeduplicados(const QList<ComprobantesListadoItem> &filas) const;
+    Decimal totalRendidoPenKpi(const QList<ComprobantesListadoItem> &filas) const;
+    Decimal totalPorRendirPenKpi(const QList<ComprobantesListadoItem> &filas) const;
+
     // --- Selection ----------------------------------------------------------
     // The line that stands for the row: its own, the voucher's linked
     // expense, else the voucher's application line.
