@@ -53,6 +53,11 @@ QString EmisionComprobante::avisoEmitido(const FactDocumentType &tipo) const
     return n.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.") : etiqueta + QStringLiteral(" emitida: ") + n;
 }
 
+QString EmisionComprobante::tituloResultado() const
+{
+    return rechazadoPorSunat() ? QStringLiteral("Comprobante rechazado") : QStringLiteral("Comprobante emitido");
+}
+
 QString EmisionComprobante::textoResultado() const
 {
     if (rechazadoPorSunat())

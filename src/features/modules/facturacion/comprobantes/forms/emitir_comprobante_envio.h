@@ -50,6 +50,8 @@ struct EmisionComprobante
     // Issued: the toast (an error when SUNAT rejected it) and the result's line.
     QString avisoEmitido(const FactDocumentType &tipo) const;
     QString textoResultado() const;
+    // Issued: the result section's title.
+    QString tituloResultado() const;
 };
 
 namespace emitir_comprobante {

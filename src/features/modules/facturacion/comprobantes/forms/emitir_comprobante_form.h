@@ -99,6 +99,8 @@ public:
     // knows it, nothing is sent again and only its check is offered.
     void registrarEmision(const EmisionComprobante &emision) { m_ultimaEmision = emision; }
     bool envioBloqueado() const { return m_ultimaEmision && m_ultimaEmision->sinConfirmar(); }
+    // Nothing is sent again while a send runs or until its outcome is known.
+    bool puedeEnviar() const { return !emitiendo() && !envioBloqueado(); }
     ComprobacionEmision comprobacion() const { return m_ultimaEmision ? m_ultimaEmision->comprobarDeNuevo : ComprobacionEmision(); }
     // The last issue once it issued: its number ("<type> emitida" when the
     // service gave none) and its state ("Enviado" when none); none before.

@@ -199,6 +199,7 @@ public:
 
     // How a communication's send (RA or RC "enviar", which may repeat)
     // ended, with its state read after it.
+    enum class Comunicacion { ra, rc };
     struct EnvioComunicacion
     {
         // Where the send ended: SUNAT's answer in the state read after it, or
@@ -213,17 +214,17 @@ public:
         Fin fin() const;
         // No state: what the user reads.
         QString aviso;
+        // Which communication was sent: the words of its acceptance and rejection.
+        Comunicacion tipo = Comunicacion::ra;
         // What the user reads at the end: SUNAT's description of a rejection
-        // (else `rechazado`), `aceptado`, the pending note, or `aviso`; told
-        // as an error when rejected or without a state.
-        QString textoFinal(const QString &aceptado, const QString &rechazado,
-                           const std::optional<QString> &descripcionSunat) const;
+        // (else the kind's rejection), its acceptance, the pending note, or
+        // `aviso`; told as an error when rejected or without a state.
+        QString textoFinal(const std::optional<QString> &descripcionSunat) const;
         bool esError() const { return fin() == Fin::sinConfirmar || fin() == Fin::rechazada; }
     };
     // Where each communication's send stands: after a send whose outcome is
     // unknown (its answer never came, or the state read after it failed) only
     // the state ask is offered, until a state read answers.
-    enum class Comunicacion { ra, rc };
     bool envioIncierto(Comunicacion tipo, qint64 id) const;
     bool ofreceEnviar(Comunicacion tipo, qint64 id, bool estadoPermiteEnviar) const
     {

@@ -1226,9 +1226,10 @@ OperacionesController::enviarComunicacion(Comunicacion tipo, qint64 id, std::fun
         return tipo == Comunicacion::ra ? self->enviarBaja(id) : self->enviarResumen(id);
     };
     QCoro::Task<EnvioComunicacion> enviando = enviarComunicacion(std::move(envio), std::move(estado));
-    const EnvioComunicacion e = co_await std::move(enviando);
+    EnvioComunicacion e = co_await std::move(enviando);
     if (!alive)
         throw CancelledException();
+    e.tipo = tipo;
     if (e.sinConfirmar())
         m_enviosInciertos.insert(claveEnvio(tipo, id));
     else
@@ -1247,16 +1248,18 @@ OperacionesController::EnvioComunicacion::Fin OperacionesController::EnvioComuni
     return Fin::pendiente;
 }
 
-QString OperacionesController::EnvioComunicacion::textoFinal(const QString &aceptado, const QString &rechazado,
-                                                             const std::optional<QString> &descripcionSunat) const
+QString OperacionesController::EnvioComunicacion::textoFinal(const std::optional<QString> &descripcionSunat) const
 {
+    const bool ra = tipo == Comunicacion::ra;
     switch (fin()) {
     case Fin::sinConfirmar:
         return aviso;
     case Fin::aceptada:
-        return aceptado;
+        return ra ? QStringLiteral("Comunicación aceptada por SUNAT.") : QStringLiteral("Resumen aceptado por SUNAT.");
     case Fin::rechazada:
-        return descripcionSunat && !descripcionSunat->trimmed().isEmpty() ? descripcionSunat->trimmed() : rechazado;
+        if (descripcionSunat && !descripcionSunat->trimmed().isEmpty())
+            return descripcionSunat->trimmed();
+        return ra ? QStringLiteral("Comunicación rechazada por SUNAT.") : QStringLiteral("Resumen rechazado por SUNAT.");
     case Fin::pendiente:
         break;
     }

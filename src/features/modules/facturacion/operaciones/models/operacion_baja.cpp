@@ -212,6 +212,21 @@ bool OperacionBaja::esRechazado() const
     return operacionSunatRechazada(estado);
 }
 
+bool OperacionBaja::yaDespachadoSunat() const
+{
+    return operacionSunatEnviada(estado) || (ticket && !ticket->trimmed().isEmpty());
+}
+
+bool OperacionBaja::puedeEnviar() const
+{
+    return id && !operacionSunatAceptada(estado) && !esRechazado() && !yaDespachadoSunat();
+}
+
+bool OperacionBaja::puedeConsultarEstado() const
+{
+    return id && !operacionSunatAceptada(estado) && !esRechazado() && yaDespachadoSunat();
+}
+
 OperacionBaja OperacionBaja::mergeListadoConDetalle(const OperacionBaja &listado, const OperacionBaja &detalle)
 {
     OperacionBaja r = listado;

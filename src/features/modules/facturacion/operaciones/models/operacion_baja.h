@@ -89,6 +89,11 @@ struct OperacionBaja
     static OperacionBaja fromJson(const QJsonObject &json);
 
     bool esRechazado() const;
+    // Sent (a state or a ticket says so): only its state is asked; else only
+    // a send. Neither once SUNAT accepted or rejected it.
+    bool yaDespachadoSunat() const;
+    bool puedeEnviar() const;
+    bool puedeConsultarEstado() const;
 
     // The listed row completed with what the detail knows.
     static OperacionBaja mergeListadoConDetalle(const OperacionBaja &listado, const OperacionBaja &detalle);

@@ -800,8 +800,7 @@ void EmitirComprobanteSheet::emitir()
         mostrarErrorEmision(*mensaje);
         return;
     }
-    // Until the outcome is known nothing is sent again.
-    if (m_form.emitiendo() || m_form.envioBloqueado())
+    if (!m_form.puedeEnviar())
         return;
     OrderedJsonObject body = m_form.buildPayloadV1();
     const QList<PreflightHallazgo> hallazgos = EmitirComprobantePreflight::analyze(
@@ -935,8 +934,7 @@ void EmitirComprobanteSheet::mostrarResultado(const EmisionComprobante &emision)
     cerrando->setAlignment(Qt::AlignHCenter);
     contenido->layout()->addWidget(cerrando);
     m_resultado = FinanzasSheetTheme::groupedSection(
-        this, contenido, rechazado ? QStringLiteral("cancel") : QStringLiteral("check_circle"),
-        rechazado ? QStringLiteral("Comprobante rechazado") : QStringLiteral("Comprobante emitido"));
+        this, contenido, rechazado ? QStringLiteral("cancel") : QStringLiteral("check_circle"), emision.tituloResultado());
     m_resultado->setObjectName(QStringLiteral("resultadoEmision"));
     // The section keeps its own height at the top of the page.
     auto *pagina = columna(nullptr, 0);

@@ -358,7 +358,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     if (!alive || !fin.done())
         co_return;
     const OperacionesController::EnvioComunicacion &e = *fin.value;
-    const QString texto = e.textoFinal(textoAceptado(), textoRechazado(), descripcionSunat());
+    const QString texto = e.textoFinal(descripcionSunat());
     if (e.esError())
         MirethFeedback::error(texto);
     else
@@ -420,10 +420,8 @@ QList<OperacionBajaDetalleLinea> OperacionesBajaDetalleSheet::detallesEnriquecid
 
 bool OperacionesBajaDetalleSheet::estadoPermite(bool consulta) const
 {
-    // Sent (a state or a ticket says so): only its state is asked; else only a send.
     const OperacionBaja b = baja();
-    const bool enviada = operacionSunatEnviada(b.estado) || !textoEnBlanco(b.ticket);
-    return b.id && !operacionSunatAceptada(b.estado) && !b.esRechazado() && enviada == consulta;
+    return consulta ? b.puedeConsultarEstado() : b.puedeEnviar();
 }
 
 QCoro::Task<void> OperacionesBajaDetalleSheet::pedirDetalle(qint64 id, bool consulta)

@@ -76,8 +76,6 @@ protected:
     virtual OperacionesController::Comunicacion comunicacion() const = 0;
     // The state of the communication as the sheet holds it.
     virtual QString estadoActual() const = 0;
-    virtual QString textoAceptado() const = 0;
-    virtual QString textoRechazado() const = 0;
     virtual std::optional<QString> descripcionSunat() const = 0;
     virtual QList<QWidget *> construirHijos() = 0;
     // The error panel of a failed detail load, for the subclass to place.
@@ -127,8 +125,6 @@ protected:
     QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
     OperacionesController::Comunicacion comunicacion() const override;
     QString estadoActual() const override { return baja().estado; }
-    QString textoAceptado() const override { return QStringLiteral("Comunicación aceptada por SUNAT."); }
-    QString textoRechazado() const override { return QStringLiteral("Comunicación rechazada por SUNAT."); }
     std::optional<QString> descripcionSunat() const override { return baja().sunatDescripcion; }
     QList<QWidget *> construirHijos() override;
 
@@ -154,8 +150,6 @@ protected:
     QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
     OperacionesController::Comunicacion comunicacion() const override;
     QString estadoActual() const override { return resumen().estado; }
-    QString textoAceptado() const override { return QStringLiteral("Resumen aceptado por SUNAT."); }
-    QString textoRechazado() const override { return QStringLiteral("Resumen rechazado por SUNAT."); }
     std::optional<QString> descripcionSunat() const override { return resumen().sunatDescripcion; }
     QList<QWidget *> construirHijos() override;
 
