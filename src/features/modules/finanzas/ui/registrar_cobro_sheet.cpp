@@ -1146,53 +1146,37 @@ void RegistrarCobroSheet::mostrarFin(const RegistrarCobroFin &fin)
         ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::billeteras);
 }
 
-QCoro::Task<void> RegistrarCobroSheet::guardar()
+QCoro::Task<void> RegistrarCobroSheet::ejecutar(Accion accion, bool avisaGuardado)
 {
     const AliveGuard alive(this);
     m_control->state().setMontoTexto(m_monto->edit()->text());
     const bool campos = validarCampos();
     const bool economico = !m_economico || m_economico->validateForSubmit();
-    QCoro::Task<RegistrarCobroFin> guardando = m_control->guardar(campos, economico);
-    const RegistrarCobroFin fin = co_await std::move(guardando);
+    QCoro::Task<RegistrarCobroFin> ejecutando = ((*m_control).*accion)(campos, economico);
+    const RegistrarCobroFin fin = co_await std::move(ejecutando);
     if (!alive)
         co_return;
-    if (fin.cerrarGuardado) {
+    if (avisaGuardado && fin.cerrarGuardado) {
         emit guardado();
         if (m_control->state().params().onGuardado)
             m_control->state().params().onGuardado();
     }
     mostrarFin(fin);
+}
+
+QCoro::Task<void> RegistrarCobroSheet::guardar()
+{
+    return ejecutar(&RegistrarCobroSheetControl::guardar, true);
 }
 
 QCoro::Task<void> RegistrarCobroSheet::confirmar()
 {
-    const AliveGuard alive(this);
-    m_control->state().setMontoTexto(m_monto->edit()->text());
-    const bool campos = validarCampos();
-    const bool economico = !m_economico || m_economico->validateForSubmit();
-    QCoro::Task<RegistrarCobroFin> confirmando = m_control->confirmar(campos, economico);
-    const RegistrarCobroFin fin = co_await std::move(confirmando);
-    if (!alive)
-        co_return;
-    if (fin.cerrarGuardado) {
-        emit guardado();
-        if (m_control->state().params().onGuardado)
-            m_control->state().params().onGuardado();
-    }
-    mostrarFin(fin);
+    return ejecutar(&RegistrarCobroSheetControl::confirmar, true);
 }
 
 QCoro::Task<void> RegistrarCobroSheet::aplicarExcepcion()
 {
-    const AliveGuard alive(this);
-    m_control->state().setMontoTexto(m_monto->edit()->text());
-    const bool campos = validarCampos();
-    const bool economico = !m_economico || m_economico->validateForSubmit();
-    QCoro::Task<RegistrarCobroFin> aplicando = m_control->aplicarExcepcion(campos, economico);
-    const RegistrarCobroFin fin = co_await std::move(aplicando);
-    if (!alive)
-        co_return;
-    mostrarFin(fin);
+    return ejecutar(&RegistrarCobroSheetControl::aplicarExcepcion, false);
 }
 
 QCoro::Task<void> RegistrarCobroSheet::comprobarDeNuevo()

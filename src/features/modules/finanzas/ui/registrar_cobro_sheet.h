@@ -97,6 +97,10 @@ private:
     void refrescarVista();
     QCoro::Task<void> abrirVoucher();
     void mostrarFin(const RegistrarCobroFin &fin);
+    // The three writes share one path: the typed amount, the checks, the
+    // control's write, then its end shown.
+    using Accion = QCoro::Task<RegistrarCobroFin> (RegistrarCobroSheetControl::*)(bool, bool);
+    QCoro::Task<void> ejecutar(Accion accion, bool avisaGuardado);
     bool validarCampos();
     QCoro::Task<void> arrancar();
     QCoro::Task<void> elegirFecha();
