@@ -449,9 +449,8 @@ bool ComprobantesListadoModel::esFilaParcial(const ComprobantesListadoItem &f) c
 
 // --- Canonical listing ---------------------------------------------------
 
-QString ComprobantesListadoModel::claveListados() const
+QString ComprobantesListadoModel::claveListados(const FiltrosKpi &f) const
 {
-    const FiltrosKpi f = filtrosKpiListado();
     const auto t = [](const std::optional<QString> &v) { return v ? QStringLiteral("1") + *v : QStringLiteral("0"); };
     return QStringList{QString::number(m_generacionDatos), busqueda,
                        mesesFiltro ? QStringLiteral("1") + mesesFiltro->join(QLatin1Char(',')) : QStringLiteral("0"),
@@ -460,27 +459,51 @@ QString ComprobantesListadoModel::claveListados() const
         .join(QChar(0x1f));
 }
 
+namespace {
+
+// A listing kept under its key. The cards ask one listing per filter left
+// out besides the screen's own; anything older is dropped.
+template<typename Construir>
+QList<ComprobantesListadoItem> recordado(QHash<QString, QList<ComprobantesListadoItem>> &memo, const QString &clave,
+                                         Construir &&construir)
+{
+    if (const auto it = memo.constFind(clave); it != memo.cend())
+        return *it;
+    if (memo.size() >= 12)
+        memo.clear();
+    QList<ComprobantesListadoItem> filas = construir();
+    memo.insert(clave, filas);
+    return filas;
+}
+
+} // namespace
+
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoCanonico() const
 {
-    const QString clave = claveListados();
-    if (!m_memoCanonico || m_memoCanonico->first != clave) {
+    return listadoCanonicoCon(filtrosKpiListado());
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoCanonicoCon(const FiltrosKpi &filtros) const
+{
+    return recordado(m_memoCanonico, claveListados(filtros), [&] {
         ++m_construccionesCanonico;
-        m_memoCanonico.emplace(clave, construirListadoCanonico());
-    }
-    return m_memoCanonico->second;
+        return construirListadoCanonico(filtros);
+    });
 }
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesBase() const
 {
-    const QString clave = claveListados() + QChar(0x1f) + QString::number(estadoKpi);
-    if (!m_memoBase || m_memoBase->first != clave)
-        m_memoBase.emplace(clave, construirListadoBase());
-    return m_memoBase->second;
+    return listadoBaseCon(filtrosKpiListado());
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonico() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoBaseCon(const FiltrosKpi &filtros) const
 {
-    const FiltrosKpi filtros = filtrosKpiListado();
+    return recordado(m_memoBase, claveListados(filtros) + QChar(0x1f) + QString::number(estadoKpi),
+                     [&] { return construirListadoBase(filtros); });
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonico(const FiltrosKpi &filtros) const
+{
     const auto pasaLinea = [&](const GastoPendiente &l) {
         return itemPasaFiltrosKpi(ComprobantesListadoItem::deGasto(l), filtros);
     };
@@ -732,15 +755,16 @@ QList<GastoPendiente> ComprobantesListadoModel::gastosExentoComoPendienteEnLista
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosTablaPorGasto() const
 {
-    const QString clave = claveListados();
-    if (!m_memoRendidosTabla || m_memoRendidosTabla->first != clave)
-        m_memoRendidosTabla.emplace(clave, construirRendidosTablaPorGasto());
-    return m_memoRendidosTabla->second;
+    return rendidosTablaCon(filtrosKpiListado());
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::construirRendidosTablaPorGasto() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::rendidosTablaCon(const FiltrosKpi &filtros) const
 {
-    const FiltrosKpi filtros = filtrosKpiListado();
+    return recordado(m_memoRendidosTabla, claveListados(filtros), [&] { return construirRendidosTablaPorGasto(filtros); });
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirRendidosTablaPorGasto(const FiltrosKpi &filtros) const
+{
     QStringList orden;
     QHash<QString, QJsonObject> anclas;
     QSet<QString> cubiertas;
@@ -833,7 +857,7 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosPorCompr
     return out;
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase(const FiltrosKpi &filtros) const
 {
     using Fila = ComprobantesListadoItem;
     const auto filtro = [this] {
@@ -853,8 +877,8 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() 
             extra.append(Fila::deGasto(g));
     }
     if (filtro == ComprobantesListadoEstadoFiltro::cerradoFiscal)
-        return listadoRendidosTablaPorGasto();
-    QList<Fila> canon = listadoCanonico();
+        return rendidosTablaCon(filtros);
+    QList<Fila> canon = listadoCanonicoCon(filtros);
     if (filtro == ComprobantesListadoEstadoFiltro::todos) {
         // Both parts are sorted already; the whole is sorted again as one.
         QList<Fila> todos = canon + extra;
@@ -1018,9 +1042,17 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoDocumentosFiscal
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::comprobantesKpiParcial(FiltroKpi omitir) const
 {
+    // The card's own filter is left out of the listing too: the canonical
+    // passes already drop the rows it rejects.
     const FiltrosKpi f = filtrosKpi(omitir);
+    FiltrosKpi listado = f;
+    listado.operacionFiscal.reset();
+    const QList<ComprobantesListadoItem> base = listadoBaseCon(listado);
+    if (!f.tipoGasto && !f.ambito && !f.genericaKey && !f.especificaKey && !f.grupoKey && !f.idEjecutora
+        && !f.proveedorKey && !f.operacionFiscal)
+        return base;
     QList<ComprobantesListadoItem> out;
-    for (const ComprobantesListadoItem &i : listadoComprobantesBase())
+    for (const ComprobantesListadoItem &i : base)
         if (itemPasaFiltrosKpi(i, f))
             out.append(i);
     return out;

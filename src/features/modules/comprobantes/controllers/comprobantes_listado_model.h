@@ -447,7 +447,11 @@ private:
     };
     const CoberturaCierres &coberturaCierres() const;
     QList<GastoPendiente> construirCerradosSinComprobante() const;
-    QList<ComprobantesListadoItem> construirRendidosTablaPorGasto() const;
+    QList<ComprobantesListadoItem> construirRendidosTablaPorGasto(const FiltrosKpi &filtros) const;
+    // The listings under given card filters (the screen's, or a card's partial one).
+    QList<ComprobantesListadoItem> listadoCanonicoCon(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> listadoBaseCon(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> rendidosTablaCon(const FiltrosKpi &filtros) const;
 
     // A row's table amounts, kept per row and load: every rebuild sums them
     // over the whole listing again.
@@ -494,16 +498,16 @@ private:
     static TextosBusquedaGasto textosBusqueda(const GastoPendiente &gasto);
     const IndicesBusqueda &indicesBusqueda() const;
 
-    QList<ComprobantesListadoItem> construirListadoCanonico() const;
-    QList<ComprobantesListadoItem> construirListadoBase() const;
-    QString claveListados() const;
+    QList<ComprobantesListadoItem> construirListadoCanonico(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> construirListadoBase(const FiltrosKpi &filtros) const;
+    QString claveListados(const FiltrosKpi &filtros) const;
 
     QPointer<FinanzasPeriodoStore> m_periodoStore;
     // Moves with every change of the loaded data.
     quint64 m_generacionDatos = 0;
-    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoCanonico;
-    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoBase;
-    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoRendidosTabla;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoCanonico;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoBase;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoRendidosTabla;
     mutable std::optional<std::pair<QString, QList<GastoPendiente>>> m_memoCerrados;
     mutable std::optional<CoberturaCierres> m_memoCobertura;
     mutable std::unique_ptr<IndicesBusqueda> m_indicesBusqueda;
