@@ -95,6 +95,9 @@ public:
     const QList<GastoPendiente> &gastosTodos() const { return m_todos; }
     const QList<PagoConGastosGrupo> &pagosAgrupados() const { return m_agrupados; }
     const QList<Pago> &pagos() const { return m_pagos; }
+    // Moves with every change of the loaded data: what is kept over the
+    // listing is kept for one generation.
+    quint64 generacionDatos() const { return m_generacionDatos; }
 
     bool cargandoComprobantes() const { return m_cargandoComprobantes; }
     bool cargandoGastos() const { return m_cargandoGastos; }
