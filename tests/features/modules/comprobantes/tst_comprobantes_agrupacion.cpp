@@ -206,6 +206,16 @@ void TstComprobantesAgrupacion::ordenExpedientes()
         m, c.filas({QStringLiteral("gasto:8"), QStringLiteral("linea:121"), QStringLiteral("linea:101")}));
     QCOMPARE(claves(p.porPago), (QStringList{QStringLiteral("pago:10"), QStringLiteral("pago:12")}));
     QCOMPARE(p.sinPago.size(), 1);
+    QCOMPARE(ag::claveExpansionSubgrupo(g[0].clave, p.porPago[0].clave), QStringLiteral("exp:S-A::pago:10"));
+    QCOMPARE(ag::tituloSubgrupoPago(p.porPago[0].clave), QStringLiteral("Pago-10"));
+    QCOMPARE(ag::tituloSubgrupoPago(QStringLiteral("pago:0")), QStringLiteral("pago:0"));
+
+    // One tap flips one key; the sub-group's key is its own.
+    QSet<QString> expandidos{QStringLiteral("exp:gone")};
+    ag::alternarExpansion(expandidos, g[0].clave);
+    ag::alternarExpansion(expandidos, QStringLiteral("exp:S-A::pago:10"));
+    ag::alternarExpansion(expandidos, g[0].clave);
+    QCOMPARE(expandidos, (QSet<QString>{QStringLiteral("exp:gone"), QStringLiteral("exp:S-A::pago:10")}));
 }
 
 void TstComprobantesAgrupacion::cabeceras_data()

@@ -280,6 +280,23 @@ ParticionExpediente particionExpedientePorPago(const ComprobantesListadoModel &m
     return out;
 }
 
+QString claveExpansionSubgrupo(const QString &claveGrupo, const QString &claveSubgrupo)
+{
+    return claveGrupo + QStringLiteral("::") + claveSubgrupo;
+}
+
+QString tituloSubgrupoPago(const QString &claveSubgrupo)
+{
+    const std::optional<qint64> id = idPagoDeClave(claveSubgrupo);
+    return id ? QStringLiteral("Pago-") + QString::number(*id) : claveSubgrupo;
+}
+
+void alternarExpansion(QSet<QString> &expandidos, const QString &clave)
+{
+    if (!expandidos.remove(clave))
+        expandidos.insert(clave);
+}
+
 // --- Headers -----------------------------------------------------------------
 
 QString tituloExpediente(const QString &clave)

@@ -64,6 +64,14 @@ ParticionExpediente particionExpedientePorPago(const ComprobantesListadoModel &m
 // The smallest service id of the group's expenses; 0 without one.
 qint64 ordenCreacionServicio(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas);
 
+// A payment sub-group inside an expediente: its expansion key ("<group>::pago:7")
+// and its title ("Pago-7", the sub-group key when it names no payment).
+QString claveExpansionSubgrupo(const QString &claveGrupo, const QString &claveSubgrupo);
+QString tituloSubgrupoPago(const QString &claveSubgrupo);
+// Flips exactly one key; keys of groups no longer listed stay, so a group
+// that comes back keeps its state.
+void alternarExpansion(QSet<QString> &expandidos, const QString &clave);
+
 // --- Headers -----------------------------------------------------------------
 QString tituloExpediente(const QString &clave);
 QString tituloGrupoPago(const ComprobantesListadoModel &m, const QString &clave,
