@@ -141,6 +141,7 @@ CabeceraGrupo cabecera(const ComprobantesListadoModel &m, const QString &clave, 
 
 // The groups of one listing, cut once per listing: the same rows over the same
 // loaded data and state tab give the kept groups; anything else cuts again.
+// What it returns stays valid until it is asked about other rows.
 class ComprobantesAgrupacion
 {
 public:
