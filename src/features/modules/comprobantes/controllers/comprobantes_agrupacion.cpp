@@ -41,13 +41,31 @@ std::optional<QDate> fechaGastoListado(const ComprobantesListadoModel &m, const 
     return g.fechaGasto;
 }
 
-std::optional<QDateTime> fechaFila(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item)
+constexpr qint64 kMsDia = 86400000;
+const qint64 kEpoca = QDate(1970, 1, 1).toJulianDay() * kMsDia;
+
+// A row's date as milliseconds from day 0, in the dates' own clock: ordering
+// thousands of rows never asks the time zone.
+std::optional<qint64> instanteFila(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item)
 {
     if (const GastoPendiente *g = item.gasto()) {
         const std::optional<QDate> d = fechaGastoListado(m, *g);
-        return d && d->isValid() ? std::optional(d->startOfDay()) : std::nullopt;
+        return d && d->isValid() ? std::optional(d->toJulianDay() * kMsDia) : std::nullopt;
     }
-    return fechaEmision(*item.comprobante());
+    const std::optional<QDateTime> dt = fechaEmision(*item.comprobante());
+    if (!dt)
+        return std::nullopt;
+    return dt->date().toJulianDay() * kMsDia + dt->time().msecsSinceStartOfDay();
+}
+
+// Undated rows count as the epoch's start.
+qint64 maxInstante(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas)
+{
+    std::optional<qint64> max;
+    for (const ComprobantesListadoItem &f : filas)
+        if (const std::optional<qint64> d = instanteFila(m, f); d && (!max || *d > *max))
+            max = d;
+    return max.value_or(kEpoca);
 }
 
 QString claveUnicaComprobante(const QJsonObject &c)
@@ -84,11 +102,11 @@ QString tipoLabel(const ComprobantesListadoItem &item)
 // dates keep the key order so two reloads agree.
 QList<Grupo> ordenarPorFecha(const ComprobantesListadoModel &m, QList<Grupo> grupos)
 {
-    QList<std::pair<QDateTime, Grupo>> conFecha;
+    QList<std::pair<qint64, Grupo>> conFecha;
     conFecha.reserve(grupos.size());
     for (Grupo &g : grupos) {
-        QDateTime f = maxFecha(m, g.filas);
-        conFecha.append({std::move(f), std::move(g)});
+        const qint64 f = maxInstante(m, g.filas);
+        conFecha.append({f, std::move(g)});
     }
     std::stable_sort(conFecha.begin(), conFecha.end(), [](const auto &a, const auto &b) {
         if (a.first != b.first)
@@ -173,11 +191,10 @@ QString claveGrupoExpediente(const ComprobantesListadoModel &m, const Comprobant
 
 QDateTime maxFecha(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas)
 {
-    std::optional<QDateTime> max;
-    for (const ComprobantesListadoItem &f : filas)
-        if (const std::optional<QDateTime> d = fechaFila(m, f); d && (!max || *d > *max))
-            max = d;
-    return max.value_or(QDateTime::fromMSecsSinceEpoch(0));
+    const qint64 ms = maxInstante(m, filas);
+    if (ms == kEpoca)
+        return QDateTime::fromMSecsSinceEpoch(0);
+    return QDateTime(QDate::fromJulianDay(ms / kMsDia), QTime::fromMSecsSinceStartOfDay(int(ms % kMsDia)));
 }
 
 QList<Grupo> construirGruposPago(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas)
@@ -187,16 +204,24 @@ QList<Grupo> construirGruposPago(const ComprobantesListadoModel &m, const QList<
 
 ParticionPago construirParticionPago(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas)
 {
-    const QHash<QString, int> conteo = m.conteoPorClavePago(filas);
+    // Each row's payment key read once, counted as the payment filter counts them.
+    QStringList clavesFila;
+    clavesFila.reserve(filas.size());
+    QHash<QString, int> conteo;
+    for (const ComprobantesListadoItem &f : filas) {
+        clavesFila.append(m.pagoFiltroOperacionKey(f));
+        if (clavesFila.last() != kSinPago)
+            ++conteo[clavesFila.last()];
+    }
     ParticionPago out;
     QList<ComprobantesListadoItem> agrupables;
     QStringList claves;
-    for (const ComprobantesListadoItem &f : filas) {
-        const QString k = m.pagoFiltroOperacionKey(f);
+    for (qsizetype j = 0; j < filas.size(); ++j) {
+        const QString &k = clavesFila[j];
         if (k == kSinPago || conteo.value(k) < 2) {
-            out.planas.append(f);
+            out.planas.append(filas[j]);
         } else {
-            agrupables.append(f);
+            agrupables.append(filas[j]);
             claves.append(k);
         }
     }
@@ -230,14 +255,31 @@ QList<Grupo> construirGruposExpediente(const ComprobantesListadoModel &m, const 
     struct Orden
     {
         Grupo grupo;
-        qint64 orden;
+        qint64 orden = 0;
         QString titulo;
     };
+    // One look-up of each row's expenses gives its key and its share of the
+    // group's creation order (as ordenCreacionServicio reads it).
     QList<Orden> grupos;
-    for (Grupo &g : agrupar(filas, [&](const ComprobantesListadoItem &f) { return claveGrupoExpediente(m, f); })) {
-        const qint64 orden = ordenCreacionServicio(m, g.filas);
-        QString titulo = tituloExpediente(g.clave).toLower();
-        grupos.append({std::move(g), orden, std::move(titulo)});
+    QHash<QString, qsizetype> indice;
+    for (const ComprobantesListadoItem &f : filas) {
+        const std::optional<GastoPendiente> kpi = m.gastoParaFiltrosKpi(f);
+        const tx::GastosExpediente e = tx::gastosExpedienteItem(m, f, kpi);
+        const QString texto = tx::expedienteDeGastos(e.gastos).trimmed();
+        const QString clave = texto.isEmpty() || texto == tx::kNada ? kSinExpediente : QStringLiteral("exp:") + texto;
+        auto it = indice.constFind(clave);
+        if (it == indice.cend()) {
+            it = indice.insert(clave, grupos.size());
+            grupos.append({{clave, {}}, 0, tituloExpediente(clave).toLower()});
+        }
+        Orden &o = grupos[*it];
+        o.grupo.filas.append(f);
+        if (e.deReferencias)
+            for (const GastoPendiente &g : e.gastos)
+                if (const qint64 s = g.idServicio.value_or(0); s > 0 && (o.orden == 0 || o.orden > s))
+                    o.orden = s;
+        if (o.orden == 0 && kpi && kpi->idServicio.value_or(0) > 0)
+            o.orden = *kpi->idServicio;
     }
     // "Sin expediente" last; services created later first; without a
     // service after those with one; then by title, then by key.

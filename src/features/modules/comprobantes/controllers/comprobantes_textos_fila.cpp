@@ -417,23 +417,34 @@ QString referenciaSoloGasto(const GastoPendiente &gasto)
 
 // --- Expediente --------------------------------------------------------------
 
-QString expedienteItem(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item,
-                       const std::optional<GastoPendiente> &gasto)
+GastosExpediente gastosExpedienteItem(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item,
+                                      const std::optional<GastoPendiente> &gasto)
 {
-    QList<GastoPendiente> kept;
+    GastosExpediente out;
     QSet<qint64> vistos;
     for (qint64 id : idsGastoReferenciaItem(m, item)) {
         if (id < 1 || vistos.contains(id))
             continue;
         vistos.insert(id);
         if (std::optional<GastoPendiente> g = m.gastoPendienteLocalParaId(id))
-            kept.append(std::move(*g));
+            out.gastos.append(std::move(*g));
     }
-    if (kept.isEmpty() && gasto && gasto->idGasto > 0)
-        kept.append(*gasto);
-    if (kept.isEmpty() && item.gasto())
-        kept.append(*item.gasto());
+    out.deReferencias = !out.gastos.isEmpty();
+    if (out.gastos.isEmpty() && gasto && gasto->idGasto > 0)
+        out.gastos.append(*gasto);
+    if (out.gastos.isEmpty() && item.gasto())
+        out.gastos.append(*item.gasto());
+    return out;
+}
 
+QString expedienteItem(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item,
+                       const std::optional<GastoPendiente> &gasto)
+{
+    return expedienteDeGastos(gastosExpedienteItem(m, item, gasto).gastos);
+}
+
+QString expedienteDeGastos(const QList<GastoPendiente> &kept)
+{
     QStringList codigos;
     std::optional<qint64> eventualMenor;
     for (const GastoPendiente &g : std::as_const(kept)) {

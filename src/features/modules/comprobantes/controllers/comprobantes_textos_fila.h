@@ -98,6 +98,16 @@ QString referenciaSoloGasto(const GastoPendiente &gasto);
 // "EVE-" and the smallest eventual expense id, else "—".
 QString expedienteItem(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item,
                        const std::optional<GastoPendiente> &gasto = std::nullopt);
+// The expenses the expediente is read from; `deReferencias` tells whether
+// they are the row's referenced expenses (not a fallback).
+struct GastosExpediente
+{
+    QList<GastoPendiente> gastos;
+    bool deReferencias = false;
+};
+GastosExpediente gastosExpedienteItem(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item,
+                                      const std::optional<GastoPendiente> &gasto = std::nullopt);
+QString expedienteDeGastos(const QList<GastoPendiente> &gastos);
 
 // --- Documents ---------------------------------------------------------------
 using CargadorDocumento = std::function<QCoro::Task<std::optional<QByteArray>>()>;
