@@ -173,8 +173,8 @@ void TstComprobantesTextosFila::descripcionDeLaFilaPorPestana()
 
     m.estadoKpi = 0;
     QCOMPARE(tx::descripcionItem(m, c.fila("comp:22")), QStringLiteral("Borrador"));
-    const QString propia = tx::descripcionItem(m, c.fila("linea:101"));
-    QVERIFY2(propia == QStringLiteral("Diesel") || propia == QStringLiteral("Borrador"), qPrintable(propia));
+    // The line's first voucher is its draft: the assignment prefers drafts.
+    QCOMPARE(tx::descripcionItem(m, c.fila("linea:101")), QStringLiteral("Borrador"));
     QCOMPARE(tx::descripcionItem(m, c.fila("gasto:8")), kNada);
     // Rendido: the confirmed vouchers only, the payment's as a whole.
     QCOMPARE(tx::descripcionAgregadoGasto(m, *c.fila("linea:101").gasto()), QStringLiteral("Diesel"));
