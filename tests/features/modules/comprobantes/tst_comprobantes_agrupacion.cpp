@@ -301,6 +301,14 @@ void TstComprobantesAgrupacion::cabeceraNoSumaMonedas()
     const QList<ComprobantesListadoItem> dolares = c.filas({QStringLiteral("comp:2")});
     QCOMPARE(ag::monedaGrupo(m, dolares), QStringLiteral("USD"));
     QCOMPARE(ag::textoMontoCabecera(m, dolares), formatAppCurrency(Decimal::fromUnits(405000), QStringLiteral("USD")));
+    // Two rows standing for one voucher count its expense once.
+    const QList<ComprobantesListadoItem> repetido = c.filas({QStringLiteral("comp:1"), QStringLiteral("comp:1")});
+    QCOMPARE(ag::lineasGasto(m, repetido).size(), 1);
+    QCOMPARE(ag::textoMontoCabecera(m, repetido), formatAppCurrency(Decimal::fromInteger(100), QStringLiteral("PEN")));
+    // Nothing justified yet: zero in the group's currency.
+    const QList<ComprobantesListadoItem> sinComprobante = c.filas({QStringLiteral("linea:111")});
+    QVERIFY(ag::lineasGasto(m, sinComprobante).isEmpty());
+    QCOMPARE(ag::textoMontoCabecera(m, sinComprobante), formatAppCurrency(Decimal(), QStringLiteral("PEN")));
 }
 
 void TstComprobantesAgrupacion::montoGastoEnComprobante_data()
