@@ -35,17 +35,24 @@ QByteArray n(qint64 v)
     return QByteArray::number(v);
 }
 
+QByteArray economico()
+{
+    return R"(,"economico_grupo":"Operación de flota","economico_generica":"Transporte","economico_especifica":"Peajes")";
+}
+
 QByteArray linea(qint64 gasto, qint64 aplicacion, const char *monto, const char *moneda = "PEN")
 {
     return "{\"id_gasto\":" + n(gasto) + ",\"id_aplicacion\":" + n(aplicacion) + ",\"monto_aplicado_en_pago\":" + monto
-           + ",\"moneda\":\"" + moneda + "\",\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true}";
+           + ",\"moneda\":\"" + moneda + "\",\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true" + economico()
+           + "}";
 }
 
 QByteArray base(qint64 gasto, const char *monto, const char *descripcion, const char *moneda = "PEN")
 {
     return "{\"id_gasto\":" + n(gasto) + ",\"monto_total\":" + monto + ",\"moneda\":\"" + moneda
            + "\",\"descripcion\":\"" + descripcion
-           + "\",\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true,\"fecha_gasto\":\"2026-02-01\"}";
+           + "\",\"requiere_comprobante\":true,\"requiere_comprobante_definido\":true,\"fecha_gasto\":\"2026-02-01\""
+           + economico() + "}";
 }
 
 // Payment 10 one voucher per expense: line 101 (expense 1, 100 soles)
@@ -157,6 +164,27 @@ int filaDeGasto(ComprobantesScreen *s, qint64 idGasto)
     return -1;
 }
 
+facets::FacetCard tarjetaPorTitulo(const ComprobantesListadoModel &m, const QString &titulo)
+{
+    using comprobantes_kpi::Ranking;
+    const facets::Argb gris = 0xFF9E9E9E;
+    if (titulo == QStringLiteral("Estado"))
+        return comprobantes_kpi::tarjetaEstado(m, 0xFF1565C0, gris);
+    if (titulo == QStringLiteral("Ámbito"))
+        return comprobantes_kpi::tarjetaAmbito(m, gris);
+    if (titulo == QStringLiteral("Tipo"))
+        return comprobantes_kpi::tarjetaTipo(m, gris);
+    if (titulo == QStringLiteral("Ejecutor"))
+        return comprobantes_kpi::tarjetaEjecutora(m, gris);
+    if (titulo == QStringLiteral("Operación"))
+        return comprobantes_kpi::tarjetaOperacion(m, gris, gris);
+    const Ranking r = titulo == QStringLiteral("Grupo")      ? Ranking::grupo
+                      : titulo == QStringLiteral("Genérica") ? Ranking::generica
+                      : titulo == QStringLiteral("Específica") ? Ranking::especifica
+                                                               : Ranking::proveedor;
+    return comprobantes_kpi::tarjetaRanking(m, r, gris);
+}
+
 } // namespace
 
 class TstComprobantesScreen : public QObject
@@ -242,6 +270,7 @@ private slots:
         QVERIFY(!s->emptyTitle()->isVisible());
         QVERIFY(s->avisoComprobantes()->geometry().bottom() < s->listArea()->geometry().top());
         QVERIFY(s->avisoGastos()->geometry().bottom() < s->listArea()->geometry().top());
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_error"), {390, 700, 1280}, 820);
         f.responder(escenario());
         auto *reintentar = s->findChild<QPushButton *>(QStringLiteral("comprobantesReintentar"));
         QVERIFY(reintentar && reintentar->isVisible());
@@ -269,6 +298,7 @@ private slots:
         for (const FinancialKpiMetricContent *m : s->kpiStrip()->metricas())
             QVERIFY2(m->detailText().contains(QStringLiteral("primeros %1").arg(ComprobantesListadoModel::kLimiteComprobantes)),
                      qPrintable(m->titleText() + QLatin1String(": ") + m->detailText()));
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_cortada"), {390, 700, 1280}, 820);
     }
 
     // Nothing matches the search: "Sin registros" with the filter bar still there.
@@ -551,6 +581,40 @@ private slots:
         QTRY_COMPARE(f.periodo.vistaModoComprobantesPara(), 0);
     }
 
+    void filtroDesdeTarjeta_data()
+    {
+        QTest::addColumn<QString>("titulo");
+        for (const char *t : {"Estado", "Ámbito", "Tipo", "Ejecutor", "Grupo", "Genérica", "Específica", "Proveedor",
+                              "Operación"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+
+    // Each card's menu choice reaches its own filter, and the screen shows it set.
+    void filtroDesdeTarjeta()
+    {
+        QFETCH(QString, titulo);
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        const facets::FacetCard card = tarjetaPorTitulo(s->model(), titulo);
+        // The state starts on "Por rendir"; the other cards unfiltered.
+        QCOMPARE(card.filterActive, titulo == QStringLiteral("Estado"));
+        std::optional<QVariant> valor;
+        for (qsizetype i = 1; i < card.menu.size() && !valor; ++i)
+            if (!card.menu[i].checked)
+                valor = card.menu[i].value;
+        QVERIFY2(valor, qPrintable(QStringLiteral("%1 offers no choice").arg(titulo)));
+        FinancialKpiDonutFilterCard *vista = s->kpiStrip()->donut(titulo);
+        QVERIFY(vista);
+        vista->fields().onSelected(*valor);
+        QVERIFY(tarjetaPorTitulo(s->model(), titulo).filterActive);
+        if (titulo == QStringLiteral("Estado"))
+            QCOMPARE(s->model().estadoKpi, valor->toInt());
+        QVERIFY(s->kpiStrip()->donut(titulo)->fields().filterActive);
+        // "Limpiar filtros" shows for the eight filters, never for the state.
+        QCOMPARE(s->kpiStrip()->overlay()->isActive(), titulo != QStringLiteral("Estado"));
+    }
+
     void tarjetasKpi_data()
     {
         QTest::addColumn<int>("ancho");
@@ -597,7 +661,8 @@ private slots:
         comprobantes_kpi::elegirEstado(s->model(), 3);
         s->rebuild();
         saveSnapshotsInThemes(s, QStringLiteral("comprobantes_rendido"), {390, 700, 1280}, 820);
-        s->searchField()->setText(QStringLiteral("zzzz"));
+        QTest::keyClicks(s->searchField(), QStringLiteral("zzzz"));
+        QTRY_COMPARE(s->listState(), RecordListScreen::ListState::empty);
         saveSnapshotsInThemes(s, QStringLiteral("comprobantes_vacio"), {390, 700, 1280}, 820);
         QVERIFY(s->barraFiltros()->isVisible());
     }
