@@ -301,12 +301,20 @@ private slots:
         saveSnapshotsInThemes(s, QStringLiteral("comprobantes_cortada"), {390, 700, 1280}, 820);
     }
 
+    void vacioPorFiltros_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("cards") << 700;
+        QTest::newRow("table") << 1280;
+    }
+
     // Nothing matches the search: "Sin registros" with the filter bar still there.
     void vacioPorFiltros()
     {
+        QFETCH(int, ancho);
         ScreenFixture f;
         f.responder(escenario());
-        ComprobantesScreen *s = f.abrirPantalla();
+        ComprobantesScreen *s = f.abrirPantalla(ancho);
         QCOMPARE(s->filas()->rowCount(), 2);
         QTest::keyClicks(s->searchField(), QStringLiteral("zzzz sin coincidencias"));
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::empty);
@@ -316,6 +324,8 @@ private slots:
         QVERIFY(s->barraFiltros()->isVisible());
         QVERIFY(s->searchToolbar()->isVisible());
         QVERIFY(s->kpiStrip()->isVisible());
+        QVERIFY(!s->listaCompacta()->isAncestorOf(s->barraFiltros()));
+        QVERIFY(s->barraFiltros()->geometry().bottom() < s->listArea()->geometry().top());
         s->searchField()->clear();
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::list);
         QCOMPARE(s->filas()->rowCount(), 2);
@@ -340,6 +350,9 @@ private slots:
         QTRY_COMPARE(s->tabla()->isVisible(), tabla);
         QCOMPARE(s->tarjetas()->isVisible(), !tabla);
         QCOMPARE(s->tarjetas()->model(), s->tabla()->model());
+        // The cards scroll with the filter bar as their first entry; the table keeps it above.
+        QCOMPARE(s->listaCompacta()->isAncestorOf(s->barraFiltros()), !tabla);
+        QVERIFY(s->barraFiltros()->isVisible());
         if (tabla) {
             // The expense column shows its whole text.
             const int fila = filaDeGasto(s, 2);

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -422,6 +423,7 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     }
 
     auto *column = new QVBoxLayout(this);
+    m_columna = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QPointer<ShellVariantNotifier> variant(deps.shellVariant);
@@ -506,7 +508,23 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     cabecera->setSectionResizeMode(ComprobantesFilasModel::proveedor, QHeaderView::Stretch);
     connect(m_tabla, &QTableView::clicked, this, &ComprobantesScreen::pulsarCelda);
 
-    m_tarjetas = new QListView(this);
+    // The narrow list scrolls as one with the filter bar as its first entry:
+    // the cards' own view grows to its rows and the area around it scrolls.
+    m_compacta = new QScrollArea(this);
+    m_compacta->setObjectName(QStringLiteral("comprobantesCompacta"));
+    m_compacta->setWidgetResizable(true);
+    m_compacta->setFrameShape(QFrame::NoFrame);
+    m_compacta->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *contenido = new QWidget(m_compacta);
+    contenido->setObjectName(QStringLiteral("comprobantesCompactaContenido"));
+    auto *contenidoLayout = new QVBoxLayout(contenido);
+    contenidoLayout->setContentsMargins(0, 0, 0, 0);
+    contenidoLayout->setSpacing(0);
+    m_slotBarra = new QWidget(contenido);
+    auto *slotLayout = new QVBoxLayout(m_slotBarra);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    contenidoLayout->addWidget(m_slotBarra);
+    m_tarjetas = new QListView(contenido);
     m_tarjetas->setObjectName(QStringLiteral("comprobantesTarjetas"));
     m_tarjetas->setModel(m_filas);
     m_tarjetas->setModelColumn(ComprobantesFilasModel::gasto);
@@ -514,10 +532,13 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     m_tarjetas->setResizeMode(QListView::Adjust);
     m_tarjetas->setUniformItemSizes(false);
     m_tarjetas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tarjetas->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_tarjetas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tarjetas->setSelectionMode(QAbstractItemView::NoSelection);
     m_tarjetas->setFrameShape(QFrame::NoFrame);
     m_tarjetas->viewport()->installEventFilter(this);
+    contenidoLayout->addWidget(m_tarjetas);
+    contenidoLayout->addStretch(1);
+    m_compacta->setWidget(contenido);
 
     StatePages pages;
     auto *errorTexto = new QLabel;
@@ -562,7 +583,7 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     addStatePage(m_vistaFiscal);
 
     setListView(m_tabla, m_filas);
-    setSecondView(m_tarjetas);
+    setSecondView(m_compacta);
     setSecondViewBelowWidth(anchoTabla);
     setErrorRows(ErrorRows::replaced);
     column->addWidget(listArea(), 1);
@@ -631,6 +652,7 @@ void ComprobantesScreen::rebuild()
     m_hayFilas = !filas.isEmpty();
     m_filas->setRecords(ComprobantesFilasModel::filasConId(filas));
     m_filas->rowsLookChanged();
+    ajustarAltoTarjetas();
     m_tarjetas->viewport()->update();
     mostrarKpi(base);
     mostrarPago();
@@ -640,6 +662,34 @@ void ComprobantesScreen::rebuild()
     m_vistaModo->setVisible(barraVista);
     mostrarBarra();
     updateListState();
+    colocarBarraFiltros();
+}
+
+void ComprobantesScreen::ajustarAltoTarjetas()
+{
+    int alto = 0;
+    const int filas = m_filas->rowCount();
+    if (filas > 0)
+        alto = filas * ComprobanteCardDelegate::kAlto + ComprobanteCardDelegate::kAireFinal;
+    m_tarjetas->setFixedHeight(alto);
+}
+
+void ComprobantesScreen::colocarBarraFiltros()
+{
+    // In the cards the bar scrolls away with them; above every other page it stays.
+    const bool enTarjetas = listState() == ListState::list && showingSecondView();
+    QWidget *donde = enTarjetas ? m_slotBarra : this;
+    if (m_barraFiltros->parentWidget() == donde)
+        return;
+    if (enTarjetas) {
+        m_columna->removeWidget(m_barraFiltros);
+        m_slotBarra->layout()->addWidget(m_barraFiltros);
+    } else {
+        m_slotBarra->layout()->removeWidget(m_barraFiltros);
+        m_barraFiltros->setParent(this);
+        m_columna->insertWidget(m_columna->indexOf(listArea()), m_barraFiltros);
+    }
+    m_barraFiltros->show();
 }
 
 void ComprobantesScreen::mostrarKpi(const QList<ComprobantesListadoItem> &base)
@@ -793,6 +843,7 @@ void ComprobantesScreen::ajustarFiltros()
 void ComprobantesScreen::widthChanged()
 {
     ajustarFiltros();
+    colocarBarraFiltros();
     if (m_barra->isVisible())
         colocarBarra();
 }

@@ -23,7 +23,9 @@ class PermissionsNotifier;
 class QComboBox;
 class QLabel;
 class QListView;
+class QScrollArea;
 class QTableView;
+class QVBoxLayout;
 class ShellVariantNotifier;
 
 // One listed row with the id the views keep it by across rebuilds: its
@@ -119,6 +121,8 @@ public:
     ComprobantesFilasModel *filas() const { return m_filas; }
     QTableView *tabla() const { return m_tabla; }
     QListView *tarjetas() const { return m_tarjetas; }
+    // The narrow list: the filter bar, then the cards, scrolling as one.
+    QScrollArea *listaCompacta() const { return m_compacta; }
     QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
@@ -142,6 +146,8 @@ protected:
 private:
     void periodoCambiado();
     void ajustarFiltros();
+    void ajustarAltoTarjetas();
+    void colocarBarraFiltros();
     void leerPeriodo();
     void mostrarKpi(const QList<ComprobantesListadoItem> &base);
     void mostrarPago();
@@ -172,6 +178,9 @@ private:
     ComprobantesFilasModel *m_filas = nullptr;
     QTableView *m_tabla = nullptr;
     QListView *m_tarjetas = nullptr;
+    QScrollArea *m_compacta = nullptr;
+    QWidget *m_slotBarra = nullptr;
+    QVBoxLayout *m_columna = nullptr;
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
     ComprobantesBarraSeleccion *m_barra = nullptr;
