@@ -7,12 +7,14 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "listado_fixture.h"
+#include "services/session/permissions_notifier.h"
 #include "register_ui_test_support.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "widgets/financial_kpi_theme.h"
 
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -97,17 +99,20 @@ struct ScreenFixture : Fixture
 {
     ScreenFixture() { periodo.setMesesMultiPara(ComprobantesScreen::moduleId, std::nullopt); }
 
-    ComprobantesScreen *crear(int ancho = 1280)
+    // With `permisos` the rights come from it; without, every unit is visible.
+    ComprobantesScreen *crear(int ancho = 1280, const PermissionsNotifier *permisos = nullptr)
     {
         screen = std::make_unique<ComprobantesScreen>(ComprobantesScreen::Deps{
             .api = *comprobantesApi,
             .fuente = fuente,
             .periodo = &periodo,
+            .permisos = permisos,
             .tesoreria = &tesoreria,
             .abrirComprobante = [h = hoja](QWidget *, ComprobanteSheetPeticion p) -> QCoro::Task<bool> {
                 return abrir(h, std::move(p));
             }});
-        screen->model().setEjecutorasPermitidas(std::nullopt);
+        if (!permisos)
+            screen->model().setEjecutorasPermitidas(std::nullopt);
         screen->resize(ancho, 820);
         return screen.get();
     }
@@ -626,6 +631,29 @@ private slots:
         QVERIFY(s->kpiStrip()->donut(titulo)->fields().filterActive);
         // "Limpiar filtros" shows for the eight filters, never for the state.
         QCOMPARE(s->kpiStrip()->overlay()->isActive(), titulo != QStringLiteral("Estado"));
+    }
+
+    // Rights read after the first load: nothing shown before, and the lists
+    // load again under the user's units once they arrive.
+    void permisosDespuesDeLaCarga()
+    {
+        ScreenFixture f;
+        f.responder(escenario());
+        PermissionsNotifier permisos(QStringLiteral("http://127.0.0.1:9"));
+        ComprobantesScreen *s = f.crear(1280, &permisos);
+        s->show();
+        f.esperarCargas();
+        QCOMPARE(s->model().ejecutorasPermitidas(), EjecutorasPermitidas(QSet<qint64>{}));
+        QVERIFY(s->model().comprobantes().isEmpty());
+        const int antes = f.requestsTo("GET", kComprobantesLista);
+        permisos.applyFromMe(QJsonDocument::fromJson(R"({"ejecutoras_permitidas":[3]})").object());
+        QTRY_COMPARE(f.requestsTo("GET", kComprobantesLista), antes + 1);
+        f.esperarCargas();
+        QCOMPARE(s->model().ejecutorasPermitidas(), EjecutorasPermitidas(QSet<qint64>{3}));
+        // The same rights again load nothing more.
+        permisos.applyFromMe(QJsonDocument::fromJson(R"({"ejecutoras_permitidas":[3]})").object());
+        QTest::qWait(20);
+        QCOMPARE(f.requestsTo("GET", kComprobantesLista), antes + 1);
     }
 
     void tarjetasKpi_data()

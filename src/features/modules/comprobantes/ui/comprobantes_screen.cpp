@@ -416,9 +416,12 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     if (m_permisos) {
         m_model->setEjecutorasPermitidas(EjecutoraScope::ejecutorasPermitidasDesde(m_permisos));
         EjecutoraScope::watch(*m_permisos, this, [this] {
-            m_model->setEjecutorasPermitidas(EjecutoraScope::ejecutorasPermitidasDesde(m_permisos));
-            m_model->normalizeFiltroPagoSiInvalido();
-            rebuild();
+            const EjecutorasPermitidas permitidas = EjecutoraScope::ejecutorasPermitidasDesde(m_permisos);
+            if (permitidas == m_model->ejecutorasPermitidas())
+                return;
+            // The lists are cut to the units when they load: the new rights load them again.
+            m_model->setEjecutorasPermitidas(permitidas);
+            run(m_model->cargar());
         });
     }
 
