@@ -510,6 +510,15 @@ private slots:
         s->rebuild();
         QVERIFY(!s->barraSeleccion()->isVisible());
         comprobantes_kpi::elegirEstado(s->model(), 3);
+        s->rebuild();
+        // A confirmed voucher of Rendido is only consulted: no tick, and a tick asked is refused.
+        QCOMPARE(s->filas()->rowCount(), 1);
+        QVERIFY(s->filas()->recordAt(0).item.comprobante());
+        QVERIFY(!(s->filas()->index(0, ComprobantesFilasModel::seleccion).flags() & Qt::ItemIsUserCheckable));
+        s->toggleSeleccion(s->filas()->recordAt(0).item, true);
+        QTRY_COMPARE(lastToast(), QStringLiteral("Este comprobante ya está confirmado o no admite selección."));
+        QVERIFY(s->model().seleccionComprobantes.isEmpty());
+        QVERIFY(!s->barraSeleccion()->isVisible());
         s->model().seleccionComprobantes = {1};
         s->rebuild();
         QVERIFY(s->barraSeleccion()->isVisible());

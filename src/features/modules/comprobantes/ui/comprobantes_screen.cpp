@@ -657,7 +657,7 @@ void ComprobantesScreen::rebuild()
     m_filas->rowsLookChanged();
     ajustarAltoTarjetas();
     m_tarjetas->viewport()->update();
-    mostrarKpi(base);
+    mostrarKpi();
     mostrarPago();
     const bool barraVista = m_model->estadoKpi == 3 && !base.isEmpty();
     if (barraVista)
@@ -695,9 +695,8 @@ void ComprobantesScreen::colocarBarraFiltros()
     m_barraFiltros->show();
 }
 
-void ComprobantesScreen::mostrarKpi(const QList<ComprobantesListadoItem> &base)
+void ComprobantesScreen::mostrarKpi()
 {
-    Q_UNUSED(base);
     const KorvanThemeData t = KorvanTheme::of(this);
     const facets::Argb gris = argb(t.scheme.outlineVariant, t.dark ? 0.5 : 0.42);
     const facets::Argb primario = argb(t.scheme.primary);

@@ -149,7 +149,7 @@ private:
     void ajustarAltoTarjetas();
     void colocarBarraFiltros();
     void leerPeriodo();
-    void mostrarKpi(const QList<ComprobantesListadoItem> &base);
+    void mostrarKpi();
     void mostrarPago();
     void mostrarBarra();
     void colocarBarra();
