@@ -231,6 +231,24 @@ private slots:
             QVERIFY(!m->hasDetail());
     }
 
+    // One load back is enough to leave the spinner, while the other still runs.
+    void unaCargaBasta()
+    {
+        ScreenFixture f;
+        Respuestas r = escenario();
+        f.responder(r);
+        f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(r.pendientes)).after(2000));
+        ComprobantesScreen *s = f.crear();
+        comprobantes_kpi::elegirEstado(s->model(), 0);
+        s->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->model().cargandoComprobantes(), 5000);
+        QVERIFY(s->model().cargandoGastos());
+        QVERIFY(s->listState() != RecordListScreen::ListState::loading);
+        QVERIFY(s->statePages()->currentWidget() != s->loadingPage());
+        f.esperarCargas();
+        QCOMPARE(s->listState(), RecordListScreen::ListState::list);
+    }
+
     // Expenses failed: their banner with the service's words, only voucher
     // rows left, and no sum over them passing for the real figure.
     void gastosFallidos()
