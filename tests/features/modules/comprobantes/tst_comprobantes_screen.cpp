@@ -75,7 +75,7 @@ Respuestas escenario(bool justificado = true)
     };
     if (justificado)
         r.comprobantes = {
-            R"({"id_comprobante":1,"id_aplicacion":101,"id_pago":10,"id_gasto":1,"estado":"confirmado","total":100,"tipo":"01","serie":"F001","numero":"1","fecha_emision":"2026-03-10","proveedor_razon_social":"Grifos del Sur SAC"})",
+            R"({"id_comprobante":1,"id_aplicacion":101,"id_pago":10,"id_gasto":1,"estado":"confirmado","total":100,"tipo":"01","serie":"F001","numero":"1","fecha_emision":"2026-03-10","tercero_nombre_snapshot":"Grifos del Sur SAC"})",
         };
     return r;
 }

@@ -93,6 +93,22 @@ QColor colorEstado(const QString &estado)
     return QColor(0xFF94A3B8);
 }
 
+// The state as text on the page: the chip colours are too light on a light
+// background, so a light theme takes their darker shades.
+QColor colorTextoEstado(const QString &estado, bool dark)
+{
+    const QColor c = colorEstado(estado);
+    if (dark)
+        return c;
+    if (c == QColor(0xFFF59E0B))
+        return QColor(0xFFB45309);
+    if (c == QColor(0xFF0288D1))
+        return QColor(0xFF01579B);
+    if (c == QColor(0xFF22C55E))
+        return QColor(0xFF15803D);
+    return QColor(0xFF475569);
+}
+
 // The narrow list's card: what the row is and its state, the supplier and
 // date, then paid and still to justify; a tick at the end where the row
 // admits one. The last card keeps 80 px free below it, over which the
@@ -374,7 +390,7 @@ QVariant ComprobantesFilasModel::cellData(const ComprobantesFila &f, int column,
         return int((column == pagado || column == rendido || column == porRendir ? Qt::AlignRight : Qt::AlignLeft)
                    | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && column == estado)
-        return colorEstado(textoEstado(item));
+        return colorTextoEstado(textoEstado(item), KorvanTheme::of(qobject_cast<const QWidget *>(parent())).dark);
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {
