@@ -13,6 +13,7 @@
 #include "ui_test_main.h"
 #include "widgets/financial_kpi_theme.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
@@ -352,6 +353,30 @@ private slots:
         s->searchField()->clear();
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::list);
         QCOMPARE(s->filas()->rowCount(), 2);
+    }
+
+    // The payment dropdown filters the rows; editing the search revalidates
+    // the filters at once.
+    void filtroPagoYBusqueda()
+    {
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        QCOMPARE(s->pagoCombo()->itemData(0).toString(), ComprobantesListadoModel::kMenuPagoTodos);
+        const int pago11 = s->pagoCombo()->findData(QStringLiteral("pago:11"));
+        QVERIFY(pago11 > 0);
+        QVERIFY(s->pagoCombo()->findData(QStringLiteral("pago:10")) > 0);
+        s->pagoCombo()->setCurrentIndex(pago11);
+        emit s->pagoCombo()->activated(pago11);
+        QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:11")));
+        QCOMPARE(s->filas()->rowCount(), 1);
+        QCOMPARE(s->filas()->recordAt(0).item.gasto()->idGasto, 3);
+        // A payment no row has any more (as after a reload) is dropped on the
+        // next keystroke, before the list is drawn with it.
+        s->model().filtroPagoKey = QStringLiteral("pago:999");
+        QTest::keyClick(s->searchField(), Qt::Key_A);
+        QCOMPARE(s->model().filtroPagoKey, std::nullopt);
+        QCOMPARE(s->pagoCombo()->currentData().toString(), ComprobantesListadoModel::kMenuPagoTodos);
     }
 
     void anchoTabla_data()
