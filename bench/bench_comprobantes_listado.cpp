@@ -5,6 +5,7 @@
 // and every line's paid, justified and still-to-justify amounts, state code
 // and voucher-number text, as one rebuild of the screen asks for them.
 #include "features/modules/comprobantes/api/comprobantes_api.h"
+#include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
@@ -119,12 +120,65 @@ int main(int argc, char **argv)
         }
     });
 
+    // What the screen asks for on a keystroke or a card choice: the visible
+    // listing, the four metrics and the nine filter cards.
+    namespace kpi = comprobantes_kpi;
+    const auto pantalla = [&] {
+        control += Decimal::fromInteger(model.listadoComprobantes().size());
+        control += Decimal::fromInteger(model.textosMetricas().size());
+        const kpi::Ranking rankings[] = {kpi::Ranking::grupo, kpi::Ranking::generica, kpi::Ranking::especifica,
+                                         kpi::Ranking::proveedor};
+        qsizetype slices = kpi::tarjetaEstado(model, kpi::kIndigo, 0xFF808080).menu.size()
+                           + kpi::tarjetaTipo(model, 0xFF808080).menu.size()
+                           + kpi::tarjetaAmbito(model, 0xFF808080).menu.size()
+                           + kpi::tarjetaOperacion(model, 0xFF808080, kpi::kAmbar).menu.size()
+                           + kpi::tarjetaEjecutora(model, 0xFF808080).menu.size();
+        for (kpi::Ranking r : rankings)
+            slices += kpi::tarjetaRanking(model, r, 0xFF808080).menu.size();
+        control += Decimal::fromInteger(slices);
+    };
+    model.estadoKpi = 0;
+    const QString tecleado = QStringLiteral("diesel b5 1");
+    QList<double> teclas;
+    for (int round = 0; round < 5; ++round)
+        for (qsizetype i = 0; i <= tecleado.size(); ++i) {
+            model.busqueda = tecleado.left(i);
+            teclas.append(benchMedianMs(1, [&] {
+                model.normalizeFiltroPagoSiInvalido();
+                pantalla();
+            }));
+        }
+    std::sort(teclas.begin(), teclas.end());
+    // The widest keystroke: a search matching nothing, then cleared (every row again).
+    QList<double> vaciar;
+    for (int round = 0; round < 5; ++round)
+        for (const QString &texto : {QStringLiteral("zz"), QString()}) {
+            model.busqueda = texto;
+            vaciar.append(benchMedianMs(1, [&] {
+                model.normalizeFiltroPagoSiInvalido();
+                pantalla();
+            }));
+        }
+    std::sort(vaciar.begin(), vaciar.end());
+    model.busqueda.clear();
+    // A card choice with one filter already set: each card counts its own partial listing.
+    model.kpiTipoGasto = QStringLiteral("eventual");
+    const double eleccion = benchMedianMs(5, [&] {
+        model.kpiAmbito = model.kpiAmbito ? std::nullopt : std::optional<QString>(QStringLiteral("operativo"));
+        model.normalizeFiltroPagoSiInvalido();
+        pantalla();
+    });
     QTextStream out(stdout);
     out << "expenses " << model.gastosTodos().size() << ", payments " << model.pagos().size() << ", vouchers "
         << model.comprobantes().size() << ", lines " << lineas << "\n";
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
+    out << "keystroke (listing, metrics, nine cards), all states: median " << teclas.at(teclas.size() / 2)
+        << " ms, worst " << teclas.last() << " ms\n";
+    out << "search cleared (every row) or matching nothing: median " << vaciar.at(vaciar.size() / 2) << " ms, worst "
+        << vaciar.last() << " ms\n";
+    out << "card choice with a filter set: " << eleccion << " ms\n";
     out << "(control " << control.toString() << ")\n";
     return 0;
 }

@@ -21,6 +21,7 @@ private slots:
     void filtrosKpi();
     void busqueda_data();
     void busqueda();
+    void busquedaFueraDelIndice();
     void anclaPreferida_data();
     void anclaPreferida();
     void fechas_data();
@@ -330,6 +331,43 @@ void TstComprobantesListadoCanonico::busqueda()
     f.model->estadoKpi = estado;
     f.model->busqueda = texto;
     QCOMPARE(describir(f.model->listadoComprobantesBase()), esperado);
+}
+
+void TstComprobantesListadoCanonico::busquedaFueraDelIndice()
+{
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = 0;
+    const QJsonObject c6 = fila(*f.model, QStringLiteral("c6")).comprobante()[0];
+    const auto pendiente = std::find_if(f.model->gastosPendientesComprobante().cbegin(),
+                                        f.model->gastosPendientesComprobante().cend(),
+                                        [](const GastoPendiente &g) { return g.idGasto == 5; });
+    QVERIFY(pendiente != f.model->gastosPendientesComprobante().cend());
+    const GastoPendiente g5 = *pendiente;
+    // A row changed after the load (same ids) is tested on its own texts, not the loaded row's.
+    QJsonObject otro = c6;
+    otro.insert(QStringLiteral("serie"), QStringLiteral("E777"));
+    GastoPendiente cambiado = g5;
+    cambiado.descripcion = QStringLiteral("Lavado de unidad");
+    f.model->busqueda = QStringLiteral("e777");
+    QVERIFY(f.model->comprobanteCoincideBusqueda(otro));
+    QVERIFY(!f.model->comprobanteCoincideBusqueda(c6));
+    f.model->busqueda = QStringLiteral("lavado");
+    QVERIFY(f.model->gastoCoincideBusqueda(cambiado));
+    QVERIFY(!f.model->gastoCoincideBusqueda(g5));
+    // Narrowing and widening on one model give what a fresh model gives.
+    for (const QString &texto : {QStringLiteral("pea"), QStringLiteral("peaje"), QStringLiteral("pe"), QString()}) {
+        f.model->busqueda = texto;
+        Fixture nuevo;
+        nuevo.cargar(escenario());
+        nuevo.model->estadoKpi = 0;
+        nuevo.model->busqueda = texto;
+        QCOMPARE(describir(f.model->listadoComprobantesBase()), describir(nuevo.model->listadoComprobantesBase()));
+    }
+    // A reload folds the new texts.
+    f.model->busqueda = QStringLiteral("e777");
+    f.model->reemplazarComprobante(otro);
+    QVERIFY(describir(f.model->listadoComprobantesBase()).contains(QLatin1String("c6")));
 }
 
 void TstComprobantesListadoCanonico::anclaPreferida_data()

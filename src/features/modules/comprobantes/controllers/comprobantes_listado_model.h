@@ -6,6 +6,7 @@
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/record_search_index.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
 #include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
@@ -259,7 +260,9 @@ public:
     QString textoBusqueda() const { return busqueda.trimmed().toLower(); }
     // The searched voucher id of an "id 12" search, or none.
     std::optional<qint64> idBusqueda() const;
-    // Expense rows never match an id search.
+    // Expense rows never match an id search. Both look the row up in a
+    // search index of the load (its texts folded once), and fold its texts
+    // only when the row is not the loaded one.
     bool gastoCoincideBusqueda(const GastoPendiente &gasto) const;
     bool comprobanteCoincideBusqueda(const QJsonObject &comprobante) const;
 
@@ -430,8 +433,66 @@ private:
     // Rows of `m_comprobantes` that may link application `a` or expense `g`,
     // in list order: a voucher links only an expense it names.
     Decimal rendidoFiscalTablaSinMemo(const GastoPendiente &gasto) const;
+    std::optional<GastoPendiente> gastoVinculadoSinMemo(const QJsonObject &comprobante) const;
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
+
+    // What the closed and exempt listings read of the data alone: the
+    // expenses vouchers cover and the assignment keys still open.
+    struct CoberturaCierres
+    {
+        quint64 generacion = 0;
+        QSet<qint64> cubiertos;
+        QSet<QString> abiertas;
+    };
+    const CoberturaCierres &coberturaCierres() const;
+    QList<GastoPendiente> construirCerradosSinComprobante() const;
+    QList<ComprobantesListadoItem> construirRendidosTablaPorGasto() const;
+
+    // A row's table amounts, kept per row and load: every rebuild sums them
+    // over the whole listing again.
+    struct MontosFila
+    {
+        Decimal pagadoTabla;
+        Decimal rendidoCapado;
+        Decimal saldo;
+    };
+    const MontosFila &montosFila(const ComprobantesListadoItem &item) const;
+    // The key a line row's amounts are kept under.
+    static QString claveMontosLinea(const GastoPendiente &linea);
+    Decimal pagadoTablaFilaCalculado(const ComprobantesListadoItem &item) const;
+    Decimal rendidoCapadoFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado) const;
+    Decimal saldoPorRendirFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado, Decimal rendido) const;
+
+    // The searched texts of an expense, as its rows carry them.
+    struct TextosBusquedaGasto
+    {
+        qint64 idGasto = 0;
+        std::optional<QString> descripcion;
+        std::optional<QString> generica;
+        std::optional<QString> especifica;
+        std::optional<QString> ejecutora;
+        QString tipo;
+        bool operator==(const TextosBusquedaGasto &) const = default;
+    };
+    // A loaded voucher by its place in the list.
+    struct ComprobanteBuscable
+    {
+        qint64 posicion = 0;
+        QJsonObject comprobante;
+    };
+    struct IndicesBusqueda
+    {
+        quint64 generacion = 0;
+        RecordSearchIndex<TextosBusquedaGasto> gastos;
+        RecordSearchIndex<ComprobanteBuscable> comprobantes;
+        // What the current search keeps, by place in each index.
+        std::optional<QString> buscado;
+        QList<bool> gastosCoinciden;
+        QList<bool> comprobantesCoinciden;
+    };
+    static TextosBusquedaGasto textosBusqueda(const GastoPendiente &gasto);
+    const IndicesBusqueda &indicesBusqueda() const;
 
     QList<ComprobantesListadoItem> construirListadoCanonico() const;
     QList<ComprobantesListadoItem> construirListadoBase() const;
@@ -442,6 +503,10 @@ private:
     quint64 m_generacionDatos = 0;
     mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoCanonico;
     mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoBase;
+    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoRendidosTabla;
+    mutable std::optional<std::pair<QString, QList<GastoPendiente>>> m_memoCerrados;
+    mutable std::optional<CoberturaCierres> m_memoCobertura;
+    mutable std::unique_ptr<IndicesBusqueda> m_indicesBusqueda;
     mutable int m_construccionesCanonico = 0;
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
@@ -498,4 +563,8 @@ private:
     mutable QHash<QString, QList<QJsonObject>> m_memoVinculados;
     mutable QHash<QString, Decimal> m_memoRendidoTabla;
     mutable QHash<QString, Decimal> m_memoPorRendir;
+    mutable QHash<QString, MontosFila> m_memoMontosFila;
+    // By voucher id, for the loaded voucher of that id only.
+    mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoVinculado;
+    mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoKpi;
 };
