@@ -928,12 +928,8 @@ QCoro::Task<void> ComprobantesScreen::refrescarTrasCambioRendicion()
     m_model->seleccionComprobantes.clear();
     m_model->reiniciarCachesListado();
     rebuild();
-    QCoro::Task<void> comprobantes = m_model->cargarComprobantes();
-    co_await std::move(comprobantes);
-    if (!alive)
-        co_return;
-    QCoro::Task<void> gastos = m_model->cargarGastos();
-    co_await std::move(gastos);
+    QCoro::Task<void> recarga = recargarEnOrden();
+    co_await std::move(recarga);
     if (!alive)
         co_return;
     if (m_tesoreria)
