@@ -1,4 +1,7 @@
+#include "core/formatting/app_format.h"
+#include "features/finance/models/pago.h"
 #include "features/modules/comprobantes/controllers/comprobantes_vista_fiscal.h"
+#include "listado_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +45,10 @@ private slots:
     void tarjetasUnaPorClaveYOrdenadas();
     void claveUnica_data();
     void claveUnica();
+    void tarjetaDePago_data();
+    void tarjetaDePago();
+    void expansionSueltaNoEsLaDelGrupo();
+    void sobreElListadoCargado();
 };
 
 void TstComprobantesVistaFiscal::descripcionDelGasto_data()
@@ -210,6 +217,119 @@ void TstComprobantesVistaFiscal::claveUnica()
     QFETCH(QByteArray, comprobante);
     QFETCH(QString, clave);
     QCOMPARE(vf::claveUnicaComprobante(json(comprobante)), clave);
+}
+
+void TstComprobantesVistaFiscal::tarjetaDePago_data()
+{
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<int>("comprobantes");
+    QTest::addColumn<bool>("suelta");
+    QTest::addColumn<qint64>("idPago"); // 0: none
+    QTest::addColumn<QString>("conteo");
+    QTest::addColumn<bool>("columnaComprobante");
+    QTest::newRow("payment with one voucher") << "pago:12" << 1 << false << qint64(12) << "1 comprobante" << false;
+    QTest::newRow("payment with three") << "pago:12" << 3 << false << qint64(12) << "3 comprobantes" << true;
+    QTest::newRow("loose, one voucher: its own card") << "comp_suelto:7" << 1 << true << qint64(0) << "1 comprobante" << false;
+    QTest::newRow("loose key with two: a payment card")
+        << "comp_suelto:7" << 2 << false << qint64(0) << "2 comprobantes" << true;
+    QTest::newRow("payment id 0") << "pago:0" << 2 << false << qint64(0) << "2 comprobantes" << true;
+    QTest::newRow("payment id unreadable") << "pago:x" << 1 << false << qint64(0) << "1 comprobante" << false;
+}
+
+void TstComprobantesVistaFiscal::tarjetaDePago()
+{
+    QFETCH(QString, clave);
+    QFETCH(int, comprobantes);
+    QFETCH(qint64, idPago);
+    QTEST(vf::esTarjetaSuelta(clave, comprobantes), "suelta");
+    QCOMPARE(vf::idPagoDeClave(clave).value_or(0), idPago);
+    QTEST(vf::textoConteoComprobantes(comprobantes), "conteo");
+    QTEST(vf::resumenMuestraComprobante(comprobantes), "columnaComprobante");
+    // No payment found: the generic title and no date line.
+    QCOMPARE(vf::tituloTarjetaPago(nullptr), QStringLiteral("Operación de pago"));
+    QVERIFY(vf::subtituloTarjetaPago(nullptr).isEmpty());
+    Pago p;
+    p.idPago = 12;
+    p.fechaPago = QDate(2024, 3, 5);
+    p.metodo = QStringLiteral("yape");
+    QCOMPARE(vf::tituloTarjetaPago(&p), QStringLiteral("Pago 12"));
+    QCOMPARE(vf::subtituloTarjetaPago(&p), formatAppDate(QDate(2024, 3, 5)) + QStringLiteral(" · yape"));
+    QCOMPARE(vf::tooltipMiniaturaGrupo(comprobantes),
+             comprobantes <= 1 ? QStringLiteral("Ver comprobante del pago")
+                               : QStringLiteral("Ver %1 comprobantes del pago").arg(comprobantes));
+    QCOMPARE(vf::insigniaMiniaturaGrupo(comprobantes).has_value(), comprobantes > 1);
+}
+
+// A loose voucher's card expands under its own key: toggling it leaves the
+// group key alone, and toggling twice closes it again.
+void TstComprobantesVistaFiscal::expansionSueltaNoEsLaDelGrupo()
+{
+    QSet<QString> expandidos{QStringLiteral("pago:3")};
+    const QString conId = vf::claveExpansionSuelta(json(R"({"id_comprobante":7})"));
+    const QString sinId = vf::claveExpansionSuelta(json(R"({"tipo":"Boleta","serie":"B1","numero":"4"})"));
+    QCOMPARE(conId, QStringLiteral("comp_suelto:id:7"));
+    QCOMPARE(sinId, QStringLiteral("comp_suelto:doc:boleta|B1|4|"));
+    vf::alternarExpansion(expandidos, conId);
+    QCOMPARE(expandidos, (QSet<QString>{"pago:3", "comp_suelto:id:7"}));
+    QVERIFY(!expandidos.contains(QStringLiteral("comp_suelto:7")));
+    vf::alternarExpansion(expandidos, conId);
+    vf::alternarExpansion(expandidos, QStringLiteral("pago:3"));
+    QVERIFY(expandidos.isEmpty());
+    // The loose card shows the voucher's total, not what it justifies.
+    QCOMPARE(vf::montoTarjetaSuelta(json(R"({"total":"1180,50"})")), *Decimal::fromString(u"1180.50"));
+    QCOMPARE(vf::montoTarjetaSuelta(json(R"({"total":null})")), Decimal());
+    QCOMPARE(vf::columnaComprobanteResumen(json(R"({"serie":" F1 ","numero":""})")), QStringLiteral("F1"));
+    QCOMPARE(vf::columnaComprobanteResumen(json(R"({"tipo":"factura"})")), QStringLiteral("—"));
+}
+
+// Over a loaded listing: the current row of an id, the expense rows and
+// labels, the amount line and the header amount.
+void TstComprobantesVistaFiscal::sobreElListadoCargado()
+{
+    using namespace listado_fixture;
+    Fixture f;
+    Respuestas r;
+    r.comprobantes = {R"({"id_comprobante":1,"estado":"confirmado","tipo":"factura","serie":"F001","numero":"9",
+        "moneda":"USD","total":1180,"ids_gasto":[11,12,13],
+        "gastos_rendicion_snapshot":[{"id_gasto":12,"descripcion":" Peaje ","monto_total":100,"monto_aplicado":80}]})"};
+    r.todos = {R"({"id_gasto":11,"monto_total":50,"economico_especifica":" Diesel B5 "})",
+               R"({"id_gasto":14,"monto_total":5,"descripcion":"Cochera"})"};
+    f.cargar(r);
+    ComprobantesVistaFiscal vista(*f.model);
+
+    // A stale copy of voucher 1 resolves to the loaded row; no id: itself.
+    const QJsonObject vigente = vista.mapaVigente(json(R"({"id_comprobante":"1","total":5})"));
+    QCOMPARE(vigente.value("total").toInt(), 1180);
+    QCOMPARE(vista.mapaVigente(json(R"({"total":5})")).value("total").toInt(), 5);
+
+    // Summary labels: the loaded expense's specific item, the snapshot's
+    // description, else its number.
+    QCOMPARE(vista.etiquetaGastoResumen(vigente, 11), QStringLiteral("Diesel B5"));
+    QCOMPARE(vista.etiquetaGastoResumen(vigente, 12), QStringLiteral("Peaje"));
+    QCOMPARE(vista.etiquetaGastoResumen(vigente, 13), QStringLiteral("Gasto #13"));
+    QCOMPARE(vista.etiquetaGastoResumen(vigente, 14), QStringLiteral("Cochera"));
+
+    // One line per voucher and expense, whichever item brings the voucher again.
+    const auto item = ComprobantesListadoItem::deComprobante(vigente);
+    QStringList lineas;
+    for (const auto &l : vista.lineasGastoGrupo({item, ComprobantesListadoItem::deComprobante(json(R"({"id_comprobante":1})"))}))
+        lineas << QStringLiteral("%1/%2").arg(l.comprobante.value("id_comprobante").toInt()).arg(l.idGasto);
+    QCOMPARE(lineas, (QStringList{"1/11", "1/12", "1/13"}));
+
+    // Not found: the snapshot's amounts, or "—" without a snapshot entry.
+    // The voucher's linked expense stands for its rows, whatever their id.
+    QCOMPARE(vista.gastoBajoComprobante(vigente, 12).value_or(GastoPendiente{}).idGasto, qint64(11));
+    QCOMPARE(vista.lineaMontos(vigente, 12, std::nullopt),
+             QStringLiteral("Monto total ") + formatAppCurrency(Decimal::fromInteger(100), QStringLiteral("USD"))
+                 + QStringLiteral(" · Aplicado ") + formatAppCurrency(Decimal::fromInteger(80), QStringLiteral("USD")));
+    QCOMPARE(vista.lineaMontos(vigente, 13, std::nullopt), QStringLiteral("—"));
+    const std::optional<GastoPendiente> g11 = vista.gastoBajoComprobante(vigente, 11);
+    QVERIFY(g11);
+    QVERIFY(vista.lineaMontos(vigente, 11, g11).startsWith(QStringLiteral("Pagado ")));
+
+    // Nothing of the voucher is justified in the table: its header fiscal total.
+    QCOMPARE(vista.montoCabecera(item), comprobantes_listado::totalFiscalCabeceraComprobante(vigente));
+    QCOMPARE(vista.montoCabecera(item), Decimal::fromInteger(1180));
 }
 
 KORVAN_TEST_MAIN(TstComprobantesVistaFiscal)

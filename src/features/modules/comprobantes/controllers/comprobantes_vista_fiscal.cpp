@@ -4,6 +4,7 @@
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/domain/comprobante_json_lectura.h"
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
+#include "features/finance/models/pago.h"
 
 #include <algorithm>
 
@@ -226,6 +227,77 @@ QString descripcionParaGasto(const QJsonObject &c, qint64 idGasto, const GastoPe
     return QStringLiteral("Gasto #%1").arg(idGasto);
 }
 
+bool esTarjetaSuelta(const QString &claveGrupo, int comprobantes)
+{
+    return claveGrupo.startsWith(kPrefijoSuelto) && comprobantes == 1;
+}
+
+std::optional<qint64> idPagoDeClave(const QString &claveGrupo)
+{
+    QString resto = claveGrupo;
+    if (const qsizetype at = resto.indexOf(QLatin1String("pago:")); at >= 0)
+        resto.remove(at, 5);
+    const std::optional<qint64> id = cj::entero(QJsonValue(resto));
+    return id && *id >= 1 ? id : std::nullopt;
+}
+
+QString tituloTarjetaPago(const Pago *pago)
+{
+    return pago ? QStringLiteral("Pago %1").arg(pago->idPago) : QStringLiteral("Operación de pago");
+}
+
+QString subtituloTarjetaPago(const Pago *pago)
+{
+    if (!pago)
+        return {};
+    const QString fecha = pago->fechaPago ? formatAppDate(*pago->fechaPago) : QStringLiteral("—");
+    return fecha + QStringLiteral(" · ") + pago->metodo;
+}
+
+QString textoConteoComprobantes(int n)
+{
+    return QStringLiteral("%1 comprobante%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString claveExpansionSuelta(const QJsonObject &vigente)
+{
+    return kPrefijoSuelto + claveUnicaComprobante(vigente);
+}
+
+void alternarExpansion(QSet<QString> &expandidos, const QString &clave)
+{
+    if (!expandidos.remove(clave))
+        expandidos.insert(clave);
+}
+
+bool resumenMuestraComprobante(int comprobantes)
+{
+    return comprobantes >= 2;
+}
+
+QString columnaComprobanteResumen(const QJsonObject &comprobante)
+{
+    const QString doc = comprobantes_listado::serieNumeroDocComprobante(comprobante);
+    return doc.isEmpty() ? QStringLiteral("—") : doc;
+}
+
+Decimal montoTarjetaSuelta(const QJsonObject &vigente)
+{
+    return cj::monto(vigente.value(QStringLiteral("total")));
+}
+
+QString tooltipMiniaturaGrupo(int documentos)
+{
+    if (documentos <= 1)
+        return QStringLiteral("Ver comprobante del pago");
+    return QStringLiteral("Ver %1 comprobantes del pago").arg(documentos);
+}
+
+std::optional<int> insigniaMiniaturaGrupo(int documentos)
+{
+    return documentos > 1 ? std::optional<int>(documentos) : std::nullopt;
+}
+
 } // namespace comprobantes_vista_fiscal
 
 using namespace comprobantes_vista_fiscal;
@@ -257,11 +329,7 @@ std::optional<GastoPendiente> ComprobantesVistaFiscal::gastoBajoComprobante(cons
             return linea;
     if (std::optional<GastoPendiente> vinculado = m_model.gastoVinculadoPorComprobante(c))
         return vinculado;
-    for (const QList<GastoPendiente> *lista : {&m_model.gastosPendientesComprobante(), &m_model.gastosTodos()})
-        for (const GastoPendiente &g : *lista)
-            if (g.idGasto == idGasto)
-                return g;
-    return std::nullopt;
+    return gastoCargado(idGasto);
 }
 
 QString ComprobantesVistaFiscal::lineaMontos(const QJsonObject &c, qint64 idGasto,
@@ -290,4 +358,49 @@ Decimal ComprobantesVistaFiscal::montoCabecera(const ComprobantesListadoItem &it
     if (const QJsonObject *c = item.comprobante())
         return comprobantes_listado::totalFiscalCabeceraComprobante(*c);
     return Decimal();
+}
+
+QList<ComprobantesVistaFiscal::LineaGastoGrupo>
+ComprobantesVistaFiscal::lineasGastoGrupo(const QList<ComprobantesListadoItem> &items) const
+{
+    QList<LineaGastoGrupo> out;
+    QSet<QString> vistas;
+    for (const ComprobantesListadoItem &item : items) {
+        std::optional<QJsonObject> vigente = m_model.comprobanteMapVigenteParaFila(item);
+        if (!vigente && item.comprobante())
+            vigente = *item.comprobante();
+        if (!vigente)
+            continue;
+        const QString clave = claveUnicaComprobante(*vigente);
+        for (const qint64 id : idsGastoLineas(*vigente)) {
+            const QString par = clave + QLatin1Char('#') + QString::number(id);
+            if (vistas.contains(par))
+                continue;
+            vistas.insert(par);
+            out.append({*vigente, id, item});
+        }
+    }
+    return out;
+}
+
+std::optional<GastoPendiente> ComprobantesVistaFiscal::gastoCargado(qint64 idGasto) const
+{
+    for (const QList<GastoPendiente> *lista : {&m_model.gastosPendientesComprobante(), &m_model.gastosTodos()})
+        for (const GastoPendiente &g : *lista)
+            if (g.idGasto == idGasto)
+                return g;
+    return std::nullopt;
+}
+
+QString ComprobantesVistaFiscal::etiquetaGastoResumen(const QJsonObject &comprobante, qint64 idGasto) const
+{
+    if (const std::optional<GastoPendiente> g = gastoCargado(idGasto)) {
+        if (const QString e = g->economicoEspecifica.value_or(QString()).trimmed(); !e.isEmpty())
+            return e;
+        return g->descripcionCorta();
+    }
+    if (const std::optional<QJsonObject> s = snapshotLineaGasto(comprobante, idGasto))
+        if (const QString d = campo(*s, "descripcion"); !d.isEmpty())
+            return d;
+    return QStringLiteral("Gasto #%1").arg(idGasto);
 }

@@ -6,11 +6,13 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 
 class ComprobantesListadoModel;
+struct Pago;
 
 // The fiscal views of the justified vouchers, without their widgets: which
 // voucher cards show and in what order, the grid they are laid out in, and
@@ -55,6 +57,40 @@ std::optional<QString> descripcionPorMontoSnapshot(const QJsonObject &comprobant
 QString descripcionParaGasto(const QJsonObject &comprobante, qint64 idGasto, const GastoPendiente *gasto,
                              const std::optional<QJsonObject> &snapshot);
 
+
+// --- Per payment ----------------------------------------------------------
+inline const QString kPrefijoSuelto = QStringLiteral("comp_suelto:");
+inline const QString kSinComprobantesRendidos = QStringLiteral("No hay comprobantes fiscales rendidos en este listado.");
+inline const QString kSinItemsEnDocumento = QStringLiteral("Sin ítems de gasto enlazados en el documento.");
+inline const QString kSinGastosEnComprobante = QStringLiteral("Sin gastos en este comprobante.");
+inline const QString kSinGastosEnPago = QStringLiteral("Sin gastos enlazados en los comprobantes de este pago.");
+
+// A "comp_suelto:" group of one voucher is that voucher's own card.
+bool esTarjetaSuelta(const QString &claveGrupo, int comprobantes);
+// The payment id of a "pago:" key when it is 1 or more.
+std::optional<qint64> idPagoDeClave(const QString &claveGrupo);
+// "Pago " and its id, or "Operación de pago" when none was found.
+QString tituloTarjetaPago(const Pago *pago);
+// The payment's date, " · " and its method; empty without a payment.
+QString subtituloTarjetaPago(const Pago *pago);
+// "1 comprobante", "3 comprobantes".
+QString textoConteoComprobantes(int n);
+// A loose voucher's card expands under "comp_suelto:" and its unique key,
+// never under its group key.
+QString claveExpansionSuelta(const QJsonObject &vigente);
+// Removes the key when present, else adds it.
+void alternarExpansion(QSet<QString> &expandidos, const QString &clave);
+// The summary names the voucher of each row only for two or more vouchers.
+bool resumenMuestraComprobante(int comprobantes);
+// The voucher column of a summary row: serie-number, else "—".
+QString columnaComprobanteResumen(const QJsonObject &comprobante);
+// A loose voucher's card shows its "total" (0 when absent or unreadable).
+Decimal montoTarjetaSuelta(const QJsonObject &vigente);
+// "Ver comprobante del pago"; for several documents "Ver n comprobantes del pago".
+QString tooltipMiniaturaGrupo(int documentos);
+// The count badge on a group's thumbnail: only for several documents.
+std::optional<int> insigniaMiniaturaGrupo(int documentos);
+
 } // namespace comprobantes_vista_fiscal
 
 // The same over the loaded listing.
@@ -77,6 +113,20 @@ public:
     // The justified amount as the table shows it when above 0.01, else the
     // voucher's header fiscal total.
     Decimal montoCabecera(const ComprobantesListadoItem &item) const;
+
+    // One line per distinct voucher and expense of a payment group, in order.
+    struct LineaGastoGrupo
+    {
+        QJsonObject comprobante;
+        qint64 idGasto = 0;
+        ComprobantesListadoItem item;
+    };
+    QList<LineaGastoGrupo> lineasGastoGrupo(const QList<ComprobantesListadoItem> &items) const;
+    // The expense of a summary row: its specific item, else its short
+    // description; for an expense not loaded the snapshot's, else "Gasto #".
+    QString etiquetaGastoResumen(const QJsonObject &comprobante, qint64 idGasto) const;
+    // The loaded expense of that id (still to justify first), or none.
+    std::optional<GastoPendiente> gastoCargado(qint64 idGasto) const;
 
 private:
     const ComprobantesListadoModel &m_model;
