@@ -1,0 +1,184 @@
+#include "core/formatting/app_format.h"
+#include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
+#include "listado_fixture.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include "test_main.h"
+
+namespace tst_comprobantes_banda_seleccion {
+
+namespace cb = comprobantes_banda;
+using Accion = cb::Accion;
+
+namespace {
+
+QJsonObject json(const QByteArray &texto)
+{
+    return QJsonDocument::fromJson(texto).object();
+}
+
+// Payment 10 pays line 101 (expense 1, PEN) and line 102 (expense 2, USD).
+listado_fixture::Respuestas dosMonedas()
+{
+    using listado_fixture::grupoJson;
+    listado_fixture::Respuestas r;
+    r.todos = {R"({"id_gasto":1,"monto_total":40,"moneda":"PEN"})", R"({"id_gasto":2,"monto_total":20,"moneda":"USD"})"};
+    r.pendientes = {R"({"id_gasto":1,"monto_total":40,"moneda":"PEN","requiere_comprobante":true})",
+                    R"({"id_gasto":2,"monto_total":20,"moneda":"USD","requiere_comprobante":true})"};
+    r.agrupados = {grupoJson(R"({"id_pago":10,"monto":50.5,"estado":"confirmado"})",
+                  {R"({"id_gasto":1,"id_aplicacion":101,"monto_aplicado_en_pago":30.505,"moneda":"PEN","requiere_comprobante":true})",
+                   R"({"id_gasto":2,"id_aplicacion":102,"monto_aplicado_en_pago":20,"moneda":"USD","requiere_comprobante":true})"})};
+    return r;
+}
+
+} // namespace
+
+class TstComprobantesBandaSeleccion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void botonPorCasoYAncho_data();
+    void botonPorCasoYAncho();
+    void accionPorPestana_data();
+    void accionPorPestana();
+    void bandaYSubtitulo();
+    void etiquetasDelPanel_data();
+    void etiquetasDelPanel();
+    void montosYOperacionesDeLaSeleccion();
+};
+
+void TstComprobantesBandaSeleccion::botonPorCasoYAncho_data()
+{
+    QTest::addColumn<bool>("confirmar");
+    QTest::addColumn<int>("operaciones");
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<QString>("icono");
+    QTest::addColumn<QString>("etiqueta");
+    const QString check = QStringLiteral("check_circle_outline"), recibo = QStringLiteral("receipt");
+    QTest::newRow("confirm, 3 payments, wide") << true << 3 << 420 << check << "Confirmar (3 pagos)";
+    QTest::newRow("confirm, 3 payments, narrow") << true << 3 << 419 << check << "Confirmar (3)";
+    QTest::newRow("confirm, one payment, wide") << true << 1 << 1280 << check << "Confirmar comprobante";
+    QTest::newRow("confirm, one payment, narrow") << true << 1 << 390 << check << "Confirmar";
+    QTest::newRow("confirm, no payment") << true << 0 << 1280 << check << "Confirmar comprobante";
+    QTest::newRow("register, 2 payments, wide") << false << 2 << 700 << recibo << "Registrar (2 pagos)";
+    QTest::newRow("register, 2 payments, narrow") << false << 2 << 390 << recibo << "Registrar (2)";
+    QTest::newRow("register, one payment, wide") << false << 1 << 700 << recibo << "Registrar comprobante";
+    QTest::newRow("register, one payment, narrow") << false << 1 << 390 << recibo << "R. comprobante";
+}
+
+void TstComprobantesBandaSeleccion::botonPorCasoYAncho()
+{
+    QFETCH(bool, confirmar);
+    QFETCH(int, operaciones);
+    QFETCH(int, ancho);
+    const cb::Boton b = cb::boton(confirmar, operaciones);
+    QTEST(b.icono, "icono");
+    QTEST(b.paraAncho(ancho), "etiqueta");
+}
+
+void TstComprobantesBandaSeleccion::accionPorPestana_data()
+{
+    QTest::addColumn<int>("pestana");
+    QTest::addColumn<bool>("sinGastos");
+    QTest::addColumn<bool>("haySaldo");
+    QTest::addColumn<bool>("borradores");
+    QTest::addColumn<int>("accion");
+    QTest::newRow("nothing selected") << 1 << true << true << true << int(Accion::nada);
+    QTest::newRow("Rendido: confirm drafts") << 3 << false << false << false << int(Accion::confirmarEnRendido);
+    QTest::newRow("Parcial: registered vouchers") << 2 << false << false << false << int(Accion::panelRegistrados);
+    QTest::newRow("Parcial with an amount to justify") << 2 << false << true << true << int(Accion::panelRegistrados);
+    QTest::newRow("Por rendir with an amount: new voucher") << 1 << false << true << false << int(Accion::nuevoComprobante);
+    QTest::newRow("Todos with an amount: new voucher") << 0 << false << true << true << int(Accion::nuevoComprobante);
+    // Shown only for a linked draft: its panel, never nothing.
+    QTest::newRow("Por rendir, nothing left, a linked draft")
+        << 1 << false << false << true << int(Accion::panelBorradoresVinculados);
+    QTest::newRow("Todos, nothing left, a linked draft") << 0 << false << false << true
+                                                        << int(Accion::panelBorradoresVinculados);
+    QTest::newRow("Todos, nothing left, no draft") << 0 << false << false << false << int(Accion::nada);
+}
+
+void TstComprobantesBandaSeleccion::accionPorPestana()
+{
+    QFETCH(int, pestana);
+    QFETCH(bool, sinGastos);
+    QFETCH(bool, haySaldo);
+    QFETCH(bool, borradores);
+    QTEST(int(cb::accionBoton(pestana, sinGastos, haySaldo, borradores)), "accion");
+}
+
+void TstComprobantesBandaSeleccion::bandaYSubtitulo()
+{
+    // Rendido also shows it for vouchers ticked alone; other tabs only for expenses.
+    QVERIFY(cb::bandaVisible(3, false, true));
+    QVERIFY(!cb::bandaVisible(1, false, true));
+    QVERIFY(cb::bandaVisible(0, true, false));
+    QVERIFY(!cb::bandaVisible(3, false, false));
+    QCOMPARE(cb::subtituloMonto(true, true), std::nullopt);
+    QCOMPARE(cb::subtituloMonto(false, true), QStringLiteral("Borrador"));
+    QCOMPARE(cb::subtituloMonto(false, false), QStringLiteral("Por rendir"));
+    QCOMPARE(cb::claveBanda(2, QStringLiteral("S/ 5.00"), 3), QStringLiteral("comp_sel|2|S/ 5.00|3"));
+    // Scaled down to fit, never up.
+    QCOMPARE(cb::escalaBanda(500, 400), 0.8);
+    QCOMPARE(cb::escalaBanda(500, 900), 1.0);
+}
+
+void TstComprobantesBandaSeleccion::etiquetasDelPanel_data()
+{
+    QTest::addColumn<QByteArray>("comprobante");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::newRow("type and reference") << QByteArray(R"({"tipo":"boleta","serie":" B001 ","numero":"12"})")
+                                        << "boleta · B001-12";
+    QTest::newRow("no serie nor number: the type alone") << QByteArray(R"({"tipo":"factura","serie":"","numero":" "})")
+                                                         << "factura";
+    QTest::newRow("serie without number, no trailing hyphen") << QByteArray(R"({"tipo":"recibo","serie":"E001"})")
+                                                              << "recibo · E001";
+    QTest::newRow("no type: factura") << QByteArray(R"({"numero":"7"})") << "factura · 7";
+}
+
+void TstComprobantesBandaSeleccion::etiquetasDelPanel()
+{
+    QFETCH(QByteArray, comprobante);
+    QTEST(cb::etiquetaDocBorrador(json(comprobante)), "etiqueta");
+}
+
+// The selection's payment operations and what is left to justify per
+// currency, over a loaded listing.
+void TstComprobantesBandaSeleccion::montosYOperacionesDeLaSeleccion()
+{
+    listado_fixture::Fixture f;
+    f.cargar(dosMonedas());
+    ComprobantesBandaSeleccion banda(*f.model);
+    QHash<qint64, GastoPendiente> lineas;
+    for (const GastoPendiente &g : f.model->lineasAplicacionRequierenComprobante())
+        lineas.insert(g.idAplicacionPago.value_or(0), g);
+    QVERIFY2(lineas.contains(101) && lineas.contains(102), "the application lines did not load");
+    const GastoPendiente pen = lineas.value(101), usd = lineas.value(102);
+
+    // In cents, per currency, in the order they first contribute; a row twice counts once.
+    const QString penTexto = formatAppCurrency(*Decimal::fromString(u"30.51"), QStringLiteral("PEN"));
+    const QString usdTexto = formatAppCurrency(Decimal::fromInteger(20), QStringLiteral("USD"));
+    QCOMPARE(banda.textoPorRendir({pen, usd, pen}), penTexto + QStringLiteral(" · ") + usdTexto);
+    QCOMPARE(banda.textoPorRendir({usd, pen}), usdTexto + QStringLiteral(" · ") + penTexto);
+    QCOMPARE(banda.porRendirPorMoneda({pen, usd}).size(), 2);
+
+    // Two lines of one payment are one operation; an expense paid by none is its own.
+    GastoPendiente suelto;
+    suelto.idGasto = 77;
+    QCOMPARE(banda.conteoOperacionesPago({pen, usd}), 1);
+    QCOMPARE(banda.claveOperacionPago(suelto), QStringLiteral("gasto:77"));
+    QCOMPARE(banda.conteoOperacionesPago({pen, usd, suelto}), 2);
+
+    // Nothing left to justify: each currency at 0; nothing selected: "—" and 0.
+    GastoPendiente cerrado = usd;
+    cerrado.cierreExcepcionRendicion = true;
+    QCOMPARE(banda.textoPorRendir({cerrado}), formatAppCurrency(Decimal(), QStringLiteral("USD")));
+    QCOMPARE(banda.resumen({}), (std::pair<QString, int>{QStringLiteral("—"), 0}));
+    QCOMPARE(banda.resumen({pen}).second, 1);
+}
+
+KORVAN_TEST_MAIN(TstComprobantesBandaSeleccion)
+
+} // namespace tst_comprobantes_banda_seleccion
+
+#include "tst_comprobantes_banda_seleccion.moc"
