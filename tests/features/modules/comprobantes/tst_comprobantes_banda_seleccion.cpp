@@ -46,6 +46,10 @@ private slots:
     void etiquetasDelPanel_data();
     void etiquetasDelPanel();
     void montosYOperacionesDeLaSeleccion();
+    void confirmarEnRendido_data();
+    void confirmarEnRendido();
+    void aperturaDeUnBorrador_data();
+    void aperturaDeUnBorrador();
 };
 
 void TstComprobantesBandaSeleccion::botonPorCasoYAncho_data()
@@ -175,6 +179,84 @@ void TstComprobantesBandaSeleccion::montosYOperacionesDeLaSeleccion()
     QCOMPARE(banda.textoPorRendir({cerrado}), formatAppCurrency(Decimal(), QStringLiteral("USD")));
     QCOMPARE(banda.resumen({}), (std::pair<QString, int>{QStringLiteral("—"), 0}));
     QCOMPARE(banda.resumen({pen}).second, 1);
+}
+
+void TstComprobantesBandaSeleccion::confirmarEnRendido_data()
+{
+    QTest::addColumn<QList<int>>("seleccion");  // ids of the ticked drafts
+    QTest::addColumn<bool>("excepcion");
+    QTest::addColumn<QList<int>>("vinculados"); // ids of the drafts linked to the selection
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QList<int>>("filas");      // the draft opened, or the panel's rows
+    QTest::addColumn<bool>("mostrarExcepcion");
+    using T = cb::AperturaRendido::Tipo;
+    QTest::newRow("one draft: opens at once") << QList<int>{5} << false << QList<int>{} << int(T::abrir) << QList<int>{5} << false;
+    QTest::newRow("one draft and an exception: the panel")
+        << QList<int>{5} << true << QList<int>{} << int(T::panel) << QList<int>{5} << true;
+    QTest::newRow("two drafts: the panel") << QList<int>{5, 6} << false << QList<int>{9} << int(T::panel) << QList<int>{5, 6}
+                                           << false;
+    QTest::newRow("no draft, an exception: header and the button only")
+        << QList<int>{} << true << QList<int>{9} << int(T::panel) << QList<int>{} << true;
+    QTest::newRow("no draft ticked, one linked: opens it") << QList<int>{} << false << QList<int>{9} << int(T::abrir)
+                                                           << QList<int>{9} << false;
+    QTest::newRow("no draft ticked, two linked: the panel of them")
+        << QList<int>{} << false << QList<int>{8, 9} << int(T::panel) << QList<int>{8, 9} << false;
+    QTest::newRow("no draft anywhere: the warning") << QList<int>{} << false << QList<int>{} << int(T::aviso) << QList<int>{}
+                                                    << false;
+}
+
+void TstComprobantesBandaSeleccion::confirmarEnRendido()
+{
+    QFETCH(QList<int>, seleccion);
+    QFETCH(bool, excepcion);
+    QFETCH(QList<int>, vinculados);
+    QFETCH(QList<int>, filas);
+    const auto borradores = [](const QList<int> &ids) {
+        QList<QJsonObject> out;
+        for (const int id : ids)
+            out << QJsonObject{{"id_comprobante", id}, {"estado", "borrador"}};
+        return out;
+    };
+    const cb::AperturaRendido a = cb::aperturaEnRendido(borradores(seleccion), excepcion, borradores(vinculados));
+    QTEST(int(a.tipo), "tipo");
+    QTEST(a.mostrarExcepcion, "mostrarExcepcion");
+    QList<int> vistas;
+    if (a.tipo == cb::AperturaRendido::Tipo::abrir)
+        vistas << a.borrador.value("id_comprobante").toInt();
+    for (const QJsonObject &f : a.filas)
+        vistas << f.value("id_comprobante").toInt();
+    QCOMPARE(vistas, filas);
+    QCOMPARE(a.texto, a.tipo == cb::AperturaRendido::Tipo::aviso ? cb::kSinBorradoresParaConfirmar : QString());
+}
+
+void TstComprobantesBandaSeleccion::aperturaDeUnBorrador_data()
+{
+    QTest::addColumn<QByteArray>("comprobante");
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<int>("eleccion");
+    using T = cb::AperturaBorrador::Tipo;
+    using E = cb::EleccionPanel;
+    QTest::newRow("draft") << QByteArray(R"({"estado":" Borrador ","id_comprobante":"41"})") << int(T::abrir) << qint64(41)
+                           << int(E::editarBorrador);
+    QTest::newRow("draft without a usable id") << QByteArray(R"({"estado":"borrador","id_comprobante":"x41"})")
+                                               << int(T::sinIdentificador) << qint64(0) << int(E::editarBorrador);
+    QTest::newRow("confirmed: nothing to edit") << QByteArray(R"({"estado":"confirmado","id_comprobante":41})")
+                                                << int(T::nada) << qint64(0) << int(E::consultarConfirmado);
+    QTest::newRow("another state: its documents") << QByteArray(R"({"estado":"anulado","id_comprobante":41})")
+                                                  << int(T::nada) << qint64(0) << int(E::documentos);
+}
+
+void TstComprobantesBandaSeleccion::aperturaDeUnBorrador()
+{
+    QFETCH(QByteArray, comprobante);
+    const cb::AperturaBorrador a = cb::aperturaBorrador(json(comprobante));
+    QTEST(int(a.tipo), "tipo");
+    QTEST(a.idComprobante, "id");
+    QTEST(int(cb::eleccionPanel(json(comprobante))), "eleccion");
+    QCOMPARE(cb::contextoPorPestana(2), cb::ContextoRegistro::parcial);
+    QCOMPARE(cb::contextoPorPestana(3), cb::ContextoRegistro::rendido);
+    QCOMPARE(cb::contextoPorPestana(0), cb::ContextoRegistro::alta);
 }
 
 KORVAN_TEST_MAIN(TstComprobantesBandaSeleccion)

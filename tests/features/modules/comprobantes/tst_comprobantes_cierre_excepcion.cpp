@@ -280,6 +280,16 @@ void TstComprobantesCierreExcepcion::nadaSaleSinElegidosNiLectura()
     QCOMPARE(sinLectura.texto, QStringLiteral("Mantenimiento programado"));
     QCOMPARE(f.posts(), 0);
     QVERIFY(f.control.aplicarHabilitado());
+
+    // A refusal by status: the reply's detail, without the client's prefix.
+    Fixture g;
+    g.service.on("POST", kPagosCerrarSinPago, FakeResponse::json(422, R"({"detail":"El gasto 8 no tiene saldo por rendir"})"));
+    const CierreExcepcionFin rechazo = g.correr(g.control.aplicar(kElegidos, kMotivo));
+    QCOMPARE(rechazo.aviso, CierreExcepcionFin::Aviso::error);
+    QCOMPARE(rechazo.texto, QStringLiteral("El gasto 8 no tiene saldo por rendir"));
+    QCOMPARE(g.posts(), 1);
+    QVERIFY(g.control.aplicarHabilitado());
+    QVERIFY(!g.control.enDuda());
 }
 
 KORVAN_TEST_MAIN(TstComprobantesCierreExcepcion)

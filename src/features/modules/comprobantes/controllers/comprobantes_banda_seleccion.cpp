@@ -98,6 +98,71 @@ QString subtituloFilaBorrador(const QJsonObject &c)
     return texto;
 }
 
+namespace {
+
+QString estadoDe(const QJsonObject &c)
+{
+    return cj::texto(c.value(QStringLiteral("estado"))).trimmed().toLower();
+}
+
+} // namespace
+
+ContextoRegistro contextoPorPestana(int estadoKpi)
+{
+    if (estadoKpi == 2)
+        return ContextoRegistro::parcial;
+    return estadoKpi == 3 ? ContextoRegistro::rendido : ContextoRegistro::alta;
+}
+
+AperturaRendido aperturaEnRendido(const QList<QJsonObject> &borradoresSeleccion, bool puedeExcepcion,
+                                  const QList<QJsonObject> &borradoresVinculados)
+{
+    AperturaRendido a;
+    const auto abrir = [&a](const QJsonObject &fila) {
+        a.tipo = AperturaRendido::Tipo::abrir;
+        a.borrador = fila;
+    };
+    const auto panel = [&a](const QList<QJsonObject> &filas, bool excepcion) {
+        a.tipo = AperturaRendido::Tipo::panel;
+        a.filas = filas;
+        a.mostrarExcepcion = excepcion;
+    };
+    if (borradoresSeleccion.size() == 1 && !puedeExcepcion)
+        abrir(borradoresSeleccion.first());
+    else if (borradoresSeleccion.size() > 1 || puedeExcepcion)
+        panel(borradoresSeleccion, puedeExcepcion);
+    else if (borradoresVinculados.size() == 1)
+        abrir(borradoresVinculados.first());
+    else if (borradoresVinculados.isEmpty())
+        a.texto = kSinBorradoresParaConfirmar;
+    else
+        panel(borradoresVinculados, false);
+    return a;
+}
+
+AperturaBorrador aperturaBorrador(const QJsonObject &c)
+{
+    AperturaBorrador a;
+    if (estadoDe(c) != QLatin1String("borrador"))
+        return a;
+    const std::optional<qint64> id = cj::entero(c.value(QStringLiteral("id_comprobante")));
+    if (!id) {
+        a.tipo = AperturaBorrador::Tipo::sinIdentificador;
+        return a;
+    }
+    a.tipo = AperturaBorrador::Tipo::abrir;
+    a.idComprobante = *id;
+    return a;
+}
+
+EleccionPanel eleccionPanel(const QJsonObject &c)
+{
+    const QString estado = estadoDe(c);
+    if (estado == QLatin1String("borrador"))
+        return EleccionPanel::editarBorrador;
+    return estado == QLatin1String("confirmado") ? EleccionPanel::consultarConfirmado : EleccionPanel::documentos;
+}
+
 } // namespace comprobantes_banda
 
 QString ComprobantesBandaSeleccion::claveOperacionPago(const GastoPendiente &g) const

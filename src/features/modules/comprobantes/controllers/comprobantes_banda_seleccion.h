@@ -63,6 +63,54 @@ QString etiquetaDocBorrador(const QJsonObject &comprobante);
 // The total in its currency, and " · " and the issue date when it has one.
 QString subtituloFilaBorrador(const QJsonObject &comprobante);
 
+
+// --- Opening a draft --------------------------------------------------------
+// The context the voucher sheet opens in: "Parcial" (tab 2), "Rendido" (tab 3), else a new one.
+enum class ContextoRegistro { alta, parcial, rendido };
+ContextoRegistro contextoPorPestana(int estadoKpi);
+
+inline const QString kTituloBorradores = QStringLiteral("Comprobantes en borrador");
+inline const QString kSubtituloElegirConfirmar = QStringLiteral("Elige cuál confirmar");
+inline const QString kTituloRegistrados = QStringLiteral("Comprobantes registrados");
+inline const QString kSinBorradoresParaConfirmar =
+    QStringLiteral("No hay comprobantes en borrador para confirmar en la selección.");
+inline const QString kSinIdentificador = QStringLiteral("Comprobante sin identificador.");
+inline const QString kErrorSinGastosBorrador =
+    QStringLiteral("No se pudieron cargar los gastos vinculados a este borrador.");
+inline const QString kSeleccionaGastos = QStringLiteral("Selecciona uno o más gastos para rendir el comprobante");
+
+// "Confirmar" in Rendido: one draft (and no exception to offer) opens at
+// once; several, or an exception to offer, show the panel; with no draft
+// ticked, the drafts linked to the selection stand in.
+struct AperturaRendido
+{
+    enum class Tipo { abrir, panel, aviso };
+    Tipo tipo = Tipo::aviso;
+    // abrir: the draft.
+    QJsonObject borrador;
+    // panel: its rows and whether it offers "Aplicar excepción".
+    QList<QJsonObject> filas;
+    bool mostrarExcepcion = false;
+    // aviso: the warning.
+    QString texto;
+};
+AperturaRendido aperturaEnRendido(const QList<QJsonObject> &borradoresSeleccion, bool puedeExcepcion,
+                                  const QList<QJsonObject> &borradoresVinculados);
+
+// A row opened for editing: only a draft, and only with a voucher id.
+struct AperturaBorrador
+{
+    enum class Tipo { nada, sinIdentificador, abrir };
+    Tipo tipo = Tipo::nada;
+    qint64 idComprobante = 0;
+};
+AperturaBorrador aperturaBorrador(const QJsonObject &comprobante);
+
+// A voucher chosen in the panel: a draft is edited, a confirmed one
+// consulted read-only, anything else shows its documents.
+enum class EleccionPanel { editarBorrador, consultarConfirmado, documentos };
+EleccionPanel eleccionPanel(const QJsonObject &comprobante);
+
 } // namespace comprobantes_banda
 
 // The band's figures over the loaded listing.
