@@ -49,6 +49,7 @@ private slots:
     void tarjetaDePago();
     void expansionSueltaNoEsLaDelGrupo();
     void sobreElListadoCargado();
+    void montoCabeceraRendidoEnTabla();
 };
 
 void TstComprobantesVistaFiscal::descripcionDelGasto_data()
@@ -330,6 +331,25 @@ void TstComprobantesVistaFiscal::sobreElListadoCargado()
     // Nothing of the voucher is justified in the table: its header fiscal total.
     QCOMPARE(vista.montoCabecera(item), comprobantes_listado::totalFiscalCabeceraComprobante(vigente));
     QCOMPARE(vista.montoCabecera(item), Decimal::fromInteger(1180));
+}
+
+// A voucher of 50 justifying an expense paid 30: its card shows what the
+// table shows justified (capped at the paid 30), not its own 50.
+void TstComprobantesVistaFiscal::montoCabeceraRendidoEnTabla()
+{
+    using namespace listado_fixture;
+    Fixture f;
+    Respuestas r;
+    r.comprobantes = {R"({"id_comprobante":2,"estado":"confirmado","id_pago":10,"id_gasto":1,"ids_gasto":[1],
+        "moneda":"PEN","total":50,"fecha_emision":"2024-04-02"})"};
+    r.todos = {R"({"id_gasto":1,"monto_total":50,"moneda":"PEN"})"};
+    r.pendientes = {R"({"id_gasto":1,"monto_total":50,"moneda":"PEN","requiere_comprobante":true})"};
+    r.agrupados = {grupoJson(R"({"id_pago":10,"monto":30,"estado":"confirmado"})",
+                             {R"({"id_gasto":1,"id_aplicacion":101,"monto_aplicado_en_pago":30,"requiere_comprobante":true})"})};
+    f.cargar(r);
+    ComprobantesVistaFiscal vista(*f.model);
+    const auto item = ComprobantesListadoItem::deComprobante(f.model->comprobantes().first());
+    QCOMPARE(vista.montoCabecera(item), Decimal::fromInteger(30));
 }
 
 KORVAN_TEST_MAIN(TstComprobantesVistaFiscal)

@@ -200,7 +200,8 @@ QCoro::Task<Fin> ComprobantesCierreExcepcionControl::correr(std::function<QCoro:
         co_return aviso(Fin::Aviso::error, out.error);
     }
     emit changed();
-    co_return *out.value;
+    const Fin fin = *out.value;
+    co_return fin;
 }
 
 QCoro::Task<void> ComprobantesCierreExcepcionControl::refrescar()
@@ -211,9 +212,12 @@ QCoro::Task<void> ComprobantesCierreExcepcionControl::refrescar()
         model->seleccionGastos.clear();
         model->seleccionComprobantes.clear();
         // Each list reports its own failure on the model.
-        co_await model->cargarComprobantes();
-        if (model)
-            co_await model->cargarGastos();
+        QCoro::Task<void> comprobantes = model->cargarComprobantes();
+        co_await std::move(comprobantes);
+        if (model) {
+            QCoro::Task<void> gastos = model->cargarGastos();
+            co_await std::move(gastos);
+        }
     }
     if (alive && m_tesoreria)
         m_tesoreria->marcarGastosActualizados();
