@@ -131,19 +131,25 @@ void TstComprobantesBandaSeleccion::etiquetasDelPanel_data()
 {
     QTest::addColumn<QByteArray>("comprobante");
     QTest::addColumn<QString>("etiqueta");
-    QTest::newRow("type and reference") << QByteArray(R"({"tipo":"boleta","serie":" B001 ","numero":"12"})")
-                                        << "boleta · B001-12";
-    QTest::newRow("no serie nor number: the type alone") << QByteArray(R"({"tipo":"factura","serie":"","numero":" "})")
-                                                         << "factura";
-    QTest::newRow("serie without number, no trailing hyphen") << QByteArray(R"({"tipo":"recibo","serie":"E001"})")
-                                                              << "recibo · E001";
-    QTest::newRow("no type: factura") << QByteArray(R"({"numero":"7"})") << "factura · 7";
+    QTest::addColumn<QString>("subtitulo");
+    const QString usd = formatAppCurrency(*Decimal::fromString(u"118.5"), QStringLiteral("USD"));
+    const QString pen = formatAppCurrency(Decimal::fromInteger(40), QStringLiteral("PEN"));
+    const QString cero = formatAppCurrency(Decimal(), QStringLiteral("PEN"));
+    QTest::newRow("type and reference, total and date")
+        << QByteArray(R"({"tipo":"boleta","serie":" B001 ","numero":"12","total":"118,5","moneda":"USD","fecha_emision":" 2024-03-05 "})")
+        << "boleta · B001-12" << usd + QStringLiteral(" · 2024-03-05");
+    QTest::newRow("no serie nor number: the type alone")
+        << QByteArray(R"({"tipo":"factura","serie":"","numero":" ","total":40})") << "factura" << pen;
+    QTest::newRow("serie without number, no trailing hyphen")
+        << QByteArray(R"({"tipo":"recibo","serie":"E001","fecha_emision":""})") << "recibo · E001" << cero;
+    QTest::newRow("no type: factura") << QByteArray(R"({"numero":"7","total":"x"})") << "factura · 7" << cero;
 }
 
 void TstComprobantesBandaSeleccion::etiquetasDelPanel()
 {
     QFETCH(QByteArray, comprobante);
     QTEST(cb::etiquetaDocBorrador(json(comprobante)), "etiqueta");
+    QTEST(cb::subtituloFilaBorrador(json(comprobante)), "subtitulo");
 }
 
 // The selection's payment operations and what is left to justify per
