@@ -26,3 +26,10 @@ QCoro::Task<QList<Pago>> ComprobantesGastosPagosFuente::listarPagos(bool soloCom
     q.soloPagosRequierenComprobante = soloRequierenComprobante;
     return m_repository.listPagos(q);
 }
+
+QCoro::Task<QList<qint64>> ComprobantesGastosPagosFuente::cerrarRendicionPorExcepcion(QList<qint64> idsGasto,
+                                                                                      QString motivo)
+{
+    return m_repository.cerrarGastosSinPago(std::move(idsGasto), std::move(motivo),
+                                            QStringLiteral("comprobantes_excepcion"), std::nullopt);
+}

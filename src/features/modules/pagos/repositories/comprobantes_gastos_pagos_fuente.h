@@ -14,6 +14,7 @@ public:
     QCoro::Task<QList<PagoConGastosGrupo>> listarPagosAgrupados(int limit) override;
     QCoro::Task<QList<Pago>> listarPagos(bool soloComprobanteModoParaTodos, bool soloRequierenComprobante,
                                          int limit) override;
+    QCoro::Task<QList<qint64>> cerrarRendicionPorExcepcion(QList<qint64> idsGasto, QString motivo) override;
 
 private:
     PagosRepository &m_repository;
