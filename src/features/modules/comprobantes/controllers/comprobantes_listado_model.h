@@ -6,6 +6,7 @@
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/modules/comprobantes/controllers/comprobantes_fila_estado.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
 #include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
@@ -69,6 +70,21 @@ Decimal diffPagadoMenosRendidoCentavos(Decimal pagado, Decimal rendido);
 int rankComprobantePreferidoLinea(const QJsonObject &comprobante);
 // Serie and number joined by "-", without a "-" at either end.
 QString serieNumeroDocComprobante(const QJsonObject &comprobante);
+// "id:" and the voucher id; without one "doc:" and the type (lower case),
+// serie, number and issue date, each trimmed, joined by "|".
+QString claveUnicaListadoComprobante(const QJsonObject &comprobante);
+// The largest of the expense's total, what any voucher's snapshot declares
+// for it and what the tables show as paid for it over `comprobantes`.
+Decimal comprometidoVistaTablaPorGastoYLista(const QList<QJsonObject> &comprobantes, const GastoPendiente &gasto,
+                                             const std::optional<QList<Pago>> &pagosParaAplicaciones = std::nullopt);
+// Sums over the map entries of the voucher's expense snapshot.
+struct MontosSnapshotGastos
+{
+    Decimal montoTotal;
+    Decimal aplicado;
+    Decimal pendiente;
+};
+MontosSnapshotGastos montosDesdeMetaGastosRelacionados(const QJsonObject &comprobante);
 
 } // namespace comprobantes_listado
 
@@ -408,6 +424,54 @@ public:
     // current frame, while this model lives.
     int vistaModoNormalizado() const;
     void normalizeVistaModoSiInvalido();
+
+    // --- Row amounts ----------------------------------------------------------
+    Decimal comprometidoVistaTablaParaGasto(const GastoPendiente &gasto) const;
+    // The voucher's "total" for a voucher row; the expense's applied
+    // treasury amount, else its paid amount (each above 0.01), else 0.
+    Decimal montoReferenciaFila(const ComprobantesListadoItem &item) const;
+    // The row's (committed, paid) as the table shows them; a draft voucher
+    // may raise them to what it declares.
+    std::pair<Decimal, Decimal> montosComprometidoPagadoTablaItem(const ComprobantesListadoItem &item) const;
+    // The para-todos payment, free-grouping anchor and expense ids an
+    // outstanding amount is read over.
+    std::optional<qint64> idPagoParaTodosDesdeItemParaSaldo(const ComprobantesListadoItem &item) const;
+    std::optional<GastoPendiente> anclaAgrupacionLibreDesdeItemParaSaldo(const ComprobantesListadoItem &item) const;
+    QList<qint64> idsGastoAlcanceSaldoDesdeItem(const ComprobantesListadoItem &item) const;
+    // Paid minus justified over the lines of the ids (exempt and closed ones
+    // left out), in whole cents.
+    Decimal saldoPorRendirIdsGasto(const QList<qint64> &ids) const;
+    // Newest voucher or payment date of the rows; the epoch without any.
+    QDateTime maxFechaListadoItem(const QList<ComprobantesListadoItem> &filas) const;
+    using GruposFilas = QList<std::pair<QString, QList<ComprobantesListadoItem>>>;
+    // The Rendido per-voucher rows in groups "pago:P" (a voucher without a
+    // payment alone under "comp_suelto:"), newest first inside and across.
+    GruposFilas gruposComprobantesFiscalesPorPagoOrdenados() const;
+    // Rows of an expediente by payment ("pago:P", newest first), and the
+    // rows without one in order.
+    std::pair<GruposFilas, QList<ComprobantesListadoItem>>
+    particionHijosExpedientePorPago(const QList<ComprobantesListadoItem> &filas) const;
+    // Unsets the eight card filters; payment filter, search and tab stay.
+    void limpiarFiltrosKpi();
+    bool hayFiltroKpi() const;
+
+    // --- State presentation of a row ---------------------------------------
+    comprobantes_fila_estado::Presentacion presentacionEstadoItem(const ComprobantesListadoItem &item) const;
+    // From the row's voucher (or its closing); none for a line to be decided by its amounts.
+    std::optional<comprobantes_fila_estado::Presentacion> presentacionEstadoRendidoItem(const ComprobantesListadoItem &item) const;
+    bool itemTieneCierreExcepcionRendicionEnFila(const ComprobantesListadoItem &item) const;
+    bool filaRendidoCerradaFiscalmente(const ComprobantesListadoItem &item) const;
+    // The expense whose closing decides a row's balance, and the row's expense id.
+    std::optional<GastoPendiente> gastoParaCierreFiscalItemListado(const ComprobantesListadoItem &item) const;
+    std::optional<qint64> idGastoItemListado(const ComprobantesListadoItem &item) const;
+    QList<comprobantes_fila_estado::PorRendirCelda> porRendirCeldaTablaSegmento(const QList<ComprobantesListadoItem> &filas) const;
+    comprobantes_fila_estado::PorRendirCelda porRendirCeldaTablaDesdeItem(const ComprobantesListadoItem &item) const;
+    // "Pagado … · Rendido … · Por rendir …" in the row's currency.
+    QString lineaPagadoPorRendirCompacta(const ComprobantesListadoItem &item) const;
+    // "Administración" or "Operaciones"; none ("—") without a scope.
+    static std::optional<comprobantes_fila_estado::ChipAmbito>
+    chipAmbito(const GastoPendiente *gasto, const std::optional<QJsonObject> &metaSnapshotGasto = std::nullopt);
+    static bool metaSnapshotTieneContextoEconomico(const QJsonObject &snapshot);
 
 signals:
     void changed();
