@@ -24,6 +24,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class ComprobantesApi;
@@ -472,6 +473,43 @@ public:
     static std::optional<comprobantes_fila_estado::ChipAmbito>
     chipAmbito(const GastoPendiente *gasto, const std::optional<QJsonObject> &metaSnapshotGasto = std::nullopt);
     static bool metaSnapshotTieneContextoEconomico(const QJsonObject &snapshot);
+
+    // --- Selection key space ------------------------------------------------
+    // The packed integer a row is ticked by where a caller still hands one
+    // in; none for a voucher naming no expense. Its ranges overlap, so it is
+    // read back through the listing first.
+    std::optional<qint64> claveCasillaItem(const ComprobantesListadoItem &item) const;
+    // The first row of the visible listing, then of the tab's base listing,
+    // with that key: its expense, or the line its voucher justifies.
+    std::optional<GastoPendiente> gastoPorClaveEnListado(qint64 clave) const;
+    std::optional<GastoPendiente> gastoPorClaveEnListado(const QString &clave) const;
+    // The listing first, then the loaded lists, then the key's arithmetic.
+    std::optional<GastoPendiente> gastoDesdeClaveSeleccion(qint64 clave) const;
+    std::optional<GastoPendiente> gastoDesdeClaveSeleccion(const QString &clave) const;
+    // Expense ids (an unresolved key still gives the expense it names) and
+    // payment operations of the keys.
+    QList<qint64> idsGastoRealesDesdeClavesSeleccion(const QList<qint64> &claves) const;
+    QList<qint64> idsGastoRealesDesdeClavesSeleccion(const QList<QString> &claves) const;
+    QList<qint64> idsPagoDesdeGastosSeleccion(const QList<QString> &claves) const;
+    // The selected keys in a fixed order.
+    QList<QString> clavesSeleccionOrdenadas() const;
+    // "ap:A", else "g:E" with ":p:P" for its payment operation.
+    QString claveLineaUnicaSeleccion(const GastoPendiente &linea) const;
+    QString claveDedupeGastoSeleccion(const GastoPendiente &gasto) const;
+    // A free group's application lines (expenses requiring a voucher, plan order); else the row.
+    QList<GastoPendiente> gastosAplicacionDesdeFilaGrupo(const GastoPendiente &fila) const;
+    // What the action button works on: a para-todos row stands for every
+    // line of its payment, a group for its lines; each line once.
+    QList<GastoPendiente> gastosSeleccionados() const;
+    using PredicadoIdsGasto = std::function<bool(const QList<qint64> &idsComprobante, const QSet<qint64> &idsSeleccion)>;
+    // Purchase vouchers of the selection, highest id first.
+    QList<QJsonObject> comprobantesCompraSegunSeleccion(const PredicadoIdsGasto &predicado, bool soloBorradores) const;
+    QList<QJsonObject> borradoresCompraVinculadosSeleccion() const;
+    QList<QJsonObject> borradoresCompraCoincidenSeleccion() const;
+    QList<QJsonObject> comprobantesRegistradosParaMenuFabParcial() const;
+    QList<QJsonObject> borradoresEnSeleccionRendido() const;
+    QList<QJsonObject> borradoresBorradorSeleccionadosEnListadoRendido() const;
+    bool comprobanteLigaLineaAplicacionPorGasto(const QJsonObject &comprobante, const GastoPendiente &linea) const;
 
 signals:
     void changed();
