@@ -511,6 +511,31 @@ public:
     QList<QJsonObject> borradoresBorradorSeleccionadosEnListadoRendido() const;
     bool comprobanteLigaLineaAplicacionPorGasto(const QJsonObject &comprobante, const GastoPendiente &linea) const;
 
+    // --- Action button and exception closing --------------------------------
+    // Something left to justify (a cent or more) on a row not exempt nor
+    // closed, each fiscal line once.
+    bool haySaldoPorRendirParaListaGastos(const QList<GastoPendiente> &gastos) const;
+    // The amount in cents, halves away from zero, is above 0.
+    static bool alMenosUnCentimo(Decimal monto);
+    bool claveSeleccionPermiteFabRegistrar(const QString &clave) const;
+    bool haySeleccionValidaParaFabRegistrar() const;
+    bool mostrarFabRegistrarComprobante() const;
+    // Treasury paid it all, or a draft payment covers it.
+    bool tesoreriaSinCupoNetoPorPagarParaExcepcion(const GastoPendiente &gasto) const;
+    bool gastoCumpleCerrarSinComprobante(const GastoPendiente &gasto) const;
+    bool gastoTieneComprobanteCompraPersistidoLinea(const GastoPendiente &gasto) const;
+    // Paid, short of support, and with at least one voucher registered.
+    bool gastoElegibleCerrarRendicionExcepcion(const GastoPendiente &gasto) const;
+    bool algunBorradorVinculadoAGastosTieneCierreExcepcion(const QList<GastoPendiente> &gastos) const;
+    QList<GastoPendiente> lineasAplicacionGrupoParaTodosDesdeGastos(const QList<GastoPendiente> &gastos) const;
+    Decimal saldoPorRendirOperacionParaTodos(qint64 idPago) const;
+    // A para-todos payment of two or more lines with an open draft and
+    // something left: closed as a whole.
+    bool grupoParaTodosNecesitaExcepcionRendicion(const QList<GastoPendiente> &gastos) const;
+    QList<qint64> idsGastoCerrarSinComprobanteElegiblesDesde(const QList<GastoPendiente> &gastos) const;
+    QList<qint64> idsGastoCerrarSinComprobanteElegibles() const;
+    bool puedeMostrarCerrarSinComprobantePara(const QList<GastoPendiente> &gastos) const;
+
 signals:
     void changed();
 
