@@ -545,6 +545,10 @@ private:
     QCoro::Task<void> pedirAgrupados(std::shared_ptr<CargaGastos> carga);
     QCoro::Task<void> pedirPagos(std::shared_ptr<CargaGastos> carga, bool paraTodos);
     QCoro::Task<CargaGastos> leerGastos();
+    static QList<Pago> unirPagosPorId(const QList<const QList<Pago> *> &listas, const QList<PagoConGastosGrupo> &agrupados);
+    // One row per application line that needs its own voucher (not a
+    // para-todos one), by application id; a pending expense with none stays.
+    QList<GastoPendiente> expandirGastosPorLineaAplicacion(const QList<GastoPendiente> &pendientes) const;
 
     void reiniciarCaches();
     void indexarComprobantes();
