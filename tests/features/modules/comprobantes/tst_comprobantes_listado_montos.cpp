@@ -438,7 +438,10 @@ void TstComprobantesListadoMontos::gruposPorPago()
     Respuestas r = unaLinea("100", "confirmado", "40");
     r.comprobantes << voucher(2, 101, 1, "confirmado", "30", R"(,"fecha_emision":"2026-03-12")")
                    << R"({"id_comprobante":3,"estado":"confirmado","id_gasto":55,"total":5,"fecha_emision":"2026-04-01"})"
-                   << voucher(4, 101, 1, "confirmado", "10", R"(,"fecha_emision":"")");
+                   << voucher(4, 101, 1, "confirmado", "10", R"(,"fecha_emision":"")")
+                   // Two equal vouchers without an id are still two rows.
+                   << R"({"estado":"confirmado","id_gasto":56,"total":2,"fecha_emision":"2026-01-01"})"
+                   << R"({"estado":"confirmado","id_gasto":56,"total":2,"fecha_emision":"2026-01-01"})";
     Fixture f;
     f.cargar(r);
     f.model->estadoKpi = 3;
@@ -450,7 +453,10 @@ void TstComprobantesListadoMontos::gruposPorPago()
         grupos << clave + QLatin1Char('=') + ids.join(QLatin1Char(','));
     }
     // A voucher without payment is a group of its own; newest first, undated last.
-    QCOMPARE(grupos.join(QLatin1Char(' ')), QStringLiteral("comp_suelto:3=3 pago:10=2,1,4"));
+    QCOMPARE(grupos.join(QLatin1Char(' ')),
+             QStringLiteral("comp_suelto:3=3 pago:10=2,1,4 comp_suelto:u5=0 comp_suelto:u6=0"));
+    // The same rows give the same keys on every rebuild.
+    QCOMPARE(f.model->gruposComprobantesFiscalesPorPagoOrdenados().last().first, QStringLiteral("comp_suelto:u6"));
 }
 
 void TstComprobantesListadoMontos::pestanaEstadoYLimpiarFiltros()

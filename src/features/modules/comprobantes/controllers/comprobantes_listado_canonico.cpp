@@ -663,10 +663,12 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosPorCompr
 {
     const FiltrosKpi filtros = filtrosKpiListado();
     QList<ComprobantesListadoItem> out;
-    for (const QJsonObject &v : m_comprobantesCompra) {
+    for (qsizetype i = 0; i < m_comprobantesCompra.size(); ++i) {
+        const QJsonObject &v = m_comprobantesCompra[i];
         if (estadoFilaCpe(v) != QLatin1String("confirmado") || !comprobanteEnPeriodo(v) || !comprobanteCoincideBusqueda(v))
             continue;
         ComprobantesListadoItem item = ComprobantesListadoItem::deComprobante(v);
+        item.setUid(quint64(i) + 1);
         if (itemPasaFiltrosKpi(item, filtros))
             out.append(std::move(item));
     }

@@ -243,8 +243,9 @@ ComprobantesListadoModel::GruposFilas ComprobantesListadoModel::gruposComprobant
         } else {
             const QJsonObject *c = f.comprobante();
             const std::optional<qint64> id = c ? cj::entero(c->value(QStringLiteral("id_comprobante"))) : std::nullopt;
-            // A loose voucher without an id is a group of its own.
-            clave = id ? QStringLiteral("comp_suelto:%1").arg(*id) : QStringLiteral("comp_suelto:#%1").arg(++suelto);
+            // A loose voucher without an id is a group of its own, by the row it was loaded as.
+            clave = id ? QStringLiteral("comp_suelto:%1").arg(*id)
+                       : QStringLiteral("comp_suelto:u%1").arg(f.uid() ? f.uid() : quint64(++suelto) << 32);
         }
         const auto it = posicion.constFind(clave);
         if (it == posicion.cend()) {
