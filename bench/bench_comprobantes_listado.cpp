@@ -4,7 +4,11 @@
 // then, from empty caches, the application lines, the voucher assignment
 // and every line's paid, justified and still-to-justify amounts, state code
 // and voucher-number text, as one rebuild of the screen asks for them.
+// Then what a keystroke and a KPI filter choice ask for with the caches
+// kept: the listing, every row's amounts, state chip and balance cell, the
+// four metric cards (and, for a filter, every filter card).
 #include "features/modules/comprobantes/api/comprobantes_api.h"
+#include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
@@ -119,12 +123,70 @@ int main(int argc, char **argv)
         }
     });
 
+    // What one redraw reads of every row the listing shows.
+    const auto filas = [&] {
+        const QList<ComprobantesListadoItem> listado = model.listadoComprobantes();
+        for (const ComprobantesListadoItem &f : listado) {
+            control += model.pagadoTablaFila(f);
+            control += model.rendidoCapadoFila(f);
+            control += model.porRendirCeldaTablaDesdeItem(f).monto;
+            control += Decimal::fromInteger(int(model.presentacionEstadoItem(f).caso));
+        }
+        control += Decimal::fromInteger(model.textosMetricas().size());
+        return listado.size();
+    };
+    qsizetype visibles = 0;
+    model.estadoKpi = 0;
+    filas();
+    // Where a redraw goes, each part alone over the same listing.
+    const QList<ComprobantesListadoItem> listado = model.listadoComprobantes();
+    const auto parte = [&](auto f) {
+        return benchMedianMs(3, [&] {
+            for (const ComprobantesListadoItem &i : listado)
+                f(i);
+        });
+    };
+    const double tPagado = parte([&](const auto &i) { control += model.pagadoTablaFila(i); });
+    const double tRendido = parte([&](const auto &i) { control += model.rendidoCapadoFila(i); });
+    const double tSaldo = parte([&](const auto &i) { control += model.porRendirCeldaTablaDesdeItem(i).monto; });
+    const double tEstado = parte([&](const auto &i) { control += Decimal::fromInteger(int(model.presentacionEstadoItem(i).caso)); });
+    const double tMetricas = benchMedianMs(3, [&] { control += Decimal::fromInteger(model.textosMetricas().size()); });
+    const QStringList teclas = {QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("comb"),
+                                QStringLiteral("combu"), QStringLiteral("f"), QStringLiteral("f0"), QStringLiteral("f00"),
+                                QStringLiteral("f001"), QString()};
+    int tecla = 0;
+    const double keystroke = benchMedianMs(21, [&] {
+        model.busqueda = teclas.at(tecla++ % teclas.size());
+        visibles = std::max(visibles, filas());
+    });
+    model.busqueda.clear();
+    int eleccion = 0;
+    const double filtro = benchMedianMs(21, [&] {
+        // Alternate a type filter on and off, as two clicks on a card.
+        comprobantes_kpi::elegirTipo(model, eleccion++ % 2 == 0 ? 1 : 0);
+        const facets::Argb gris = 0xFF94A3B8;
+        control += Decimal::fromInteger(comprobantes_kpi::tarjetaEstado(model, gris, gris).n);
+        control += Decimal::fromInteger(comprobantes_kpi::tarjetaTipo(model, gris).n);
+        control += Decimal::fromInteger(comprobantes_kpi::tarjetaAmbito(model, gris).n);
+        control += Decimal::fromInteger(comprobantes_kpi::tarjetaOperacion(model, gris, gris).n);
+        control += Decimal::fromInteger(comprobantes_kpi::tarjetaEjecutora(model, gris).n);
+        for (const auto r : {comprobantes_kpi::Ranking::grupo, comprobantes_kpi::Ranking::generica,
+                             comprobantes_kpi::Ranking::especifica, comprobantes_kpi::Ranking::proveedor})
+            control += Decimal::fromInteger(comprobantes_kpi::tarjetaRanking(model, r, gris).n);
+        filas();
+    });
+
     QTextStream out(stdout);
     out << "expenses " << model.gastosTodos().size() << ", payments " << model.pagos().size() << ", vouchers "
         << model.comprobantes().size() << ", lines " << lineas << "\n";
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
+    out << "keystroke (listing of up to " << visibles << " rows, their amounts, states and cells, metric cards): "
+        << keystroke << " ms\n";
+    out << "  of which per row: paid " << tPagado << " ms, justified " << tRendido << " ms, balance cell " << tSaldo
+        << " ms, state " << tEstado << " ms; metric cards " << tMetricas << " ms\n";
+    out << "KPI filter choice (every filter card, the listing and its rows): " << filtro << " ms\n";
     out << "(control " << control.toString() << ")\n";
     return 0;
 }

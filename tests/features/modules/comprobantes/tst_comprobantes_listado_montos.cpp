@@ -109,6 +109,7 @@ private slots:
     void chipAmbito();
     void gruposPorPago();
     void pestanaEstadoYLimpiarFiltros();
+    void montosSeRecalculanTrasUnCambio();
 };
 
 void TstComprobantesListadoMontos::claveUnica_data()
@@ -487,6 +488,24 @@ void TstComprobantesListadoMontos::pestanaEstadoYLimpiarFiltros()
     QCOMPARE(f.model->estadoKpi, 1);
     QCOMPARE(f.model->busqueda, QStringLiteral("F001"));
     QVERIFY(f.model->filtroPagoKey.has_value());
+}
+
+void TstComprobantesListadoMontos::montosSeRecalculanTrasUnCambio()
+{
+    Fixture f;
+    f.cargar(unaLinea("100.00", "confirmado", "99.98"));
+    f.model->estadoKpi = 1;
+    const ComprobantesListadoItem fila = ComprobantesListadoItem::deGasto(lineaCargada(*f.model, 101));
+    QCOMPARE(texto(f.model->saldoPorRendirFila(fila)), QStringLiteral("0.02"));
+    QCOMPARE(f.model->presentacionEstadoItem(fila).caso, Caso::rendidoNoCuadra);
+    // Amounts kept for the redraws follow a voucher read again.
+    f.model->reemplazarComprobante(obj(voucher(1, 101, 1, "confirmado", "100.00")));
+    QCOMPARE(texto(f.model->saldoPorRendirFila(fila)), QStringLiteral("0.00"));
+    QVERIFY(f.model->porRendirCeldaTablaDesdeItem(fila).sinSaldo);
+    QCOMPARE(texto(f.model->rendidoCapadoFila(fila)), QStringLiteral("100.00"));
+    // And a reload.
+    f.cargar(unaLinea("100.00", "confirmado", "90.00"));
+    QCOMPARE(texto(f.model->saldoPorRendirFila(fila)), QStringLiteral("10.00"));
 }
 
 KORVAN_TEST_MAIN(TstComprobantesListadoMontos)

@@ -1000,6 +1000,9 @@ void ComprobantesListadoModel::pruneSeleccionRespectoListado(const QList<Comprob
 {
     if (estadoKpi != 3)
         seleccionComprobantes.clear();
+    // Nothing ticked, nothing to test: every filter change comes here.
+    if (seleccionGastos.isEmpty() && seleccionComprobantes.isEmpty())
+        return;
     QSet<QString> claves;
     QSet<qint64> ids;
     for (const ComprobantesListadoItem &f : visible) {

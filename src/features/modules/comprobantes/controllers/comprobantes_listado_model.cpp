@@ -620,6 +620,7 @@ void ComprobantesListadoModel::reemplazarComprobante(const QJsonObject &fila)
             m_memoVinculados.clear();
             m_memoRendidoTabla.clear();
             m_memoPorRendir.clear();
+            olvidarMontosFilas();
             emit changed();
             return;
         }
@@ -669,6 +670,7 @@ QList<int> ComprobantesListadoModel::indicesPosibles(std::optional<qint64> idApl
 void ComprobantesListadoModel::reiniciarCaches()
 {
     ++m_generacionDatos;
+    olvidarMontosFilas();
     m_memoVinculados.clear();
     m_memoRendidoTabla.clear();
     m_memoPorRendir.clear();

@@ -564,6 +564,42 @@ private:
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
+    // Row amounts are read for every row at every redraw: kept per row (and
+    // tab kind) until the data change.
+    struct MemoFila
+    {
+        std::optional<std::pair<Decimal, Decimal>> comprometidoPagado;
+        std::optional<Decimal> pagado;
+        std::optional<Decimal> rendido;
+        std::optional<Decimal> saldo;
+        std::optional<QString> dedupe;
+        std::optional<comprobantes_fila_estado::PorRendirCelda> celda;
+    };
+    QByteArray claveMemoFila(const ComprobantesListadoItem &item) const;
+    // The row's memo of `campo`, else `calcular()` kept under the row. The
+    // value is computed before it is stored: computing it may add rows.
+    template<typename T, typename F>
+    T memorizarFila(const ComprobantesListadoItem &item, std::optional<T> MemoFila::*campo, F calcular) const
+    {
+        const QByteArray k = claveMemoFila(item);
+        if (const auto it = m_memoFilas.constFind(k); it != m_memoFilas.cend() && (*it).*campo)
+            return *((*it).*campo);
+        T v = calcular();
+        (m_memoFilas[k].*campo) = v;
+        return v;
+    }
+    static QByteArray claveMemoGastoMontos(const GastoPendiente &gasto);
+    void olvidarMontosFilas() const;
+    QString claveDedupeFilaSinMemo(const ComprobantesListadoItem &item) const;
+    Decimal pagadoFiscalTablaParaGastoSinMemo(const GastoPendiente &gasto) const;
+    Decimal pagadoFilaSinMemo(const ComprobantesListadoItem &item) const;
+    Decimal rendidoCapadoFilaSinMemo(const ComprobantesListadoItem &item) const;
+    Decimal saldoPorRendirFilaSinMemo(const ComprobantesListadoItem &item) const;
+    std::pair<Decimal, Decimal> montosComprometidoPagadoTablaItemSinMemo(const ComprobantesListadoItem &item) const;
+    mutable QHash<QByteArray, MemoFila> m_memoFilas;
+    mutable QHash<QByteArray, Decimal> m_memoPagadoTablaGasto;
+    mutable QHash<QByteArray, Decimal> m_memoComprometidoGasto;
+
     QList<ComprobantesListadoItem> construirListadoCanonico() const;
     QList<ComprobantesListadoItem> construirListadoBase() const;
     QString claveListados() const;

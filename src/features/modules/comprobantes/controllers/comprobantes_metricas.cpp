@@ -47,7 +47,7 @@ QString ComprobantesListadoModel::monedaFila(const ComprobantesListadoItem &item
     return monedaNormalizadaMetrica(cj::texto(item.comprobante()->value(QStringLiteral("moneda"))));
 }
 
-QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem &item) const
+QString ComprobantesListadoModel::claveDedupeFilaSinMemo(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return claveDedupeSumaFiscalComprobantes(*g, m_pagos);
@@ -61,7 +61,7 @@ QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem 
     return QStringLiteral("comp:") + claveUnicaComprobanteMetrica(c);
 }
 
-Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const
+Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGastoSinMemo(const GastoPendiente &gasto) const
 {
     const Decimal grupo = pagadoFiscalTablaConGrupoInferido(gasto, m_pagos);
     if (grupo > kCentavo)
@@ -83,7 +83,7 @@ std::optional<GastoPendiente> ComprobantesListadoModel::gastoDetrasDeFila(const 
     return gastoVinculadoPorComprobante(*item.comprobante());
 }
 
-Decimal ComprobantesListadoModel::pagadoFila(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::pagadoFilaSinMemo(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return pagadoFiscalTablaParaGasto(*g);
@@ -109,7 +109,7 @@ Decimal ComprobantesListadoModel::pagadoTablaFila(const ComprobantesListadoItem 
     return montosComprometidoPagadoTablaItem(item).second.rounded(2);
 }
 
-Decimal ComprobantesListadoModel::rendidoCapadoFila(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::rendidoCapadoFilaSinMemo(const ComprobantesListadoItem &item) const
 {
     const Decimal pagado = pagadoTablaFila(item);
     Decimal rendido;
@@ -154,7 +154,7 @@ Decimal ComprobantesListadoModel::rendidoCapadoFila(const ComprobantesListadoIte
     return comprobantes_listado::rendidoFiscalCuadreConPagado(pagado, rendido);
 }
 
-Decimal ComprobantesListadoModel::saldoPorRendirFila(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::saldoPorRendirFilaSinMemo(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
