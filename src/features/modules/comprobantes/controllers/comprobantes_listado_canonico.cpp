@@ -86,7 +86,7 @@ ComprobantesListadoModel::FiltrosKpi ComprobantesListadoModel::filtrosKpi(Filtro
     return f;
 }
 
-std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpiSinMemo(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return *g;

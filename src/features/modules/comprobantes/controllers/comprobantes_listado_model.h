@@ -574,7 +574,9 @@ private:
         std::optional<Decimal> saldo;
         std::optional<QString> dedupe;
         std::optional<comprobantes_fila_estado::PorRendirCelda> celda;
+        std::optional<std::optional<GastoPendiente>> gastoKpi;
     };
+    std::optional<GastoPendiente> gastoParaFiltrosKpiSinMemo(const ComprobantesListadoItem &item) const;
     QByteArray claveMemoFila(const ComprobantesListadoItem &item) const;
     // The row's memo of `campo`, else `calcular()` kept under the row. The
     // value is computed before it is stored: computing it may add rows.

@@ -133,6 +133,14 @@ QByteArray ComprobantesListadoModel::claveMemoFila(const ComprobantesListadoItem
     return k;
 }
 
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const
+{
+    if (const GastoPendiente *g = item.gasto())
+        return *g;
+    // A voucher's expense is resolved through the lines: once per row.
+    return memorizarFila(item, &MemoFila::gastoKpi, [&] { return gastoParaFiltrosKpiSinMemo(item); });
+}
+
 QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem &item) const
 {
     return memorizarFila(item, &MemoFila::dedupe, [&] { return claveDedupeFilaSinMemo(item); });
