@@ -155,9 +155,14 @@ int main(int argc, char **argv)
                                 QStringLiteral("combu"), QStringLiteral("f"), QStringLiteral("f0"), QStringLiteral("f00"),
                                 QStringLiteral("f001"), QString()};
     int tecla = 0;
+    // The slowest keystroke too: clearing the search rebuilds the whole listing.
+    double peorTecla = 0;
     const double keystroke = benchMedianMs(21, [&] {
+        QElapsedTimer t;
+        t.start();
         model.busqueda = teclas.at(tecla++ % teclas.size());
         visibles = std::max(visibles, filas());
+        peorTecla = std::max(peorTecla, t.nsecsElapsed() / 1e6);
     });
     model.busqueda.clear();
     int eleccion = 0;
@@ -182,8 +187,8 @@ int main(int argc, char **argv)
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
-    out << "keystroke (listing of up to " << visibles << " rows, their amounts, states and cells, metric cards): "
-        << keystroke << " ms\n";
+    out << "keystroke (listing of up to " << visibles << " rows, their amounts, states and cells, metric cards): median "
+        << keystroke << " ms, slowest " << peorTecla << " ms\n";
     out << "  of which per row: paid " << tPagado << " ms, justified " << tRendido << " ms, balance cell " << tSaldo
         << " ms, state " << tEstado << " ms; metric cards " << tMetricas << " ms\n";
     out << "KPI filter choice (every filter card, the listing and its rows): " << filtro << " ms\n";
