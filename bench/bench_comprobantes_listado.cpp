@@ -4,9 +4,6 @@
 // then, from empty caches, the application lines, the voucher assignment
 // and every line's paid, justified and still-to-justify amounts, state code
 // and voucher-number text, as one rebuild of the screen asks for them.
-// Then what a keystroke and a KPI filter choice ask for with the caches
-// kept: the listing, every row's amounts, state chip and balance cell, the
-// four metric cards (and, for a filter, every filter card).
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
@@ -123,75 +120,65 @@ int main(int argc, char **argv)
         }
     });
 
-    // What one redraw reads of every row the listing shows.
-    const auto filas = [&] {
-        const QList<ComprobantesListadoItem> listado = model.listadoComprobantes();
-        for (const ComprobantesListadoItem &f : listado) {
-            control += model.pagadoTablaFila(f);
-            control += model.rendidoCapadoFila(f);
-            control += model.porRendirCeldaTablaDesdeItem(f).monto;
-            control += Decimal::fromInteger(int(model.presentacionEstadoItem(f).caso));
-        }
+    // What the screen asks for on a keystroke or a card choice: the visible
+    // listing, the four metrics and the nine filter cards.
+    namespace kpi = comprobantes_kpi;
+    const auto pantalla = [&] {
+        control += Decimal::fromInteger(model.listadoComprobantes().size());
         control += Decimal::fromInteger(model.textosMetricas().size());
-        return listado.size();
+        const kpi::Ranking rankings[] = {kpi::Ranking::grupo, kpi::Ranking::generica, kpi::Ranking::especifica,
+                                         kpi::Ranking::proveedor};
+        qsizetype slices = kpi::tarjetaEstado(model, kpi::kIndigo, 0xFF808080).menu.size()
+                           + kpi::tarjetaTipo(model, 0xFF808080).menu.size()
+                           + kpi::tarjetaAmbito(model, 0xFF808080).menu.size()
+                           + kpi::tarjetaOperacion(model, 0xFF808080, kpi::kAmbar).menu.size()
+                           + kpi::tarjetaEjecutora(model, 0xFF808080).menu.size();
+        for (kpi::Ranking r : rankings)
+            slices += kpi::tarjetaRanking(model, r, 0xFF808080).menu.size();
+        control += Decimal::fromInteger(slices);
     };
-    qsizetype visibles = 0;
     model.estadoKpi = 0;
-    filas();
-    // Where a redraw goes, each part alone over the same listing.
-    const QList<ComprobantesListadoItem> listado = model.listadoComprobantes();
-    const auto parte = [&](auto f) {
-        return benchMedianMs(3, [&] {
-            for (const ComprobantesListadoItem &i : listado)
-                f(i);
-        });
-    };
-    const double tPagado = parte([&](const auto &i) { control += model.pagadoTablaFila(i); });
-    const double tRendido = parte([&](const auto &i) { control += model.rendidoCapadoFila(i); });
-    const double tSaldo = parte([&](const auto &i) { control += model.porRendirCeldaTablaDesdeItem(i).monto; });
-    const double tEstado = parte([&](const auto &i) { control += Decimal::fromInteger(int(model.presentacionEstadoItem(i).caso)); });
-    const double tMetricas = benchMedianMs(3, [&] { control += Decimal::fromInteger(model.textosMetricas().size()); });
-    const QStringList teclas = {QStringLiteral("c"), QStringLiteral("co"), QStringLiteral("com"), QStringLiteral("comb"),
-                                QStringLiteral("combu"), QStringLiteral("f"), QStringLiteral("f0"), QStringLiteral("f00"),
-                                QStringLiteral("f001"), QString()};
-    int tecla = 0;
-    // The slowest keystroke too: clearing the search rebuilds the whole listing.
-    double peorTecla = 0;
-    const double keystroke = benchMedianMs(21, [&] {
-        QElapsedTimer t;
-        t.start();
-        model.busqueda = teclas.at(tecla++ % teclas.size());
-        visibles = std::max(visibles, filas());
-        peorTecla = std::max(peorTecla, t.nsecsElapsed() / 1e6);
-    });
+    const QString tecleado = QStringLiteral("diesel b5 1");
+    QList<double> teclas;
+    for (int round = 0; round < 5; ++round)
+        for (qsizetype i = 0; i <= tecleado.size(); ++i) {
+            model.busqueda = tecleado.left(i);
+            teclas.append(benchMedianMs(1, [&] {
+                model.normalizeFiltroPagoSiInvalido();
+                pantalla();
+            }));
+        }
+    std::sort(teclas.begin(), teclas.end());
+    // The widest keystroke: a search matching nothing, then cleared (every row again).
+    QList<double> vaciar;
+    for (int round = 0; round < 5; ++round)
+        for (const QString &texto : {QStringLiteral("zz"), QString()}) {
+            model.busqueda = texto;
+            vaciar.append(benchMedianMs(1, [&] {
+                model.normalizeFiltroPagoSiInvalido();
+                pantalla();
+            }));
+        }
+    std::sort(vaciar.begin(), vaciar.end());
     model.busqueda.clear();
-    int eleccion = 0;
-    const double filtro = benchMedianMs(21, [&] {
-        // Alternate a type filter on and off, as two clicks on a card.
-        comprobantes_kpi::elegirTipo(model, eleccion++ % 2 == 0 ? 1 : 0);
-        const facets::Argb gris = 0xFF94A3B8;
-        control += Decimal::fromInteger(comprobantes_kpi::tarjetaEstado(model, gris, gris).n);
-        control += Decimal::fromInteger(comprobantes_kpi::tarjetaTipo(model, gris).n);
-        control += Decimal::fromInteger(comprobantes_kpi::tarjetaAmbito(model, gris).n);
-        control += Decimal::fromInteger(comprobantes_kpi::tarjetaOperacion(model, gris, gris).n);
-        control += Decimal::fromInteger(comprobantes_kpi::tarjetaEjecutora(model, gris).n);
-        for (const auto r : {comprobantes_kpi::Ranking::grupo, comprobantes_kpi::Ranking::generica,
-                             comprobantes_kpi::Ranking::especifica, comprobantes_kpi::Ranking::proveedor})
-            control += Decimal::fromInteger(comprobantes_kpi::tarjetaRanking(model, r, gris).n);
-        filas();
+    // A card choice with one filter already set: each card counts its own partial listing.
+    model.kpiTipoGasto = QStringLiteral("eventual");
+    const double eleccion = benchMedianMs(5, [&] {
+        model.kpiAmbito = model.kpiAmbito ? std::nullopt : std::optional<QString>(QStringLiteral("operativo"));
+        model.normalizeFiltroPagoSiInvalido();
+        pantalla();
     });
-
     QTextStream out(stdout);
     out << "expenses " << model.gastosTodos().size() << ", payments " << model.pagos().size() << ", vouchers "
         << model.comprobantes().size() << ", lines " << lineas << "\n";
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
-    out << "keystroke (listing of up to " << visibles << " rows, their amounts, states and cells, metric cards): median "
-        << keystroke << " ms, slowest " << peorTecla << " ms\n";
-    out << "  of which per row: paid " << tPagado << " ms, justified " << tRendido << " ms, balance cell " << tSaldo
-        << " ms, state " << tEstado << " ms; metric cards " << tMetricas << " ms\n";
-    out << "KPI filter choice (every filter card, the listing and its rows): " << filtro << " ms\n";
+    out << "keystroke (listing, metrics, nine cards), all states: median " << teclas.at(teclas.size() / 2)
+        << " ms, worst " << teclas.last() << " ms\n";
+    out << "search cleared (every row) or matching nothing: median " << vaciar.at(vaciar.size() / 2) << " ms, worst "
+        << vaciar.last() << " ms\n";
+    out << "card choice with a filter set: " << eleccion << " ms\n";
     out << "(control " << control.toString() << ")\n";
     return 0;
 }

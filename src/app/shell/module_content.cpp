@@ -1,5 +1,7 @@
 #include "app/shell/module_content.h"
 
+#include "core/ui/mireth_feedback.h"
+
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
@@ -7,6 +9,8 @@
 #include "features/modules/conductores/ui/conductores_screen.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/ui/economicos_screen.h"
+#include "features/modules/comprobantes/api/comprobantes_api.h"
+#include "features/modules/comprobantes/ui/comprobantes_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -40,6 +44,7 @@
 #include "features/modules/gastos/ui/gastos_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
@@ -57,6 +62,17 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The voucher sheet is not part of this build yet: a tap says so and saves nothing.
+QCoro::Task<bool> comprobanteSheetNoDisponible(QWidget *, ComprobanteSheetPeticion)
+{
+    MirethFeedback::info(QStringLiteral("El registro de comprobantes aún no está disponible."));
+    co_return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -155,6 +171,16 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_pagos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new PagosScreen(p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fina_comprobantes"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ComprobantesScreen({.api = p.get<ComprobantesApi>(),
+                                            .fuente = p.get<ComprobantesGastosPagosFuente>(),
+                                            .periodo = &p.get<FinanzasPeriodoStore>(),
+                                            .shellVariant = a.shellVariant,
+                                            .permisos = a.permissions,
+                                            .tesoreria = &p.get<FinanzasTesoreriaSync>(),
+                                            .abrirComprobante = comprobanteSheetNoDisponible});
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -44,6 +44,7 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
+#include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
@@ -234,6 +235,8 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<PagosRepository>([](ModulesProviders &p) {
         return std::make_unique<PagosRepository>(std::make_unique<PagosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+    p.provide<ComprobantesGastosPagosFuente>(
+        [](ModulesProviders &p) { return std::make_unique<ComprobantesGastosPagosFuente>(p.get<PagosRepository>()); });
     p.provide<PagosController>(
         [](ModulesProviders &p) {
             return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),

@@ -1,5 +1,6 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
+#include "features/modules/comprobantes/ui/comprobantes_screen.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
 #include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
@@ -31,6 +32,7 @@
 #include "app/shell/classic_shell_menu.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
+#include "register_ui_test_support.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
 #include "ui_test_main.h"
@@ -85,6 +87,7 @@ private slots:
     void placeholders();
     void hostBuildsNothingForARefusedModule();
     void detractionsScreenForBothIds();
+    void vouchersScreenSavesNothingYet();
     void billingClientIsOnePerLogin();
     void billingObjectsShareTheLoginClient();
     void operationsDashboardWarmsOnlyWithAToken();
@@ -143,6 +146,23 @@ void TstShell::detractionsScreenForBothIds()
         QVERIFY2(detracciones, qPrintable(id));
         QVERIFY(!qobject_cast<ComingSoonScreen *>(screen.get()));
     }
+}
+
+// The vouchers screen is in the table; its voucher sheet is not built yet,
+// so opening it says so and reloads nothing.
+void TstShell::vouchersScreenSavesNothingYet()
+{
+    TempPreferences prefs;
+    PageHostWindow window;
+    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
+    std::unique_ptr<QWidget> screen(buildModuleContent(providers, {.moduleId = QStringLiteral("fina_comprobantes")}));
+    auto *comprobantes = qobject_cast<ComprobantesScreen *>(screen.get());
+    QVERIFY(comprobantes);
+    comprobantes->model().seleccionGastos = {QStringLiteral("g:1")};
+    runTask(comprobantes->abrirComprobante(std::nullopt));
+    QTRY_COMPARE(lastToast(), QStringLiteral("El registro de comprobantes aún no está disponible."));
+    QCOMPARE(comprobantes->model().seleccionGastos.size(), 1);
 }
 
 void TstShell::hostBuildsNothingForARefusedModule()

@@ -74,8 +74,10 @@ void FacetKpiStrip::aplicar()
         rehacer();
         return;
     }
-    for (qsizetype i = 0; i < m_metricaViews.size() && i < m_metricas.size(); ++i)
+    for (qsizetype i = 0; i < m_metricaViews.size() && i < m_metricas.size(); ++i) {
         m_metricaViews[i]->setValue(m_metricas[i].value);
+        m_metricaViews[i]->setDetail(m_metricas[i].detalle);
+    }
     for (qsizetype i = 0; i < m_donutViews.size() && i < m_donuts.size(); ++i) {
         FinancialKpiDonutFilterCardFields f = facetDonutFields(m_donuts[i].card, m_donuts[i].onSelected);
         f.sinDatos = f.sinDatos && !m_donuts[i].vacioComoLider;
@@ -103,7 +105,7 @@ void FacetKpiStrip::rehacer()
     QList<QWidget *> cards;
     for (const Metrica &x : std::as_const(m_metricas)) {
         KorvanSurface *card = FinancialKpiTheme::glassMetric(this, m.compact, x.icon, x.color, x.title, x.value,
-                                                             m.cardWidth, m.cardHeight, x.destacado);
+                                                             m.cardWidth, m.cardHeight, x.destacado, x.detalle);
         m_metricaViews << qobject_cast<FinancialKpiMetricContent *>(card->child());
         cards << card;
     }

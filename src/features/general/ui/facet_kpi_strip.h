@@ -35,6 +35,8 @@ public:
         QString title;
         QString value;
         bool destacado = false;
+        // A line under the value (a cut list's "primeros N"); none when empty.
+        QString detalle;
     };
     struct Donut
     {

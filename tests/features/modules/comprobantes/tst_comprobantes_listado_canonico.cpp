@@ -21,6 +21,7 @@ private slots:
     void filtrosKpi();
     void busqueda_data();
     void busqueda();
+    void busquedaFueraDelIndice();
     void anclaPreferida_data();
     void anclaPreferida();
     void fechas_data();
@@ -330,6 +331,43 @@ void TstComprobantesListadoCanonico::busqueda()
     f.model->estadoKpi = estado;
     f.model->busqueda = texto;
     QCOMPARE(describir(f.model->listadoComprobantesBase()), esperado);
+}
+
+void TstComprobantesListadoCanonico::busquedaFueraDelIndice()
+{
+    Fixture f;
+    f.cargar(escenario());
+    f.model->estadoKpi = 0;
+    const QJsonObject c6 = fila(*f.model, QStringLiteral("c6")).comprobante()[0];
+    const auto pendiente = std::find_if(f.model->gastosPendientesComprobante().cbegin(),
+                                        f.model->gastosPendientesComprobante().cend(),
+                                        [](const GastoPendiente &g) { return g.idGasto == 5; });
+    QVERIFY(pendiente != f.model->gastosPendientesComprobante().cend());
+    const GastoPendiente g5 = *pendiente;
+    // A row changed after the load (same ids) is tested on its own texts, not the loaded row's.
+    QJsonObject otro = c6;
+    otro.insert(QStringLiteral("serie"), QStringLiteral("E777"));
+    GastoPendiente cambiado = g5;
+    cambiado.descripcion = QStringLiteral("Lavado de unidad");
+    f.model->busqueda = QStringLiteral("e777");
+    QVERIFY(f.model->comprobanteCoincideBusqueda(otro));
+    QVERIFY(!f.model->comprobanteCoincideBusqueda(c6));
+    f.model->busqueda = QStringLiteral("lavado");
+    QVERIFY(f.model->gastoCoincideBusqueda(cambiado));
+    QVERIFY(!f.model->gastoCoincideBusqueda(g5));
+    // Narrowing and widening on one model give what a fresh model gives.
+    for (const QString &texto : {QStringLiteral("pea"), QStringLiteral("peaje"), QStringLiteral("pe"), QString()}) {
+        f.model->busqueda = texto;
+        Fixture nuevo;
+        nuevo.cargar(escenario());
+        nuevo.model->estadoKpi = 0;
+        nuevo.model->busqueda = texto;
+        QCOMPARE(describir(f.model->listadoComprobantesBase()), describir(nuevo.model->listadoComprobantesBase()));
+    }
+    // A reload folds the new texts.
+    f.model->busqueda = QStringLiteral("e777");
+    f.model->reemplazarComprobante(otro);
+    QVERIFY(describir(f.model->listadoComprobantesBase()).contains(QLatin1String("c6")));
 }
 
 void TstComprobantesListadoCanonico::anclaPreferida_data()
@@ -707,9 +745,10 @@ void TstComprobantesListadoCanonico::tarjetas_data()
     QTest::newRow("tipo, a tie shows recurring") << true << "estado=1" << "tipo"
                                                  << "Recurrente 50|ff6366f1|off|*Todos,Recurrente,Eventual|"
                                                     "ff6366f1:50.00,fff59e0b:50.00";
-    // The canonical rows already passed the card's own filter.
+    // A card counts the listing built without its own filter: the other
+    // type stays in its menu and in the share.
     QTest::newRow("tipo, filtered") << true << "estado=1;tipo=eventual" << "tipo"
-                                    << "Eventual 100|fff59e0b|on|Todos,*Eventual|fff59e0b:100.00,ff808080:0.00";
+                                    << "Eventual 50|fff59e0b|on|Todos,Recurrente,*Eventual|fff59e0b:50.00,ff808080:50.00";
     QTest::newRow("tipo, nothing") << false << "estado=0;busqueda=zzz" << "tipo"
                                    << "— 0|ff6366f1|off|*Todos|";
     QTest::newRow("ambito") << false << "estado=1" << "ambito"
@@ -788,7 +827,7 @@ void TstComprobantesListadoCanonico::ranking_data()
                                                      << "Peajes 50|ffec4899|off|*Todos,Peajes,Combustible|"
                                                         "ffec4899:50.00,ff0ea5e9:50.00";
     QTest::newRow("filtered") << QStringList{"Combustible", "Peajes", "Combustible"} << "estado=1;generica=gen:peajes"
-                              << "Peajes 100|ffec4899|on|Todos,*Peajes|ffec4899:100.00,ff808080:0.00";
+                              << "Peajes 33|ffec4899|on|Todos,Combustible,*Peajes|ff0ea5e9:33.33,ff808080:66.67";
     QStringList catorce;
     for (int i = 0; i < 14; ++i)
         catorce << QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -830,10 +869,10 @@ void TstComprobantesListadoCanonico::ejecutora_data()
     QTest::newRow("permissions unread: Todos only") << 0 << "estado=0" << "— 0|ffff0000|off|*Todos|";
     QTest::newRow("filtered on the unit") << 1 << "estado=1;ejecutora=3"
                                           << "Obra Sur 100|ffff0000|on|Todos,*Obra Sur|ffff0000:100.00,ff808080:0.00";
-    // The canonical rows already passed the card's own filter.
+    // Counted without its own filter: the unit of the other row stays offered.
     QTest::newRow("filtered on rows without unit") << 1 << "estado=0;ejecutora=-1"
-                                                   << "Sin ejecutora 100|ffff0000|on|Todos,*Sin ejecutora|"
-                                                      "ffff0000:100.00,ff808080:0.00";
+                                                   << "Sin ejecutora 88|ffff0000|on|Todos,*Sin ejecutora,Obra Sur|"
+                                                      "ffff0000:87.50,ff808080:12.50";
 }
 
 void TstComprobantesListadoCanonico::ejecutora()

@@ -232,17 +232,15 @@ std::optional<qint64> ComprobantesListadoModel::idGastoItemListado(const Comprob
 
 PorRendirCelda ComprobantesListadoModel::porRendirCeldaTablaDesdeItem(const ComprobantesListadoItem &item) const
 {
-    return memorizarFila(item, &MemoFila::celda, [&]() -> PorRendirCelda {
-        // A document without a linked expense has no balance.
-        if (!idGastoItemListado(item))
-            return {};
-        if (const auto g = gastoParaCierreFiscalItemListado(item); g && (exento(*g) || cerradoExcepcion(*g)))
-            return {};
-        const Decimal s = saldoPorRendirFila(item);
-        if (s.rounded(2) < Decimal::fromUnits(100))
-            return {};
-        return {false, s};
-    });
+    // A document without a linked expense has no balance.
+    if (!idGastoItemListado(item))
+        return {};
+    if (const auto g = gastoParaCierreFiscalItemListado(item); g && (exento(*g) || cerradoExcepcion(*g)))
+        return {};
+    const Decimal s = saldoPorRendirFila(item);
+    if (s.rounded(2) < Decimal::fromUnits(100))
+        return {};
+    return {false, s};
 }
 
 QList<PorRendirCelda> ComprobantesListadoModel::porRendirCeldaTablaSegmento(const QList<ComprobantesListadoItem> &filas) const

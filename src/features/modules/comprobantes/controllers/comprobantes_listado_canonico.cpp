@@ -86,21 +86,30 @@ ComprobantesListadoModel::FiltrosKpi ComprobantesListadoModel::filtrosKpi(Filtro
     return f;
 }
 
-std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpiSinMemo(const ComprobantesListadoItem &item) const
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return *g;
     const QJsonObject *c = item.comprobante();
     if (!c)
         return std::nullopt;
-    if (std::optional<GastoPendiente> vinculado = gastoVinculadoPorComprobante(*c))
-        return vinculado;
-    const std::optional<qint64> id = primerIdGastoDesdeComprobanteCanonico(*c);
-    if (!id)
-        return std::nullopt;
-    if (std::optional<GastoPendiente> local = gastoPendienteLocalParaId(*id))
-        return local;
-    return syntheticGastoDesdeComprobante(*c, *id);
+    // Every card and filter asks it of every voucher row: kept per loaded voucher.
+    const std::optional<qint64> idComprobante = comprobantes_listado::idComprobanteDesdeMap(*c);
+    const auto fila = idComprobante ? m_comprobantesPorId.constFind(*idComprobante) : m_comprobantesPorId.cend();
+    const bool cargado = fila != m_comprobantesPorId.cend() && m_comprobantes.at(*fila) == *c;
+    if (cargado)
+        if (const auto it = m_memoGastoKpi.constFind(*idComprobante); it != m_memoGastoKpi.cend())
+            return *it;
+    std::optional<GastoPendiente> r = gastoVinculadoPorComprobante(*c);
+    if (!r)
+        if (const std::optional<qint64> id = primerIdGastoDesdeComprobanteCanonico(*c)) {
+            r = gastoPendienteLocalParaId(*id);
+            if (!r)
+                r = syntheticGastoDesdeComprobante(*c, *id);
+        }
+    if (cargado)
+        m_memoGastoKpi.insert(*idComprobante, r);
+    return r;
 }
 
 QString ComprobantesListadoModel::genericaKey(const GastoPendiente &gasto)
@@ -199,6 +208,103 @@ std::optional<qint64> ComprobantesListadoModel::idBusqueda() const
     return q ? std::optional<qint64>(q->id) : std::nullopt;
 }
 
+namespace {
+
+QStringList textosDeGasto(const GastoPendiente &g)
+{
+    return {g.etiquetaFinanzas(), g.descripcion.value_or(QString()), g.economicoGenerica.value_or(QString()),
+            g.economicoEspecifica.value_or(QString()), g.ejecutoraNombre.value_or(QString()), g.tipoGastoLabel()};
+}
+
+QStringList textosDeComprobante(const QJsonObject &c)
+{
+    return {cj::texto(c.value(QStringLiteral("tipo"))), cj::texto(c.value(QStringLiteral("serie"))),
+            cj::texto(c.value(QStringLiteral("numero"))), etiquetaProveedorDesdeComprobanteMap(c),
+            rucProveedorDesdeComprobanteMap(c).value_or(QString())};
+}
+
+// The same test the index runs, for a row that is not the loaded one.
+bool algunoContiene(const QStringList &textos, const QString &buscado)
+{
+    return std::any_of(textos.cbegin(), textos.cend(),
+                       [&](const QString &t) { return TextNormalizers::foldKey(t).contains(buscado); });
+}
+
+} // namespace
+
+ComprobantesListadoModel::TextosBusquedaGasto ComprobantesListadoModel::textosBusqueda(const GastoPendiente &g)
+{
+    return {g.idGasto, g.descripcion, g.economicoGenerica, g.economicoEspecifica, g.ejecutoraNombre, g.tipoGasto};
+}
+
+const ComprobantesListadoModel::IndicesBusqueda &ComprobantesListadoModel::indicesBusqueda() const
+{
+    if (!m_indicesBusqueda || m_indicesBusqueda->generacion != m_generacionDatos) {
+        auto i = std::make_unique<IndicesBusqueda>(IndicesBusqueda{
+            m_generacionDatos,
+            RecordSearchIndex<TextosBusquedaGasto>({
+                .id = [](const TextosBusquedaGasto &t) { return t.idGasto; },
+                .active = {},
+                .texts =
+                    [](const TextosBusquedaGasto &t, const NoRelatedRecords &) {
+                        GastoPendiente g;
+                        g.idGasto = t.idGasto;
+                        g.descripcion = t.descripcion;
+                        g.economicoGenerica = t.generica;
+                        g.economicoEspecifica = t.especifica;
+                        g.ejecutoraNombre = t.ejecutora;
+                        g.tipoGasto = t.tipo;
+                        return textosDeGasto(g);
+                    },
+                .order = RecordOrder::asServed,
+                .before = {},
+            }),
+            RecordSearchIndex<ComprobanteBuscable>({
+                .id = [](const ComprobanteBuscable &c) { return c.posicion; },
+                .active = {},
+                .texts = [](const ComprobanteBuscable &c,
+                            const NoRelatedRecords &) { return textosDeComprobante(c.comprobante); },
+                .order = RecordOrder::asServed,
+                .before = {},
+            }),
+            {}, {}, {}});
+        // One entry per expense, as its first row carries it; a row whose
+        // texts differ is tested on its own.
+        QList<TextosBusquedaGasto> gastos;
+        QSet<qint64> vistos;
+        const auto anadir = [&](const QList<GastoPendiente> &lista) {
+            for (const GastoPendiente &g : lista)
+                if (!vistos.contains(g.idGasto)) {
+                    vistos.insert(g.idGasto);
+                    gastos.append(textosBusqueda(g));
+                }
+        };
+        anadir(m_todos);
+        anadir(m_pendientes);
+        anadir(lineasAplicacionRequierenComprobante());
+        i->gastos.setItems(std::move(gastos));
+        QList<ComprobanteBuscable> comprobantes;
+        comprobantes.reserve(m_comprobantes.size());
+        for (qsizetype p = 0; p < m_comprobantes.size(); ++p)
+            comprobantes.append({p, m_comprobantes.at(p)});
+        i->comprobantes.setItems(std::move(comprobantes));
+        m_indicesBusqueda = std::move(i);
+    }
+    IndicesBusqueda &i = *m_indicesBusqueda;
+    const QString q = TextNormalizers::foldKey(textoBusqueda());
+    if (i.buscado != q) {
+        i.buscado = q;
+        const auto marcar = [&q](const auto &indice, QList<bool> &marcas) {
+            marcas.fill(false, indice.items().size());
+            for (int k : indice.matching(q))
+                marcas[k] = true;
+        };
+        marcar(i.gastos, i.gastosCoinciden);
+        marcar(i.comprobantes, i.comprobantesCoinciden);
+    }
+    return i;
+}
+
 bool ComprobantesListadoModel::gastoCoincideBusqueda(const GastoPendiente &g) const
 {
     const QString q = textoBusqueda();
@@ -206,9 +312,11 @@ bool ComprobantesListadoModel::gastoCoincideBusqueda(const GastoPendiente &g) co
         return true;
     if (idBusqueda())
         return false;
-    return g.etiquetaFinanzas().toLower().contains(q) || contiene(g.descripcion, q) || contiene(g.economicoGenerica, q)
-           || contiene(g.economicoEspecifica, q) || contiene(g.ejecutoraNombre, q)
-           || g.tipoGastoLabel().toLower().contains(q);
+    const IndicesBusqueda &i = indicesBusqueda();
+    const int k = i.gastos.indexOfId(g.idGasto);
+    if (k >= 0 && i.gastos.items().at(k) == textosBusqueda(g))
+        return i.gastosCoinciden.at(k);
+    return algunoContiene(textosDeGasto(g), *i.buscado);
 }
 
 bool ComprobantesListadoModel::comprobanteCoincideBusqueda(const QJsonObject &c) const
@@ -218,11 +326,12 @@ bool ComprobantesListadoModel::comprobanteCoincideBusqueda(const QJsonObject &c)
         return true;
     if (const std::optional<qint64> id = idBusqueda())
         return cj::entero(c.value(QStringLiteral("id_comprobante"))) == id;
-    for (const char *campo : {"tipo", "serie", "numero"})
-        if (cj::texto(c.value(QLatin1String(campo))).toLower().contains(q))
-            return true;
-    return etiquetaProveedorDesdeComprobanteMap(c).toLower().contains(q)
-           || contiene(rucProveedorDesdeComprobanteMap(c), q);
+    const IndicesBusqueda &i = indicesBusqueda();
+    const std::optional<qint64> idFila = comprobantes_listado::idComprobanteDesdeMap(c);
+    const auto fila = idFila ? m_comprobantesPorId.constFind(*idFila) : m_comprobantesPorId.cend();
+    if (fila != m_comprobantesPorId.cend() && m_comprobantes.at(*fila) == c)
+        return i.comprobantesCoinciden.at(*fila);
+    return algunoContiene(textosDeComprobante(c), *i.buscado);
 }
 
 // --- Dates and period ----------------------------------------------------
@@ -340,9 +449,8 @@ bool ComprobantesListadoModel::esFilaParcial(const ComprobantesListadoItem &f) c
 
 // --- Canonical listing ---------------------------------------------------
 
-QString ComprobantesListadoModel::claveListados() const
+QString ComprobantesListadoModel::claveListados(const FiltrosKpi &f) const
 {
-    const FiltrosKpi f = filtrosKpiListado();
     const auto t = [](const std::optional<QString> &v) { return v ? QStringLiteral("1") + *v : QStringLiteral("0"); };
     return QStringList{QString::number(m_generacionDatos), busqueda,
                        mesesFiltro ? QStringLiteral("1") + mesesFiltro->join(QLatin1Char(',')) : QStringLiteral("0"),
@@ -351,27 +459,51 @@ QString ComprobantesListadoModel::claveListados() const
         .join(QChar(0x1f));
 }
 
+namespace {
+
+// A listing kept under its key. The cards ask one listing per filter left
+// out besides the screen's own; anything older is dropped.
+template<typename Construir>
+QList<ComprobantesListadoItem> recordado(QHash<QString, QList<ComprobantesListadoItem>> &memo, const QString &clave,
+                                         Construir &&construir)
+{
+    if (const auto it = memo.constFind(clave); it != memo.cend())
+        return *it;
+    if (memo.size() >= 12)
+        memo.clear();
+    QList<ComprobantesListadoItem> filas = construir();
+    memo.insert(clave, filas);
+    return filas;
+}
+
+} // namespace
+
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoCanonico() const
 {
-    const QString clave = claveListados();
-    if (!m_memoCanonico || m_memoCanonico->first != clave) {
+    return listadoCanonicoCon(filtrosKpiListado());
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoCanonicoCon(const FiltrosKpi &filtros) const
+{
+    return recordado(m_memoCanonico, claveListados(filtros), [&] {
         ++m_construccionesCanonico;
-        m_memoCanonico.emplace(clave, construirListadoCanonico());
-    }
-    return m_memoCanonico->second;
+        return construirListadoCanonico(filtros);
+    });
 }
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoComprobantesBase() const
 {
-    const QString clave = claveListados() + QChar(0x1f) + QString::number(estadoKpi);
-    if (!m_memoBase || m_memoBase->first != clave)
-        m_memoBase.emplace(clave, construirListadoBase());
-    return m_memoBase->second;
+    return listadoBaseCon(filtrosKpiListado());
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonico() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoBaseCon(const FiltrosKpi &filtros) const
 {
-    const FiltrosKpi filtros = filtrosKpiListado();
+    return recordado(m_memoBase, claveListados(filtros) + QChar(0x1f) + QString::number(estadoKpi),
+                     [&] { return construirListadoBase(filtros); });
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonico(const FiltrosKpi &filtros) const
+{
     const auto pasaLinea = [&](const GastoPendiente &l) {
         return itemPasaFiltrosKpi(ComprobantesListadoItem::deGasto(l), filtros);
     };
@@ -382,19 +514,32 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
     QSet<QString> usadas;
     const QList<GastoPendiente> &lineas = lineasAplicacionRequierenComprobante();
 
-    // The first line row matching `cond`, as an index into `out`.
-    const auto primeraFilaLinea = [&](const auto &cond) -> qsizetype {
-        for (qsizetype i = 0; i < out.size(); ++i)
-            if (const GastoPendiente *l = out[i].linea(); l && cond(*l))
+    // Line rows come from pass 1 only; later passes look them up by
+    // application, para_todos payment and assignment key. A row replaced by
+    // a voucher is no longer a line row, so the first one left is taken.
+    QHash<qint64, QList<qsizetype>> filasPorAplicacion;
+    QHash<qint64, QList<qsizetype>> filasParaTodosPorPago;
+    QHash<QString, QList<qsizetype>> filasPorAsignacion;
+    const auto primeraFilaLinea = [&](const QList<qsizetype> &filas) -> qsizetype {
+        for (qsizetype i : filas)
+            if (out[i].linea())
                 return i;
         return -1;
     };
-    const auto lineaParaTodosDePago = [&](qint64 p) {
-        return [&, p](const GastoPendiente &l) { return esParaTodos(l) && idPagoOperacionDeGasto(l) == p; };
+    // Voucher rows are never taken out again: what passes 2 and 3 ask of
+    // them ("is there one of this application / payment") is kept as they come.
+    QSet<qint64> aplicacionesConComprobante;
+    QSet<qint64> pagosConComprobante;
+    const auto filaComprobante = [&](const QJsonObject &v) {
+        if (const std::optional<qint64> a = idAplicacionDe(v))
+            aplicacionesConComprobante.insert(*a);
+        if (const std::optional<qint64> p = idPagoDeTexto(v))
+            pagosConComprobante.insert(*p);
+        return Entrada{ComprobantesListadoItem::deComprobante(v)};
     };
     const auto reemplazar = [&](qsizetype i, const QJsonObject &v) {
         usadas.insert(filaRendicionFiscalParaGasto(*out[i].linea()).groupingKey());
-        out[i].item = ComprobantesListadoItem::deComprobante(v);
+        out[i] = filaComprobante(v);
     };
 
     // Pass 1: application lines, each as its assigned voucher when it has one.
@@ -413,7 +558,20 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
         if (!pasaLinea(l))
             continue;
         usadas.insert(k);
-        out.append({v ? ComprobantesListadoItem::deComprobante(*v) : ComprobantesListadoItem::deGasto(l)});
+        out.append(v ? filaComprobante(*v) : Entrada{ComprobantesListadoItem::deGasto(l)});
+    }
+
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const GastoPendiente *l = out[i].linea();
+        if (!l)
+            continue;
+        if (l->idAplicacionPago)
+            filasPorAplicacion[*l->idAplicacionPago].append(i);
+        if (esParaTodos(*l))
+            if (const std::optional<qint64> p = idPagoOperacionDeGasto(*l))
+                filasParaTodosPorPago[*p].append(i);
+        if (const std::optional<QString> u = filaRendicionFiscalParaGasto(*l).assignmentKey())
+            filasPorAsignacion[*u].append(i);
     }
 
     QList<const QJsonObject *> considerados;
@@ -432,22 +590,19 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
         if (!comprobanteEnPeriodo(v) || !comprobanteCoincideBusqueda(v))
             continue;
         const std::optional<GastoPendiente> la = lineaAplicacionPorIdAplicacion(*a);
-        qsizetype i = primeraFilaLinea([&](const GastoPendiente &l) { return l.idAplicacionPago == a; });
+        qsizetype i = primeraFilaLinea(filasPorAplicacion.value(*a));
         if (i < 0 && la && esParaTodos(*la)) {
             const std::optional<qint64> p = filaRendicionFiscalParaGasto(*la).idPago() ? filaRendicionFiscalParaGasto(*la).idPago()
                                                                                       : idPagoOperacionDeGasto(*la);
             if (p.value_or(0) > 0)
-                i = primeraFilaLinea(lineaParaTodosDePago(*p));
+                i = primeraFilaLinea(filasParaTodosPorPago.value(*p));
         }
         if (i >= 0) {
             if (pasaLinea(*out[i].linea()))
                 reemplazar(i, v);
             continue;
         }
-        const bool repetido = std::any_of(out.cbegin(), out.cend(), [&](const Entrada &e) {
-            return e.item.comprobante() && idAplicacionDe(*e.item.comprobante()) == a;
-        });
-        if (repetido)
+        if (aplicacionesConComprobante.contains(*a))
             continue;
         const QString k = la ? filaRendicionFiscalParaGasto(*la).groupingKey() : QStringLiteral("ap:%1").arg(*a);
         if (usadas.contains(k))
@@ -456,7 +611,7 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
                : !itemPasaFiltrosKpi(ComprobantesListadoItem::deComprobante(v), filtros))
             continue;
         usadas.insert(k);
-        out.append({ComprobantesListadoItem::deComprobante(v)});
+        out.append(filaComprobante(v));
     }
 
     // Pass 3: vouchers of para_todos payments.
@@ -467,16 +622,14 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
             continue;
         if (!comprobanteEnPeriodo(v) || !comprobanteCoincideBusqueda(v))
             continue;
-        const qsizetype i = primeraFilaLinea(lineaParaTodosDePago(*p));
+        const qsizetype i = primeraFilaLinea(filasParaTodosPorPago.value(*p));
         if (i >= 0) {
             if (pasaLinea(*out[i].linea()))
                 reemplazar(i, v);
             continue;
         }
         const QString kp = QStringLiteral("pago:%1").arg(*p);
-        const bool repetido = std::any_of(out.cbegin(), out.cend(), [&](const Entrada &e) {
-            return e.item.comprobante() && idPagoDeTexto(*e.item.comprobante()) == p;
-        });
+        const bool repetido = pagosConComprobante.contains(*p);
         if (usadas.contains(kp) || repetido)
             continue;
         const auto l = std::find_if(lineas.cbegin(), lineas.cend(), [&](const GastoPendiente &x) {
@@ -486,7 +639,7 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
         if (l != lineas.cend() && !pasaLinea(*l))
             continue;
         usadas.insert(kp);
-        out.append({ComprobantesListadoItem::deComprobante(v)});
+        out.append(filaComprobante(v));
     }
 
     // Pass 4: vouchers of free-grouping payments, in their group's place.
@@ -517,14 +670,13 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
         if (!usadas.contains(*u)) {
             if (pasaLinea(*g)) {
                 usadas.insert(*u);
-                out.append({ComprobantesListadoItem::deComprobante(v)});
+                out.append(filaComprobante(v));
             }
             continue;
         }
-        const qsizetype i = primeraFilaLinea(
-            [&](const GastoPendiente &l) { return filaRendicionFiscalParaGasto(l).assignmentKey() == u; });
+        const qsizetype i = primeraFilaLinea(filasPorAsignacion.value(*u));
         if (i >= 0 && pasaLinea(*g))
-            out[i].item = ComprobantesListadoItem::deComprobante(v);
+            out[i] = filaComprobante(v);
     }
 
     QList<ComprobantesListadoItem> filas;
@@ -535,17 +687,39 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoCanonic
     return filas;
 }
 
-QList<GastoPendiente> ComprobantesListadoModel::gastosCerradosSinComprobanteEnListado() const
+const ComprobantesListadoModel::CoberturaCierres &ComprobantesListadoModel::coberturaCierres() const
 {
-    const QSet<qint64> cubiertos = idsGastoCubiertosPorComprobantesFromMapsCanonico(m_comprobantes);
-    QSet<QString> abiertas;
+    if (m_memoCobertura && m_memoCobertura->generacion == m_generacionDatos)
+        return *m_memoCobertura;
+    CoberturaCierres c;
+    c.generacion = m_generacionDatos;
+    c.cubiertos = idsGastoCubiertosPorComprobantesFromMapsCanonico(m_comprobantes);
     for (const GastoPendiente &l : lineasAplicacionRequierenComprobante()) {
         if (!l.requiereComprobante || l.comprobanteNoAplica() || l.cierreExcepcionRendicionRegistrado())
             continue;
         if (pagadoRendicionFiscalParaGasto(l) > kUmbralLineaAbierta && porRendirLineaAplicacionComprobantes(l) > kUmbralLineaAbierta)
             if (std::optional<QString> k = filaRendicionFiscalParaGasto(l).assignmentKey())
-                abiertas.insert(*k);
+                c.abiertas.insert(*k);
     }
+    m_memoCobertura = std::move(c);
+    return *m_memoCobertura;
+}
+
+QList<GastoPendiente> ComprobantesListadoModel::gastosCerradosSinComprobanteEnListado() const
+{
+    // Read by the Todos and Rendido listings and the state card on every rebuild.
+    const QString clave = QString::number(m_generacionDatos) + QChar(0x1f) + busqueda + QChar(0x1f)
+                          + (mesesFiltro ? QStringLiteral("1") + mesesFiltro->join(QLatin1Char(',')) : QStringLiteral("0"));
+    if (!m_memoCerrados || m_memoCerrados->first != clave)
+        m_memoCerrados.emplace(clave, construirCerradosSinComprobante());
+    return m_memoCerrados->second;
+}
+
+QList<GastoPendiente> ComprobantesListadoModel::construirCerradosSinComprobante() const
+{
+    const CoberturaCierres &cobertura = coberturaCierres();
+    const QSet<qint64> &cubiertos = cobertura.cubiertos;
+    const QSet<QString> &abiertas = cobertura.abiertas;
     QList<GastoPendiente> out;
     for (const GastoPendiente &g : m_todos) {
         if (!gastoPendienteEnMes(g) || !gastoCoincideBusqueda(g) || g.esDetraccionSpot())
@@ -563,7 +737,7 @@ QList<GastoPendiente> ComprobantesListadoModel::gastosCerradosSinComprobanteEnLi
 
 QList<GastoPendiente> ComprobantesListadoModel::gastosExentoComoPendienteEnListado() const
 {
-    const QSet<qint64> cubiertos = idsGastoCubiertosPorComprobantesFromMapsCanonico(m_comprobantes);
+    const QSet<qint64> &cubiertos = coberturaCierres().cubiertos;
     QList<GastoPendiente> out;
     for (const GastoPendiente &g : m_todos) {
         if (g.estadoComprobante.trimmed().toLower() != QLatin1String("exento"))
@@ -581,7 +755,16 @@ QList<GastoPendiente> ComprobantesListadoModel::gastosExentoComoPendienteEnLista
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosTablaPorGasto() const
 {
-    const FiltrosKpi filtros = filtrosKpiListado();
+    return rendidosTablaCon(filtrosKpiListado());
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::rendidosTablaCon(const FiltrosKpi &filtros) const
+{
+    return recordado(m_memoRendidosTabla, claveListados(filtros), [&] { return construirRendidosTablaPorGasto(filtros); });
+}
+
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirRendidosTablaPorGasto(const FiltrosKpi &filtros) const
+{
     QStringList orden;
     QHash<QString, QJsonObject> anclas;
     QSet<QString> cubiertas;
@@ -676,7 +859,7 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosPorCompr
     return out;
 }
 
-QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() const
+QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase(const FiltrosKpi &filtros) const
 {
     using Fila = ComprobantesListadoItem;
     const auto filtro = [this] {
@@ -696,8 +879,8 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::construirListadoBase() 
             extra.append(Fila::deGasto(g));
     }
     if (filtro == ComprobantesListadoEstadoFiltro::cerradoFiscal)
-        return listadoRendidosTablaPorGasto();
-    QList<Fila> canon = listadoCanonico();
+        return rendidosTablaCon(filtros);
+    QList<Fila> canon = listadoCanonicoCon(filtros);
     if (filtro == ComprobantesListadoEstadoFiltro::todos) {
         // Both parts are sorted already; the whole is sorted again as one.
         QList<Fila> todos = canon + extra;
@@ -861,9 +1044,17 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoDocumentosFiscal
 
 QList<ComprobantesListadoItem> ComprobantesListadoModel::comprobantesKpiParcial(FiltroKpi omitir) const
 {
+    // The card's own filter is left out of the listing too: the canonical
+    // passes already drop the rows it rejects.
     const FiltrosKpi f = filtrosKpi(omitir);
+    FiltrosKpi listado = f;
+    listado.operacionFiscal.reset();
+    const QList<ComprobantesListadoItem> base = listadoBaseCon(listado);
+    if (!f.tipoGasto && !f.ambito && !f.genericaKey && !f.especificaKey && !f.grupoKey && !f.idEjecutora
+        && !f.proveedorKey && !f.operacionFiscal)
+        return base;
     QList<ComprobantesListadoItem> out;
-    for (const ComprobantesListadoItem &i : listadoComprobantesBase())
+    for (const ComprobantesListadoItem &i : base)
         if (itemPasaFiltrosKpi(i, f))
             out.append(i);
     return out;

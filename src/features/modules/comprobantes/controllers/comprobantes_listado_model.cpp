@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -81,12 +82,25 @@ bool esFilaGrupo(const GastoPendiente &g)
 }
 
 // What the resolution of a row depends on: the memo keys lines by it.
+// Asked several times per row on every rebuild: the ids go in as raw
+// 16-bit units (fixed width, so no separators) rather than as digits.
+void anadirEntero(QString &k, qint64 v)
+{
+    const quint64 u = quint64(v);
+    for (int s = 0; s < 64; s += 16)
+        k.append(QChar(char16_t((u >> s) & 0xFFFF)));
+}
+
 QString claveMemo(const GastoPendiente &g)
 {
-    QString k = QString::number(g.idGasto) + QLatin1Char('|') + QString::number(g.idAplicacionPago.value_or(-1))
-                + QLatin1Char('|') + QString::number(g.idPagoReferenciaComprobantes.value_or(-1)) + QLatin1Char('|')
-                + QString::number(g.idPagoBorrador.value_or(-1)) + QLatin1Char('|') + g.pagoComprobanteModo.value_or(QString())
-                + QLatin1Char('|') + (g.requiereComprobante ? QLatin1Char('1') : QLatin1Char('0'));
+    const QString modo = g.pagoComprobanteModo.value_or(QString());
+    QString k;
+    k.reserve(34 + modo.size());
+    for (const qint64 v : {g.idGasto, g.idAplicacionPago.value_or(-1), g.idPagoReferenciaComprobantes.value_or(-1),
+                           g.idPagoBorrador.value_or(-1)})
+        anadirEntero(k, v);
+    k.append(g.requiereComprobante ? QLatin1Char('1') : QLatin1Char('0'));
+    k.append(modo);
     if (g.metaJson && esFilaGrupo(g))
         k += QLatin1Char('|') + QString::fromUtf8(QJsonDocument(*g.metaJson).toJson(QJsonDocument::Compact));
     return k;
@@ -620,7 +634,9 @@ void ComprobantesListadoModel::reemplazarComprobante(const QJsonObject &fila)
             m_memoVinculados.clear();
             m_memoRendidoTabla.clear();
             m_memoPorRendir.clear();
-            olvidarMontosFilas();
+            m_memoMontosFila.clear();
+            m_memoGastoVinculado.clear();
+            m_memoGastoKpi.clear();
             emit changed();
             return;
         }
@@ -670,10 +686,12 @@ QList<int> ComprobantesListadoModel::indicesPosibles(std::optional<qint64> idApl
 void ComprobantesListadoModel::reiniciarCaches()
 {
     ++m_generacionDatos;
-    olvidarMontosFilas();
     m_memoVinculados.clear();
     m_memoRendidoTabla.clear();
     m_memoPorRendir.clear();
+    m_memoMontosFila.clear();
+    m_memoGastoVinculado.clear();
+    m_memoGastoKpi.clear();
     m_lineasCache.reset();
     m_lineasPorGasto.clear();
     m_lineasPorAplicacion.clear();
@@ -998,6 +1016,18 @@ GastoPendiente ComprobantesListadoModel::fusionarCierreExcepcionAnclaEnLinea(con
     out.cierreExcepcionTesoreria = f->cierreExcepcionTesoreria;
     out.metaJson = f->metaJson;
     return out;
+}
+
+QString ComprobantesListadoModel::claveMontosLinea(const GastoPendiente &linea)
+{
+    // The amounts and closings a line's row reads besides its resolution.
+    QString k = claveMemo(linea);
+    k.append(linea.comprobanteNoAplica() ? QLatin1Char('n') : QLatin1Char('-'));
+    k.append(linea.cierreExcepcionRendicionRegistrado() ? QLatin1Char('x') : QLatin1Char('-'));
+    anadirEntero(k, linea.montoTotal.units());
+    anadirEntero(k, linea.pagado.units());
+    anadirEntero(k, linea.montoAplicadoEnPago ? linea.montoAplicadoEnPago->units() : std::numeric_limits<qint64>::min());
+    return k;
 }
 
 std::optional<qint64> ComprobantesListadoModel::idPagoOperacionDeGasto(const GastoPendiente &linea) const
@@ -1534,6 +1564,21 @@ QList<QJsonObject> ComprobantesListadoModel::comprobantesConfirmadosDePago(qint6
 }
 
 std::optional<GastoPendiente> ComprobantesListadoModel::gastoVinculadoPorComprobante(const QJsonObject &comprobante) const
+{
+    // Every listing and card asks this of every voucher row on each rebuild.
+    const std::optional<qint64> id = idComprobanteDesdeMap(comprobante);
+    const auto fila = id ? m_comprobantesPorId.constFind(*id) : m_comprobantesPorId.cend();
+    const bool cargado = fila != m_comprobantesPorId.cend() && m_comprobantes.at(*fila) == comprobante;
+    if (cargado)
+        if (const auto it = m_memoGastoVinculado.constFind(*id); it != m_memoGastoVinculado.cend())
+            return *it;
+    std::optional<GastoPendiente> r = gastoVinculadoSinMemo(comprobante);
+    if (cargado)
+        m_memoGastoVinculado.insert(*id, r);
+    return r;
+}
+
+std::optional<GastoPendiente> ComprobantesListadoModel::gastoVinculadoSinMemo(const QJsonObject &comprobante) const
 {
     const std::optional<qint64> g = primerIdGastoDesdeComprobanteCanonico(comprobante);
     const std::optional<qint64> p = idPagoDesdeComprobante(comprobante);

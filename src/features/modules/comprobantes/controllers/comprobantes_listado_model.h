@@ -6,6 +6,7 @@
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/record_search_index.h"
 #include "features/modules/comprobantes/controllers/comprobantes_fila_estado.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
@@ -276,7 +277,9 @@ public:
     QString textoBusqueda() const { return busqueda.trimmed().toLower(); }
     // The searched voucher id of an "id 12" search, or none.
     std::optional<qint64> idBusqueda() const;
-    // Expense rows never match an id search.
+    // Expense rows never match an id search. Both look the row up in a
+    // search index of the load (its texts folded once), and fold its texts
+    // only when the row is not the loaded one.
     bool gastoCoincideBusqueda(const GastoPendiente &gasto) const;
     bool comprobanteCoincideBusqueda(const QJsonObject &comprobante) const;
 
@@ -561,56 +564,84 @@ private:
     // Rows of `m_comprobantes` that may link application `a` or expense `g`,
     // in list order: a voucher links only an expense it names.
     Decimal rendidoFiscalTablaSinMemo(const GastoPendiente &gasto) const;
+    std::optional<GastoPendiente> gastoVinculadoSinMemo(const QJsonObject &comprobante) const;
     Decimal porRendirSinMemo(const GastoPendiente &gasto) const;
     QList<int> indicesPosibles(std::optional<qint64> idAplicacion, qint64 idGasto) const;
 
-    // Row amounts are read for every row at every redraw: kept per row (and
-    // tab kind) until the data change.
-    struct MemoFila
+    // What the closed and exempt listings read of the data alone: the
+    // expenses vouchers cover and the assignment keys still open.
+    struct CoberturaCierres
     {
-        std::optional<std::pair<Decimal, Decimal>> comprometidoPagado;
-        std::optional<Decimal> pagado;
-        std::optional<Decimal> rendido;
-        std::optional<Decimal> saldo;
-        std::optional<QString> dedupe;
-        std::optional<comprobantes_fila_estado::PorRendirCelda> celda;
-        std::optional<std::optional<GastoPendiente>> gastoKpi;
+        quint64 generacion = 0;
+        QSet<qint64> cubiertos;
+        QSet<QString> abiertas;
     };
-    std::optional<GastoPendiente> gastoParaFiltrosKpiSinMemo(const ComprobantesListadoItem &item) const;
-    QByteArray claveMemoFila(const ComprobantesListadoItem &item) const;
-    // The row's memo of `campo`, else `calcular()` kept under the row. The
-    // value is computed before it is stored: computing it may add rows.
-    template<typename T, typename F>
-    T memorizarFila(const ComprobantesListadoItem &item, std::optional<T> MemoFila::*campo, F calcular) const
-    {
-        const QByteArray k = claveMemoFila(item);
-        if (const auto it = m_memoFilas.constFind(k); it != m_memoFilas.cend() && (*it).*campo)
-            return *((*it).*campo);
-        T v = calcular();
-        (m_memoFilas[k].*campo) = v;
-        return v;
-    }
-    static QByteArray claveMemoGastoMontos(const GastoPendiente &gasto);
-    void olvidarMontosFilas() const;
-    QString claveDedupeFilaSinMemo(const ComprobantesListadoItem &item) const;
-    Decimal pagadoFiscalTablaParaGastoSinMemo(const GastoPendiente &gasto) const;
-    Decimal pagadoFilaSinMemo(const ComprobantesListadoItem &item) const;
-    Decimal rendidoCapadoFilaSinMemo(const ComprobantesListadoItem &item) const;
-    Decimal saldoPorRendirFilaSinMemo(const ComprobantesListadoItem &item) const;
-    std::pair<Decimal, Decimal> montosComprometidoPagadoTablaItemSinMemo(const ComprobantesListadoItem &item) const;
-    mutable QHash<QByteArray, MemoFila> m_memoFilas;
-    mutable QHash<QByteArray, Decimal> m_memoPagadoTablaGasto;
-    mutable QHash<QByteArray, Decimal> m_memoComprometidoGasto;
+    const CoberturaCierres &coberturaCierres() const;
+    QList<GastoPendiente> construirCerradosSinComprobante() const;
+    QList<ComprobantesListadoItem> construirRendidosTablaPorGasto(const FiltrosKpi &filtros) const;
+    // The listings under given card filters (the screen's, or a card's partial one).
+    QList<ComprobantesListadoItem> listadoCanonicoCon(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> listadoBaseCon(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> rendidosTablaCon(const FiltrosKpi &filtros) const;
 
-    QList<ComprobantesListadoItem> construirListadoCanonico() const;
-    QList<ComprobantesListadoItem> construirListadoBase() const;
-    QString claveListados() const;
+    // A row's table amounts, kept per row and load: every rebuild sums them
+    // over the whole listing again.
+    struct MontosFila
+    {
+        Decimal pagadoTabla;
+        Decimal rendidoCapado;
+        Decimal saldo;
+    };
+    const MontosFila &montosFila(const ComprobantesListadoItem &item) const;
+    // The key a line row's amounts are kept under.
+    static QString claveMontosLinea(const GastoPendiente &linea);
+    Decimal pagadoTablaFilaCalculado(const ComprobantesListadoItem &item) const;
+    Decimal rendidoCapadoFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado) const;
+    Decimal saldoPorRendirFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado, Decimal rendido) const;
+
+    // The searched texts of an expense, as its rows carry them.
+    struct TextosBusquedaGasto
+    {
+        qint64 idGasto = 0;
+        std::optional<QString> descripcion;
+        std::optional<QString> generica;
+        std::optional<QString> especifica;
+        std::optional<QString> ejecutora;
+        QString tipo;
+        bool operator==(const TextosBusquedaGasto &) const = default;
+    };
+    // A loaded voucher by its place in the list.
+    struct ComprobanteBuscable
+    {
+        qint64 posicion = 0;
+        QJsonObject comprobante;
+    };
+    struct IndicesBusqueda
+    {
+        quint64 generacion = 0;
+        RecordSearchIndex<TextosBusquedaGasto> gastos;
+        RecordSearchIndex<ComprobanteBuscable> comprobantes;
+        // What the current search keeps, by place in each index.
+        std::optional<QString> buscado;
+        QList<bool> gastosCoinciden;
+        QList<bool> comprobantesCoinciden;
+    };
+    static TextosBusquedaGasto textosBusqueda(const GastoPendiente &gasto);
+    const IndicesBusqueda &indicesBusqueda() const;
+
+    QList<ComprobantesListadoItem> construirListadoCanonico(const FiltrosKpi &filtros) const;
+    QList<ComprobantesListadoItem> construirListadoBase(const FiltrosKpi &filtros) const;
+    QString claveListados(const FiltrosKpi &filtros) const;
 
     QPointer<FinanzasPeriodoStore> m_periodoStore;
     // Moves with every change of the loaded data.
     quint64 m_generacionDatos = 0;
-    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoCanonico;
-    mutable std::optional<std::pair<QString, QList<ComprobantesListadoItem>>> m_memoBase;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoCanonico;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoBase;
+    mutable QHash<QString, QList<ComprobantesListadoItem>> m_memoRendidosTabla;
+    mutable std::optional<std::pair<QString, QList<GastoPendiente>>> m_memoCerrados;
+    mutable std::optional<CoberturaCierres> m_memoCobertura;
+    mutable std::unique_ptr<IndicesBusqueda> m_indicesBusqueda;
     mutable int m_construccionesCanonico = 0;
     ComprobantesApi &m_api;
     ComprobantesGastosFuente &m_fuente;
@@ -667,4 +698,8 @@ private:
     mutable QHash<QString, QList<QJsonObject>> m_memoVinculados;
     mutable QHash<QString, Decimal> m_memoRendidoTabla;
     mutable QHash<QString, Decimal> m_memoPorRendir;
+    mutable QHash<QString, MontosFila> m_memoMontosFila;
+    // By voucher id, for the loaded voucher of that id only.
+    mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoVinculado;
+    mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoKpi;
 };

@@ -47,7 +47,7 @@ QString ComprobantesListadoModel::monedaFila(const ComprobantesListadoItem &item
     return monedaNormalizadaMetrica(cj::texto(item.comprobante()->value(QStringLiteral("moneda"))));
 }
 
-QString ComprobantesListadoModel::claveDedupeFilaSinMemo(const ComprobantesListadoItem &item) const
+QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return claveDedupeSumaFiscalComprobantes(*g, m_pagos);
@@ -61,9 +61,16 @@ QString ComprobantesListadoModel::claveDedupeFilaSinMemo(const ComprobantesLista
     return QStringLiteral("comp:") + claveUnicaComprobanteMetrica(c);
 }
 
-Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGastoSinMemo(const GastoPendiente &gasto) const
+Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const
 {
-    const Decimal grupo = pagadoFiscalTablaConGrupoInferido(gasto, m_pagos);
+    // The anchor can only come from a free-grouping payment: those are kept
+    // apart per load, so no row reads every payment's meta again.
+    std::optional<GastoPendiente> ancla;
+    if (gastoEsFilaGrupoAgrupacionLibre(gasto))
+        ancla = gasto;
+    else
+        ancla = anclaGrupoAgrupacionLibreDesdePagos(gasto, m_pagosAgrupacionLibre);
+    const Decimal grupo = ancla ? pagadoFiscalGrupoAgrupacionLibre(*ancla, m_pagos) : Decimal();
     if (grupo > kCentavo)
         return grupo;
     const std::optional<qint64> p =
@@ -83,7 +90,7 @@ std::optional<GastoPendiente> ComprobantesListadoModel::gastoDetrasDeFila(const 
     return gastoVinculadoPorComprobante(*item.comprobante());
 }
 
-Decimal ComprobantesListadoModel::pagadoFilaSinMemo(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::pagadoFila(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return pagadoFiscalTablaParaGasto(*g);
@@ -104,14 +111,47 @@ Decimal ComprobantesListadoModel::pagadoFilaSinMemo(const ComprobantesListadoIte
     return snapshot;
 }
 
+const ComprobantesListadoModel::MontosFila &ComprobantesListadoModel::montosFila(const ComprobantesListadoItem &item) const
+{
+    // A voucher row is its voucher; the Rendido table reads a voucher's amounts through its anchor.
+    QString clave;
+    if (const GastoPendiente *g = item.gasto())
+        clave = QLatin1Char('g') + claveMontosLinea(*g);
+    else if (const std::optional<qint64> id = cj::entero(item.comprobante()->value(QStringLiteral("id_comprobante"))))
+        clave = QLatin1Char(estadoKpi == 3 ? 'r' : 'c') + QString::number(*id);
+    if (!clave.isEmpty())
+        if (const auto it = m_memoMontosFila.constFind(clave); it != m_memoMontosFila.cend())
+            return *it;
+    MontosFila m;
+    m.pagadoTabla = pagadoTablaFilaCalculado(item);
+    m.rendidoCapado = rendidoCapadoFilaCalculado(item, m.pagadoTabla);
+    m.saldo = saldoPorRendirFilaCalculado(item, m.pagadoTabla, m.rendidoCapado);
+    // Rows without an id are rare: they share one scratch entry.
+    return *m_memoMontosFila.insert(clave.isEmpty() ? QStringLiteral("-") : clave, m);
+}
+
 Decimal ComprobantesListadoModel::pagadoTablaFila(const ComprobantesListadoItem &item) const
+{
+    return montosFila(item).pagadoTabla;
+}
+
+Decimal ComprobantesListadoModel::rendidoCapadoFila(const ComprobantesListadoItem &item) const
+{
+    return montosFila(item).rendidoCapado;
+}
+
+Decimal ComprobantesListadoModel::saldoPorRendirFila(const ComprobantesListadoItem &item) const
+{
+    return montosFila(item).saldo;
+}
+
+Decimal ComprobantesListadoModel::pagadoTablaFilaCalculado(const ComprobantesListadoItem &item) const
 {
     return montosComprometidoPagadoTablaItem(item).second.rounded(2);
 }
 
-Decimal ComprobantesListadoModel::rendidoCapadoFilaSinMemo(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::rendidoCapadoFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado) const
 {
-    const Decimal pagado = pagadoTablaFila(item);
     Decimal rendido;
     if (const GastoPendiente *g = item.gasto()) {
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
@@ -154,7 +194,8 @@ Decimal ComprobantesListadoModel::rendidoCapadoFilaSinMemo(const ComprobantesLis
     return comprobantes_listado::rendidoFiscalCuadreConPagado(pagado, rendido);
 }
 
-Decimal ComprobantesListadoModel::saldoPorRendirFilaSinMemo(const ComprobantesListadoItem &item) const
+Decimal ComprobantesListadoModel::saldoPorRendirFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado,
+                                                               Decimal rendido) const
 {
     if (const GastoPendiente *g = item.gasto())
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
@@ -175,7 +216,7 @@ Decimal ComprobantesListadoModel::saldoPorRendirFilaSinMemo(const ComprobantesLi
         if (e && (e->comprobanteNoAplica() || e->cierreExcepcionRendicionRegistrado()))
             return Decimal();
     }
-    return comprobantes_listado::diffPagadoMenosRendidoCentavos(pagadoTablaFila(item), rendidoCapadoFila(item));
+    return comprobantes_listado::diffPagadoMenosRendidoCentavos(pagado, rendido);
 }
 
 ComprobantesListadoModel::TotalesGrupo

@@ -5,7 +5,6 @@
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 #include "features/modules/comprobantes/domain/comprobantes_fiscal_policy.h"
 
-#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -75,115 +74,9 @@ MontosSnapshotGastos montosDesdeMetaGastosRelacionados(const QJsonObject &compro
 
 using namespace comprobantes_listado;
 
-QByteArray ComprobantesListadoModel::claveMemoGastoMontos(const GastoPendiente &g)
-{
-    // Every field the row amounts read of the expense itself, as raw bytes:
-    // this key is built for every row at every redraw.
-    QByteArray k;
-    k.reserve(200);
-    const auto entero = [&k](std::int64_t v) { k.append(reinterpret_cast<const char *>(&v), sizeof v); };
-    const auto id = [&entero](const std::optional<qint64> &v) { entero(v ? *v : INT64_MIN); };
-    const auto monto = [&entero](const std::optional<Decimal> &v) { entero(v ? v->units() : INT64_MIN); };
-    const auto texto = [&k](const QString &t) {
-        k.append(reinterpret_cast<const char *>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
-        k.append('\0');
-    };
-    entero(g.idGasto);
-    id(g.idAplicacionPago);
-    id(g.idPagoReferenciaComprobantes);
-    id(g.idPagoBorrador);
-    monto(g.tesoreriaAplicadoTotal);
-    monto(g.montoAplicadoEnPago);
-    for (const Decimal &v : {g.montoTotal, g.pagado, g.pendiente, g.montoEnBorrador, g.montoPagadoSujetoComprobante,
-                             g.montoPagadoNoSujetoComprobante})
-        entero(v.units());
-    entero((g.requiereComprobante ? 1 : 0) | (g.requiereComprobanteDefinido ? 2 : 0) | (g.cierreExcepcionRendicion ? 4 : 0)
-           | (g.cierreExcepcionTesoreria ? 8 : 0) | (g.pagoComprobanteModo ? 16 : 0) | (g.metaJson ? 32 : 0));
-    texto(g.pagoComprobanteModo.value_or(QString()));
-    texto(g.estadoComprobante);
-    texto(g.moneda);
-    if (g.metaJson && !g.metaJson->isEmpty())
-        k.append(QJsonDocument(*g.metaJson).toJson(QJsonDocument::Compact));
-    return k;
-}
-
-void ComprobantesListadoModel::olvidarMontosFilas() const
-{
-    m_memoFilas.clear();
-    m_memoPagadoTablaGasto.clear();
-    m_memoComprometidoGasto.clear();
-}
-
-QByteArray ComprobantesListadoModel::claveMemoFila(const ComprobantesListadoItem &item) const
-{
-    // Some amounts read the Rendido tab's anchors: the tab kind is part of the key.
-    QByteArray k(estadoKpi == 3 ? "r" : "o");
-    if (const GastoPendiente *g = item.gasto()) {
-        k += 'g' + claveMemoGastoMontos(*g);
-    } else {
-        const QJsonObject &c = *item.comprobante();
-        const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(c);
-        const auto it = id ? m_comprobantesPorId.constFind(*id) : m_comprobantesPorId.cend();
-        // A listed row shares the loaded row's data, so this test is cheap.
-        if (it != m_comprobantesPorId.cend() && m_comprobantes[*it] == c)
-            k += 'c' + QByteArray::number(*id);
-        else
-            k += 'j' + QJsonDocument(c).toJson(QJsonDocument::Compact);
-    }
-    return k;
-}
-
-std::optional<GastoPendiente> ComprobantesListadoModel::gastoParaFiltrosKpi(const ComprobantesListadoItem &item) const
-{
-    if (const GastoPendiente *g = item.gasto())
-        return *g;
-    // A voucher's expense is resolved through the lines: once per row.
-    return memorizarFila(item, &MemoFila::gastoKpi, [&] { return gastoParaFiltrosKpiSinMemo(item); });
-}
-
-QString ComprobantesListadoModel::claveDedupeFila(const ComprobantesListadoItem &item) const
-{
-    return memorizarFila(item, &MemoFila::dedupe, [&] { return claveDedupeFilaSinMemo(item); });
-}
-
-Decimal ComprobantesListadoModel::pagadoFila(const ComprobantesListadoItem &item) const
-{
-    return memorizarFila(item, &MemoFila::pagado, [&] { return pagadoFilaSinMemo(item); });
-}
-
-Decimal ComprobantesListadoModel::rendidoCapadoFila(const ComprobantesListadoItem &item) const
-{
-    return memorizarFila(item, &MemoFila::rendido, [&] { return rendidoCapadoFilaSinMemo(item); });
-}
-
-Decimal ComprobantesListadoModel::saldoPorRendirFila(const ComprobantesListadoItem &item) const
-{
-    return memorizarFila(item, &MemoFila::saldo, [&] { return saldoPorRendirFilaSinMemo(item); });
-}
-
-std::pair<Decimal, Decimal> ComprobantesListadoModel::montosComprometidoPagadoTablaItem(const ComprobantesListadoItem &item) const
-{
-    return memorizarFila(item, &MemoFila::comprometidoPagado, [&] { return montosComprometidoPagadoTablaItemSinMemo(item); });
-}
-
-Decimal ComprobantesListadoModel::pagadoFiscalTablaParaGasto(const GastoPendiente &gasto) const
-{
-    const QByteArray k = claveMemoGastoMontos(gasto);
-    if (const auto it = m_memoPagadoTablaGasto.constFind(k); it != m_memoPagadoTablaGasto.cend())
-        return *it;
-    const Decimal v = pagadoFiscalTablaParaGastoSinMemo(gasto);
-    m_memoPagadoTablaGasto.insert(k, v);
-    return v;
-}
-
 Decimal ComprobantesListadoModel::comprometidoVistaTablaParaGasto(const GastoPendiente &gasto) const
 {
-    const QByteArray k = claveMemoGastoMontos(gasto);
-    if (const auto it = m_memoComprometidoGasto.constFind(k); it != m_memoComprometidoGasto.cend())
-        return *it;
-    const Decimal v = comprometidoVistaTablaPorGastoYLista(m_comprobantes, gasto, m_pagos);
-    m_memoComprometidoGasto.insert(k, v);
-    return v;
+    return comprometidoVistaTablaPorGastoYLista(m_comprobantes, gasto, m_pagos);
 }
 
 Decimal ComprobantesListadoModel::montoReferenciaFila(const ComprobantesListadoItem &item) const
@@ -198,8 +91,7 @@ Decimal ComprobantesListadoModel::montoReferenciaFila(const ComprobantesListadoI
     return Decimal();
 }
 
-std::pair<Decimal, Decimal>
-ComprobantesListadoModel::montosComprometidoPagadoTablaItemSinMemo(const ComprobantesListadoItem &item) const
+std::pair<Decimal, Decimal> ComprobantesListadoModel::montosComprometidoPagadoTablaItem(const ComprobantesListadoItem &item) const
 {
     if (const GastoPendiente *g = item.gasto())
         return {comprometidoVistaTablaParaGasto(*g), pagadoFiscalTablaParaGasto(*g)};

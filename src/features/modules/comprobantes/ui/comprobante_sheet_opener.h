@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/modules/comprobantes/models/comprobantes_listado_item.h"
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// What the vouchers screen opens the voucher sheet with: the row tapped, or
+// none when the selection bar's button opened it, and the selection then.
+struct ComprobanteSheetPeticion
+{
+    std::optional<ComprobantesListadoItem> fila;
+    QSet<QString> seleccionGastos;
+    QSet<qint64> seleccionComprobantes;
+    int estadoKpi = 1;
+};
+
+// Opens the voucher sheet over `context`; true when the sheet saved.
+using ComprobanteSheetOpener = std::function<QCoro::Task<bool>(QWidget *context, ComprobanteSheetPeticion peticion)>;

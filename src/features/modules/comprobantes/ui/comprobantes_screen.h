@@ -1,0 +1,187 @@
+#pragma once
+
+#include "features/general/record_list_model.h"
+#include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/modules/comprobantes/ui/comprobante_sheet_opener.h"
+#include "features/modules/finanzas/ui/month_list_screen.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ComprobantesApi;
+class ComprobantesAvisoBanner;
+class ComprobantesBarraSeleccion;
+class ComprobantesGastosFuente;
+class ComprobantesVistaModoBar;
+class ExpandableSearchToolbar;
+class FacetKpiStrip;
+class FinanzasTesoreriaSync;
+class ModuleScreenTitle;
+class PermissionsNotifier;
+class QComboBox;
+class QLabel;
+class QListView;
+class QScrollArea;
+class QTableView;
+class QVBoxLayout;
+class ShellVariantNotifier;
+
+// One listed row with the id the views keep it by across rebuilds: its
+// voucher, its application line or its expense, and how many rows of the
+// same listing came before with that id.
+struct ComprobantesFila
+{
+    ComprobantesListadoItem item;
+    qint64 id = 0;
+};
+
+// The rows of the vouchers table and cards.
+class ComprobantesFilasModel : public RecordSnapshotListModel<ComprobantesFila>
+{
+public:
+    enum Columna { seleccion, fecha, gasto, proveedor, pagado, rendido, porRendir, estado, columnas };
+    explicit ComprobantesFilasModel(const ComprobantesListadoModel &listado, QObject *parent = nullptr);
+
+    // The listing's rows with their ids.
+    static QList<ComprobantesFila> filasConId(const QList<ComprobantesListadoItem> &items);
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Whether the row shows a tick box, and whether it is ticked.
+    bool muestraCheckbox(const ComprobantesListadoItem &item) const;
+    bool marcada(const ComprobantesListadoItem &item) const;
+
+    // Display texts of a row, shared by the table and the cards.
+    QString textoFecha(const ComprobantesListadoItem &item) const;
+    QString textoGasto(const ComprobantesListadoItem &item) const;
+    QString textoProveedor(const ComprobantesListadoItem &item) const;
+    QString textoEstado(const ComprobantesListadoItem &item) const;
+    QString textoImporte(const ComprobantesListadoItem &item, int columna) const;
+
+protected:
+    QVariant cellData(const ComprobantesFila &f, int column, int role) const override;
+
+private:
+    const ComprobantesListadoModel &m_listado;
+};
+
+// "Comprobantes" ("fina_comprobantes"): the expenses treasury paid beside
+// the purchase vouchers that justify them, for the module's months. One
+// filter bar (search, payment filter, months; the KPI row; the Rendido view
+// choice), a table from 800 px and cards below, row ticks and the selection
+// bar. It loads on its first frame and when the months change (expenses
+// only); it does not refresh by itself.
+class ComprobantesScreen : public MonthListScreen
+{
+    Q_OBJECT
+public:
+    static inline const QString moduleId = QStringLiteral("fina_comprobantes");
+    static constexpr int anchoTabla = 800;
+    static inline const QString kPrefijoErrorGastos = QStringLiteral("Gastos por rendir: ");
+    // The KPI cards' width for a window width.
+    static int kpiComprobantesCardWidth(int anchoVentana);
+
+    struct Deps
+    {
+        ComprobantesApi &api;
+        ComprobantesGastosFuente &fuente;
+        FinanzasPeriodoStore *periodo = nullptr;
+        ShellVariantNotifier *shellVariant = nullptr;
+        // None: the model's executing units are left as they are.
+        const PermissionsNotifier *permisos = nullptr;
+        FinanzasTesoreriaSync *tesoreria = nullptr;
+        ComprobanteSheetOpener abrirComprobante;
+    };
+    explicit ComprobantesScreen(Deps deps, QWidget *parent = nullptr);
+
+    ComprobantesListadoModel &model() const { return *m_model; }
+
+    void rebuild();
+    // The row's tick; refused with a warning where the row admits none.
+    void toggleSeleccion(const ComprobantesListadoItem &item, bool marcar);
+    void limpiarSeleccion();
+    // A segment of the Rendido view choice.
+    void elegirVistaModo(int modo);
+    void elegirFiltroPago(const QString &valor);
+    // The voucher sheet for a row, or for the selection when none.
+    QCoro::Task<void> abrirComprobante(std::optional<ComprobantesListadoItem> fila);
+    // After a saved voucher: the selection emptied, vouchers then expenses reloaded.
+    QCoro::Task<void> refrescarTrasCambioRendicion();
+
+    ModuleScreenTitle *titulo() const { return m_title; }
+    ComprobantesAvisoBanner *avisoComprobantes() const { return m_avisoComprobantes; }
+    ComprobantesAvisoBanner *avisoGastos() const { return m_avisoGastos; }
+    QWidget *barraFiltros() const { return m_barraFiltros; }
+    ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
+    QComboBox *pagoCombo() const { return m_pago; }
+    FacetKpiStrip *kpiStrip() const { return m_kpi; }
+    ComprobantesVistaModoBar *vistaModoBar() const { return m_vistaModo; }
+    ComprobantesFilasModel *filas() const { return m_filas; }
+    QTableView *tabla() const { return m_tabla; }
+    QListView *tarjetas() const { return m_tarjetas; }
+    // The narrow list: the filter bar, then the cards, scrolling as one.
+    QScrollArea *listaCompacta() const { return m_compacta; }
+    QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
+    ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
+    bool barraSeleccionVisible() const;
+
+protected:
+    bool listLoading() const override;
+    std::optional<QString> listError() const override;
+    QString listSearch() const override { return m_model->busqueda; }
+    void setListSearch(const QString &text) override;
+    void reloadList(bool force) override;
+    void refreshByUser() override;
+    EmptyState emptyState(bool searching) const override;
+    bool loadingStateShown() const override;
+    int listRowCount() const override;
+    void afterFirstFrame() override;
+    void resetKpiFilters() override;
+    void kpiFiltersCleared() override { rebuild(); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void widthChanged() override;
+
+private:
+    void periodoCambiado();
+    void ajustarFiltros();
+    void ajustarAltoTarjetas();
+    void colocarBarraFiltros();
+    void leerPeriodo();
+    void mostrarKpi();
+    void mostrarPago();
+    void mostrarBarra();
+    void colocarBarra();
+    bool vistaFiscalActiva() const;
+    void pulsarCelda(const QModelIndex &index);
+    void run(QCoro::Task<void> task);
+    QCoro::Task<void> recargarEnOrden();
+
+    ComprobantesListadoModel *m_model;
+    QPointer<FinanzasPeriodoStore> m_store;
+    const PermissionsNotifier *m_permisos;
+    QPointer<FinanzasTesoreriaSync> m_tesoreria;
+    ComprobanteSheetOpener m_opener;
+    bool m_normalizacionPendiente = false;
+    bool m_hayFilas = false;
+
+    ModuleScreenTitle *m_title = nullptr;
+    ComprobantesAvisoBanner *m_avisoComprobantes = nullptr;
+    ComprobantesAvisoBanner *m_avisoGastos = nullptr;
+    QWidget *m_barraFiltros = nullptr;
+    ExpandableSearchToolbar *m_toolbar = nullptr;
+    QWidget *m_acciones = nullptr;
+    QComboBox *m_pago = nullptr;
+    FacetKpiStrip *m_kpi = nullptr;
+    ComprobantesVistaModoBar *m_vistaModo = nullptr;
+    ComprobantesFilasModel *m_filas = nullptr;
+    QTableView *m_tabla = nullptr;
+    QListView *m_tarjetas = nullptr;
+    QScrollArea *m_compacta = nullptr;
+    QWidget *m_slotBarra = nullptr;
+    QVBoxLayout *m_columna = nullptr;
+    QWidget *m_vacio = nullptr;
+    QWidget *m_vistaFiscal = nullptr;
+    ComprobantesBarraSeleccion *m_barra = nullptr;
+};

@@ -1,0 +1,228 @@
+#include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
+
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using korvan_color::cssColor;
+
+ComprobantesAvisoBanner::ComprobantesAvisoBanner(const QString &objectName, QString icon, QWidget *parent)
+    : QWidget(parent)
+    , m_iconName(std::move(icon))
+    , m_icon(new QLabel(this))
+    , m_texto(new QLabel(this))
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    m_texto->setWordWrap(true);
+    m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_texto, 1);
+    followKorvanTheme(this, [this] { restyle(); });
+    hide();
+}
+
+void ComprobantesAvisoBanner::setTexto(const std::optional<QString> &texto)
+{
+    m_texto->setText(texto.value_or(QString()));
+    setVisible(texto.has_value());
+}
+
+void ComprobantesAvisoBanner::restyle()
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 12px; }")
+                      .arg(objectName(), cssColor(korvan_color::withAlpha(t.scheme.errorContainer, t.dark ? 0.55 : 0.8))));
+    m_icon->setPixmap(MaterialIcons::icon(m_iconName, t.scheme.onErrorContainer).pixmap(20, 20));
+    t.text.bodyMedium.withColor(t.scheme.onErrorContainer).applyTo(m_texto);
+}
+
+namespace {
+
+struct SegmentoVista
+{
+    int modo;
+    QString icono;
+    QString completo;
+    QString corto;
+};
+
+const QList<SegmentoVista> &segmentosVista()
+{
+    static const QList<SegmentoVista> s{
+        {0, QStringLiteral("view_list_rounded"), QStringLiteral("Lista plana"), QStringLiteral("Lista")},
+        {2, QStringLiteral("receipt_long"), QStringLiteral("Por comprobante"), QStringLiteral("Comprob.")},
+        {3, QStringLiteral("payments_outlined"), QStringLiteral("Por pago"), QStringLiteral("Pago")},
+    };
+    return s;
+}
+
+} // namespace
+
+ComprobantesVistaModoBar::ComprobantesVistaModoBar(std::function<void(int)> onElegir, QWidget *parent)
+    : QWidget(parent)
+    , m_onElegir(std::move(onElegir))
+{
+    setObjectName(QStringLiteral("comprobantesVistaModoBar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const SegmentoVista &s : segmentosVista()) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("comprobantesVista%1").arg(s.modo));
+        b->setCheckable(true);
+        b->setAutoExclusive(false);
+        b->setMinimumHeight(40);
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAccessibleName(s.completo);
+        row->addWidget(b, 1);
+        const int modo = s.modo;
+        connect(b, &QPushButton::clicked, this, [this, modo] {
+            // The check mark follows the store, not the click.
+            mostrar(m_modo, segmento(2)->isEnabled());
+            if (m_onElegir)
+                m_onElegir(modo);
+        });
+        m_botones << b;
+    }
+    followKorvanTheme(this, [this] { restyle(); });
+    relayout();
+}
+
+QPushButton *ComprobantesVistaModoBar::segmento(int modo) const
+{
+    for (qsizetype i = 0; i < segmentosVista().size(); ++i)
+        if (segmentosVista()[i].modo == modo)
+            return m_botones[i];
+    return nullptr;
+}
+
+void ComprobantesVistaModoBar::mostrar(int modo, bool fiscalesHabilitados)
+{
+    m_modo = modo == 2 || modo == 3 ? modo : 0;
+    for (qsizetype i = 0; i < segmentosVista().size(); ++i) {
+        m_botones[i]->setChecked(segmentosVista()[i].modo == m_modo);
+        m_botones[i]->setEnabled(segmentosVista()[i].modo == 0 || fiscalesHabilitados);
+    }
+    restyle();
+}
+
+void ComprobantesVistaModoBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ComprobantesVistaModoBar::relayout()
+{
+    const int w = width();
+    m_forma = w < iconosBelowWidth ? Forma::iconos : w < cortasBelowWidth ? Forma::cortas : Forma::completas;
+    for (qsizetype i = 0; i < segmentosVista().size(); ++i) {
+        const SegmentoVista &s = segmentosVista()[i];
+        QPushButton *b = m_botones[i];
+        const QString label = m_forma == Forma::iconos ? QString() : m_forma == Forma::cortas ? s.corto : s.completo;
+        // One line: what does not fit is cut with an ellipsis.
+        const int room = std::max(0, b->width() - 24 - 8 - 24);
+        b->setText(label.isEmpty() ? QString() : b->fontMetrics().elidedText(label, Qt::ElideRight, room));
+        b->setToolTip(m_forma == Forma::iconos ? s.completo : QString());
+    }
+}
+
+void ComprobantesVistaModoBar::restyle()
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    for (qsizetype i = 0; i < segmentosVista().size(); ++i) {
+        QPushButton *b = m_botones[i];
+        const bool sel = b->isChecked();
+        const bool first = i == 0;
+        const bool last = i == segmentosVista().size() - 1;
+        const QColor fill = KorvanTheme::segmentFillColor(t, {.selected = sel});
+        QColor fg = KorvanTheme::segmentForegroundColor(t, {.selected = sel});
+        if (!b->isEnabled())
+            fg = korvan_color::withAlpha(t.scheme.onSurface, 0.38);
+        b->setIcon(MaterialIcons::icon(segmentosVista()[i].icono, fg));
+        b->setIconSize(QSize(18, 18));
+        QString radios;
+        if (first)
+            radios = QStringLiteral("border-top-left-radius: 19px; border-bottom-left-radius: 19px;");
+        else if (last)
+            radios = QStringLiteral("border-top-right-radius: 19px; border-bottom-right-radius: 19px;");
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 0 8px;"
+                                        " min-height: 38px; max-height: 38px; %4 %5 }")
+                             .arg(fill.alpha() == 0 ? QStringLiteral("transparent") : cssColor(fill), cssColor(fg),
+                                  cssColor(t.scheme.outline), radios,
+                                  first ? QString() : QStringLiteral("border-left: none;")));
+    }
+}
+
+ComprobantesBarraSeleccion::ComprobantesBarraSeleccion(std::function<void()> onLimpiar, std::function<void()> onAccion,
+                                                       QWidget *parent)
+    : QWidget(parent)
+    , m_conteo(new QLabel(this))
+    , m_caption(new QLabel(QStringLiteral("Pagos"), this))
+    , m_limpiar(new QToolButton(this))
+    , m_accion(new QPushButton(QStringLiteral("Registrar comprobante"), this))
+{
+    setObjectName(QStringLiteral("comprobantesBarraSeleccion"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(10);
+    m_limpiar->setObjectName(QStringLiteral("comprobantesSeleccionLimpiar"));
+    m_limpiar->setToolTip(QStringLiteral("Quitar selección"));
+    m_limpiar->setAutoRaise(true);
+    m_limpiar->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_limpiar);
+    auto *resumen = new QVBoxLayout;
+    resumen->setSpacing(0);
+    resumen->addWidget(m_conteo);
+    resumen->addWidget(m_caption);
+    row->addLayout(resumen);
+    row->addSpacing(8);
+    m_accion->setObjectName(QStringLiteral("comprobantesSeleccionAccion"));
+    m_accion->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_accion);
+    connect(m_limpiar, &QToolButton::clicked, this, [onLimpiar] {
+        if (onLimpiar)
+            onLimpiar();
+    });
+    connect(m_accion, &QPushButton::clicked, this, [onAccion] {
+        if (onAccion)
+            onAccion();
+    });
+    followKorvanTheme(this, [this] { restyle(); });
+}
+
+void ComprobantesBarraSeleccion::setConteo(int n)
+{
+    m_conteo->setText(QString::number(n));
+}
+
+void ComprobantesBarraSeleccion::restyle()
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    // A raised translucent surface, so the rows under it still show through.
+    setStyleSheet(QStringLiteral("QWidget#comprobantesBarraSeleccion { background: %1; border: 1px solid %2;"
+                                 " border-radius: 20px; }"
+                                 "QPushButton#comprobantesSeleccionAccion { background: %3; color: %4; border: none;"
+                                 " border-radius: 18px; padding: 0 16px; min-height: 36px; }")
+                      .arg(cssColor(korvan_color::withAlpha(t.scheme.surfaceContainerHigh, 0.94)),
+                           cssColor(t.scheme.outlineVariant), cssColor(t.scheme.primary), cssColor(t.scheme.onPrimary)));
+    m_limpiar->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
+    t.text.titleMedium.withWeight(700).withColor(t.scheme.onSurface).applyTo(m_conteo);
+    t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(m_caption);
+}
