@@ -121,10 +121,16 @@ int main(int argc, char **argv)
     });
 
     // What the screen asks for on a keystroke or a card choice: the visible
-    // listing, the four metrics and the nine filter cards.
+    // listing with every row's amounts, state chip and balance cell, the four
+    // metrics and the nine filter cards.
     namespace kpi = comprobantes_kpi;
     const auto pantalla = [&] {
-        control += Decimal::fromInteger(model.listadoComprobantes().size());
+        const QList<ComprobantesListadoItem> visibles = model.listadoComprobantes();
+        for (const ComprobantesListadoItem &f : visibles) {
+            control += model.pagadoTablaFila(f) + model.rendidoCapadoFila(f) + model.porRendirCeldaTablaDesdeItem(f).monto;
+            control += Decimal::fromInteger(int(model.presentacionEstadoItem(f).caso));
+        }
+        control += Decimal::fromInteger(visibles.size());
         control += Decimal::fromInteger(model.textosMetricas().size());
         const kpi::Ranking rankings[] = {kpi::Ranking::grupo, kpi::Ranking::generica, kpi::Ranking::especifica,
                                          kpi::Ranking::proveedor};
@@ -174,7 +180,7 @@ int main(int argc, char **argv)
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
-    out << "keystroke (listing, metrics, nine cards), all states: median " << teclas.at(teclas.size() / 2)
+    out << "keystroke (listing with every row's amounts, state and balance, metrics, nine cards): median " << teclas.at(teclas.size() / 2)
         << " ms, worst " << teclas.last() << " ms\n";
     out << "search cleared (every row) or matching nothing: median " << vaciar.at(vaciar.size() / 2) << " ms, worst "
         << vaciar.last() << " ms\n";

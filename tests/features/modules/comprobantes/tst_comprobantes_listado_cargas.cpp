@@ -62,6 +62,13 @@ private slots:
     void adjuntosSoloGuardanLoQueLlego();
     void refrescoDeUnComprobanteSoloReasigna();
     void destruirConCargasEnCurso();
+    void pagosUnidosPorId();
+    void unaListaDePagosFallaSinError();
+    void expansionPorLineas_data();
+    void expansionPorLineas();
+    void cargaDeGastosAnteriorRespondidaDespues();
+    void conexionCaidaSinTextoDeExcepcion_data();
+    void conexionCaidaSinTextoDeExcepcion();
 };
 
 void TstComprobantesListadoCargas::cargaCompleta()
@@ -264,6 +271,128 @@ void TstComprobantesListadoCargas::destruirConCargasEnCurso()
     f.model.reset();
     runTask(std::move(carga));
     QVERIFY(!f.model);
+}
+
+void TstComprobantesListadoCargas::pagosUnidosPorId()
+{
+    Fixture f;
+    Respuestas r = basicas();
+    // 11 twice in the first list (the later in its place), again in the
+    // second and as a grouped payment: once, as the first list gave it last.
+    r.pagosParaTodos = {R"({"id_pago":11,"monto":7})", R"({"id_pago":13,"monto":1})", R"({"id_pago":11,"monto":9})"};
+    r.pagosRequieren = {R"({"id_pago":11,"monto":99})", R"({"id_pago":12,"monto":8})"};
+    r.agrupados << grupoJson(R"({"id_pago":11,"monto":55})", {R"({"id_gasto":2,"id_aplicacion":111})"});
+    f.cargar(r);
+    QCOMPARE(idsPagos(f.model->pagos()), (QList<qint64>{11, 13, 12, 10}));
+    QCOMPARE(f.model->pagos().first().monto.toString(2), QStringLiteral("9.00"));
+}
+
+void TstComprobantesListadoCargas::unaListaDePagosFallaSinError()
+{
+    Fixture f;
+    f.responder(basicas());
+    f.service.on("GET", kPagos, [](const FakeRequest &q) {
+        if (QUrlQuery(q.query).hasQueryItem(QStringLiteral("solo_pagos_requieren_comprobante")))
+            return FakeResponse::json(503, R"({"detail":"No disponible"})");
+        return FakeResponse::json(200, listOf({R"({"id_pago":11,"monto":7})"}));
+    });
+    runTask(f.model->cargar());
+    QVERIFY(!f.model->errorGastos());
+    // The optional step gave nothing: only the grouped payments remain.
+    QCOMPARE(idsPagos(f.model->pagos()), QList<qint64>{10});
+    QCOMPARE(f.model->gastosPendientesComprobante().size(), 1);
+}
+
+void TstComprobantesListadoCargas::expansionPorLineas_data()
+{
+    QTest::addColumn<QByteArray>("modo40");
+    QTest::addColumn<QStringList>("filas");
+    // Three lines of three payments, by application id; the para-todos line
+    // and the one not requiring a voucher are not rows of their own.
+    QTest::newRow("three lines")
+        << QByteArray(R"( PARA_TODOS )")
+        << QStringList{QStringLiteral("g1/ap101/ref10"), QStringLiteral("g1/ap202/ref20"), QStringLiteral("g1/ap303/ref30")};
+    QTest::newRow("four lines") << QByteArray("por_gasto")
+                                << QStringList{QStringLiteral("g1/ap101/ref10"), QStringLiteral("g1/ap150/ref40"),
+                                               QStringLiteral("g1/ap202/ref20"), QStringLiteral("g1/ap303/ref30")};
+}
+
+void TstComprobantesListadoCargas::expansionPorLineas()
+{
+    QFETCH(QByteArray, modo40);
+    const auto lineaDe = [](int aplicacion, const char *extra = "") {
+        return "{\"id_gasto\":1,\"id_aplicacion\":" + QByteArray::number(aplicacion) + ",\"monto_aplicado_en_pago\":10"
+               + extra + "}";
+    };
+    Respuestas r;
+    r.pendientes = {R"({"id_gasto":1,"monto_total":60,"requiere_comprobante":true})"};
+    r.todos = r.pendientes;
+    r.agrupados = {
+        grupoJson(R"({"id_pago":30})", {lineaDe(303, R"(,"requiere_comprobante":true)")}),
+        grupoJson(R"({"id_pago":40,"meta_json":{"comprobante_modo":")" + modo40 + R"("}})",
+                  {lineaDe(150, R"(,"requiere_comprobante":true)")}),
+        grupoJson(R"({"id_pago":20})", {lineaDe(202, R"(,"requiere_comprobante":true)"), lineaDe(120)}),
+        grupoJson(R"({"id_pago":10})", {lineaDe(101, R"(,"requiere_comprobante":true)")}),
+    };
+    Fixture f;
+    f.cargar(r);
+    QTEST(lineas(f.model->gastosPendientesComprobante()), "filas");
+}
+
+void TstComprobantesListadoCargas::cargaDeGastosAnteriorRespondidaDespues()
+{
+    Fixture f;
+    f.cargar(basicas());
+    int pedidos = 0;
+    f.service.on("GET", kPagosGastos, [&pedidos](const FakeRequest &q) {
+        const bool pendientes = QUrlQuery(q.query).hasQueryItem(QStringLiteral("pendiente_comprobante"));
+        if (pendientes)
+            ++pedidos;
+        // The first load's pending list is expense 7 and arrives last.
+        const int esta = pedidos;
+        FakeResponse r = FakeResponse::json(
+            200, listOf({pendientes ? "{\"id_gasto\":" + QByteArray::number(esta == 1 ? 7 : 8) + "}"
+                                    : QByteArray(R"({"id_gasto":8})")}));
+        if (pendientes && esta == 1)
+            r.delayMs = 400;
+        return r;
+    });
+    QCoro::Task<void> primera = f.model->cargarGastos();
+    QTRY_COMPARE_WITH_TIMEOUT(pedidos, 1, 3000);
+    runTask(f.model->cargarGastos());
+    QVERIFY(!f.model->cargandoGastos());
+    QCOMPARE(f.model->gastosPendientesComprobante().first().idGasto, 8);
+    runTask(std::move(primera));
+    // The older answer is dropped, and the flag stays down.
+    QCOMPARE(f.model->gastosPendientesComprobante().size(), 1);
+    QCOMPARE(f.model->gastosPendientesComprobante().first().idGasto, 8);
+    QVERIFY(!f.model->cargandoGastos());
+}
+
+void TstComprobantesListadoCargas::conexionCaidaSinTextoDeExcepcion_data()
+{
+    QTest::addColumn<QString>("ruta");
+    QTest::addColumn<bool>("deComprobantes");
+    QTest::newRow("vouchers") << kComprobantesLista << true;
+    QTest::newRow("expenses") << kPagosGastos << false;
+}
+
+void TstComprobantesListadoCargas::conexionCaidaSinTextoDeExcepcion()
+{
+    QFETCH(QString, ruta);
+    QFETCH(bool, deComprobantes);
+    Fixture f;
+    f.cargar(basicas());
+    f.service.on("GET", ruta, FakeResponse::drop());
+    runTask(f.model->cargar());
+    const std::optional<QString> error = deComprobantes ? f.model->errorComprobantes() : f.model->errorGastos();
+    QVERIFY(error);
+    QVERIFY(!error->trimmed().isEmpty());
+    for (const char *crudo : {"Exception", "Socket", "Unknown error", "closed"})
+        QVERIFY2(!error->contains(QLatin1String(crudo), Qt::CaseInsensitive), qPrintable(*error));
+    // Failure keeps the vouchers shown, and empties the expenses rather than pass for zero.
+    QCOMPARE(f.model->comprobantes().size(), 1);
+    QCOMPARE(f.model->gastosPendientesComprobante().isEmpty(), !deComprobantes);
 }
 
 KORVAN_TEST_MAIN(TstComprobantesListadoCargas)

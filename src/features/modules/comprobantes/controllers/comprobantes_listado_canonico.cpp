@@ -846,10 +846,12 @@ QList<ComprobantesListadoItem> ComprobantesListadoModel::listadoRendidosPorCompr
 {
     const FiltrosKpi filtros = filtrosKpiListado();
     QList<ComprobantesListadoItem> out;
-    for (const QJsonObject &v : m_comprobantesCompra) {
+    for (qsizetype i = 0; i < m_comprobantesCompra.size(); ++i) {
+        const QJsonObject &v = m_comprobantesCompra[i];
         if (estadoFilaCpe(v) != QLatin1String("confirmado") || !comprobanteEnPeriodo(v) || !comprobanteCoincideBusqueda(v))
             continue;
         ComprobantesListadoItem item = ComprobantesListadoItem::deComprobante(v);
+        item.setUid(quint64(i) + 1);
         if (itemPasaFiltrosKpi(item, filtros))
             out.append(std::move(item));
     }
@@ -1189,6 +1191,9 @@ void ComprobantesListadoModel::pruneSeleccionRespectoListado(const QList<Comprob
 {
     if (estadoKpi != 3)
         seleccionComprobantes.clear();
+    // Nothing ticked, nothing to test: every filter change comes here.
+    if (seleccionGastos.isEmpty() && seleccionComprobantes.isEmpty())
+        return;
     QSet<QString> claves;
     QSet<qint64> ids;
     for (const ComprobantesListadoItem &f : visible) {

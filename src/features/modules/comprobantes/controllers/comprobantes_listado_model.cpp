@@ -492,6 +492,83 @@ QCoro::Task<ComprobantesListadoModel::CargaGastos> ComprobantesListadoModel::lee
     co_return std::move(*carga);
 }
 
+QList<Pago> ComprobantesListadoModel::unirPagosPorId(const QList<const QList<Pago> *> &listas,
+                                                   const QList<PagoConGastosGrupo> &agrupados)
+{
+    // The first list's payments by id (a later repeat replaces the earlier in
+    // its place), then each later list's and the grouped ones only when new.
+    QList<Pago> out;
+    QHash<qint64, qsizetype> posicion;
+    bool primera = true;
+    const auto unir = [&](const Pago &p, bool reemplaza) {
+        const auto it = posicion.constFind(p.idPago);
+        if (it == posicion.cend()) {
+            posicion.insert(p.idPago, out.size());
+            out.append(p);
+        } else if (reemplaza) {
+            out[*it] = p;
+        }
+    };
+    for (const QList<Pago> *lista : listas) {
+        for (const Pago &p : *lista)
+            unir(p, primera);
+        primera = false;
+    }
+    for (const PagoConGastosGrupo &g : agrupados)
+        unir(g.pago, false);
+    return out;
+}
+
+QList<GastoPendiente> ComprobantesListadoModel::expandirGastosPorLineaAplicacion(const QList<GastoPendiente> &pendientes) const
+{
+    struct Par
+    {
+        const GastoPendiente *linea;
+        const Pago *pago;
+    };
+    QHash<qint64, QList<Par>> porGasto;
+    for (const PagoConGastosGrupo &grupo : m_agrupados)
+        for (const GastoPendiente &l : grupo.gastos)
+            if (l.requiereComprobante)
+                porGasto[l.idGasto].append({&l, &grupo.pago});
+    const auto modoDe = [](const Par &p) {
+        QString modo = p.linea->pagoComprobanteModo.value_or(QString()).trimmed().toLower();
+        if (modo.isEmpty() && p.pago->metaJson)
+            modo = comprobante_json::texto(p.pago->metaJson->value(QStringLiteral("comprobante_modo"))).trimmed().toLower();
+        return modo;
+    };
+    QList<GastoPendiente> out;
+    out.reserve(pendientes.size());
+    for (const GastoPendiente &g : pendientes) {
+        // A row that is already one application line stays as it is.
+        const auto it = porGasto.constFind(g.idGasto);
+        if (positivo(g.idAplicacionPago) || it == porGasto.cend()) {
+            out.append(g);
+            continue;
+        }
+        QList<Par> pares;
+        for (const Par &p : *it)
+            if (modoDe(p) != QLatin1String("para_todos"))
+                pares.append(p);
+        std::stable_sort(pares.begin(), pares.end(), [](const Par &a, const Par &b) {
+            const qint64 aa = a.linea->idAplicacionPago.value_or(0);
+            const qint64 ab = b.linea->idAplicacionPago.value_or(0);
+            if (aa != ab)
+                return aa < ab;
+            return a.linea->idPagoReferenciaComprobantes.value_or(a.pago->idPago)
+                   < b.linea->idPagoReferenciaComprobantes.value_or(b.pago->idPago);
+        });
+        if (pares.isEmpty()) {
+            out.append(g);
+            continue;
+        }
+        for (const Par &p : pares)
+            out.append(normalizarGastoPagoComprobanteDesdeFuentes(gastoFilaLineaAplicacionComprobantes(g, *p.linea, *p.pago),
+                                                                  m_todos, m_pagos));
+    }
+    return out;
+}
+
 QCoro::Task<void> ComprobantesListadoModel::cargarGastos()
 {
     const AliveGuard alive(this);
@@ -514,46 +591,17 @@ QCoro::Task<void> ComprobantesListadoModel::cargarGastos()
         const QList<GastoPendiente> todos = EjecutoraScope::filtrarGastos(c.todos, m_ejecutoras);
         m_agrupados = EjecutoraScope::filtrarPagosAgrupados(c.agrupados, m_ejecutoras);
 
-        QList<Pago> pagos;
-        QSet<qint64> vistos;
-        const auto unir = [&](const Pago &p) {
-            if (vistos.contains(p.idPago))
-                return;
-            vistos.insert(p.idPago);
-            pagos.append(p);
-        };
-        for (const Pago &p : c.paraTodos)
-            unir(p);
-        for (const Pago &p : c.requieren)
-            unir(p);
-        for (const PagoConGastosGrupo &g : m_agrupados)
-            unir(g.pago);
-        m_pagos = pagos;
+        m_pagos = unirPagosPorId({&c.paraTodos, &c.requieren}, m_agrupados);
 
         m_todos.clear();
         for (const GastoPendiente &g : todos)
             m_todos.append(normalizarGastoPagoComprobanteDesdeFuentes(g, todos, m_pagos));
-
-        // A pending expense stands as one row per application line of it.
-        QHash<qint64, QList<std::pair<int, int>>> lineasPorGasto;
-        for (int gi = 0; gi < m_agrupados.size(); ++gi)
-            for (int li = 0; li < m_agrupados[gi].gastos.size(); ++li)
-                if (positivo(m_agrupados[gi].gastos[li].idAplicacionPago))
-                    lineasPorGasto[m_agrupados[gi].gastos[li].idGasto].append({gi, li});
-        m_pendientes.clear();
-        for (const GastoPendiente &g : pendientes) {
-            const GastoPendiente base = normalizarGastoPagoComprobanteDesdeFuentes(g, pendientes, m_pagos);
-            const auto lineas = lineasPorGasto.constFind(g.idGasto);
-            if (positivo(g.idAplicacionPago) || lineas == lineasPorGasto.cend()) {
-                m_pendientes.append(base);
-                continue;
-            }
-            for (const auto &[gi, li] : *lineas) {
-                const PagoConGastosGrupo &grupo = m_agrupados[gi];
-                m_pendientes.append(normalizarGastoPagoComprobanteDesdeFuentes(
-                    gastoFilaLineaAplicacionComprobantes(base, grupo.gastos[li], grupo.pago), pendientes, m_pagos));
-            }
-        }
+        // The pending rows read their mode and payment from every expense.
+        QList<GastoPendiente> normalizados;
+        normalizados.reserve(pendientes.size());
+        for (const GastoPendiente &g : pendientes)
+            normalizados.append(normalizarGastoPagoComprobanteDesdeFuentes(g, m_todos, m_pagos));
+        m_pendientes = expandirGastosPorLineaAplicacion(normalizados);
         indexarGastos();
         reiniciarCaches();
         podarSeleccion();

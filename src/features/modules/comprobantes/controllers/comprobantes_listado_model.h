@@ -7,6 +7,7 @@
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/record_search_index.h"
+#include "features/modules/comprobantes/controllers/comprobantes_fila_estado.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_context.h"
 #include "features/modules/comprobantes/domain/fila_rendicion_fiscal.h"
@@ -24,6 +25,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class ComprobantesApi;
@@ -70,6 +72,21 @@ Decimal diffPagadoMenosRendidoCentavos(Decimal pagado, Decimal rendido);
 int rankComprobantePreferidoLinea(const QJsonObject &comprobante);
 // Serie and number joined by "-", without a "-" at either end.
 QString serieNumeroDocComprobante(const QJsonObject &comprobante);
+// "id:" and the voucher id; without one "doc:" and the type (lower case),
+// serie, number and issue date, each trimmed, joined by "|".
+QString claveUnicaListadoComprobante(const QJsonObject &comprobante);
+// The largest of the expense's total, what any voucher's snapshot declares
+// for it and what the tables show as paid for it over `comprobantes`.
+Decimal comprometidoVistaTablaPorGastoYLista(const QList<QJsonObject> &comprobantes, const GastoPendiente &gasto,
+                                             const std::optional<QList<Pago>> &pagosParaAplicaciones = std::nullopt);
+// Sums over the map entries of the voucher's expense snapshot.
+struct MontosSnapshotGastos
+{
+    Decimal montoTotal;
+    Decimal aplicado;
+    Decimal pendiente;
+};
+MontosSnapshotGastos montosDesdeMetaGastosRelacionados(const QJsonObject &comprobante);
 
 } // namespace comprobantes_listado
 
@@ -415,6 +432,116 @@ public:
     int vistaModoNormalizado() const;
     void normalizeVistaModoSiInvalido();
 
+    // --- Row amounts ----------------------------------------------------------
+    Decimal comprometidoVistaTablaParaGasto(const GastoPendiente &gasto) const;
+    // The voucher's "total" for a voucher row; the expense's applied
+    // treasury amount, else its paid amount (each above 0.01), else 0.
+    Decimal montoReferenciaFila(const ComprobantesListadoItem &item) const;
+    // The row's (committed, paid) as the table shows them; a draft voucher
+    // may raise them to what it declares.
+    std::pair<Decimal, Decimal> montosComprometidoPagadoTablaItem(const ComprobantesListadoItem &item) const;
+    // The para-todos payment, free-grouping anchor and expense ids an
+    // outstanding amount is read over.
+    std::optional<qint64> idPagoParaTodosDesdeItemParaSaldo(const ComprobantesListadoItem &item) const;
+    std::optional<GastoPendiente> anclaAgrupacionLibreDesdeItemParaSaldo(const ComprobantesListadoItem &item) const;
+    QList<qint64> idsGastoAlcanceSaldoDesdeItem(const ComprobantesListadoItem &item) const;
+    // Paid minus justified over the lines of the ids (exempt and closed ones
+    // left out), in whole cents.
+    Decimal saldoPorRendirIdsGasto(const QList<qint64> &ids) const;
+    // Newest voucher or payment date of the rows; the epoch without any.
+    QDateTime maxFechaListadoItem(const QList<ComprobantesListadoItem> &filas) const;
+    using GruposFilas = QList<std::pair<QString, QList<ComprobantesListadoItem>>>;
+    // The Rendido per-voucher rows in groups "pago:P" (a voucher without a
+    // payment alone under "comp_suelto:"), newest first inside and across.
+    GruposFilas gruposComprobantesFiscalesPorPagoOrdenados() const;
+    // Rows of an expediente by payment ("pago:P", newest first), and the
+    // rows without one in order.
+    std::pair<GruposFilas, QList<ComprobantesListadoItem>>
+    particionHijosExpedientePorPago(const QList<ComprobantesListadoItem> &filas) const;
+    // Unsets the eight card filters; payment filter, search and tab stay.
+    void limpiarFiltrosKpi();
+    bool hayFiltroKpi() const;
+
+    // --- State presentation of a row ---------------------------------------
+    comprobantes_fila_estado::Presentacion presentacionEstadoItem(const ComprobantesListadoItem &item) const;
+    // From the row's voucher (or its closing); none for a line to be decided by its amounts.
+    std::optional<comprobantes_fila_estado::Presentacion> presentacionEstadoRendidoItem(const ComprobantesListadoItem &item) const;
+    bool itemTieneCierreExcepcionRendicionEnFila(const ComprobantesListadoItem &item) const;
+    bool filaRendidoCerradaFiscalmente(const ComprobantesListadoItem &item) const;
+    // The expense whose closing decides a row's balance, and the row's expense id.
+    std::optional<GastoPendiente> gastoParaCierreFiscalItemListado(const ComprobantesListadoItem &item) const;
+    std::optional<qint64> idGastoItemListado(const ComprobantesListadoItem &item) const;
+    QList<comprobantes_fila_estado::PorRendirCelda> porRendirCeldaTablaSegmento(const QList<ComprobantesListadoItem> &filas) const;
+    comprobantes_fila_estado::PorRendirCelda porRendirCeldaTablaDesdeItem(const ComprobantesListadoItem &item) const;
+    // "Pagado … · Rendido … · Por rendir …" in the row's currency.
+    QString lineaPagadoPorRendirCompacta(const ComprobantesListadoItem &item) const;
+    // "Administración" or "Operaciones"; none ("—") without a scope.
+    static std::optional<comprobantes_fila_estado::ChipAmbito>
+    chipAmbito(const GastoPendiente *gasto, const std::optional<QJsonObject> &metaSnapshotGasto = std::nullopt);
+    static bool metaSnapshotTieneContextoEconomico(const QJsonObject &snapshot);
+
+    // --- Selection key space ------------------------------------------------
+    // The packed integer a row is ticked by where a caller still hands one
+    // in; none for a voucher naming no expense. Its ranges overlap, so it is
+    // read back through the listing first.
+    std::optional<qint64> claveCasillaItem(const ComprobantesListadoItem &item) const;
+    // The first row of the visible listing, then of the tab's base listing,
+    // with that key: its expense, or the line its voucher justifies.
+    std::optional<GastoPendiente> gastoPorClaveEnListado(qint64 clave) const;
+    std::optional<GastoPendiente> gastoPorClaveEnListado(const QString &clave) const;
+    // The listing first, then the loaded lists, then the key's arithmetic.
+    std::optional<GastoPendiente> gastoDesdeClaveSeleccion(qint64 clave) const;
+    std::optional<GastoPendiente> gastoDesdeClaveSeleccion(const QString &clave) const;
+    // Expense ids (an unresolved key still gives the expense it names) and
+    // payment operations of the keys.
+    QList<qint64> idsGastoRealesDesdeClavesSeleccion(const QList<qint64> &claves) const;
+    QList<qint64> idsGastoRealesDesdeClavesSeleccion(const QList<QString> &claves) const;
+    QList<qint64> idsPagoDesdeGastosSeleccion(const QList<QString> &claves) const;
+    // The selected keys in a fixed order.
+    QList<QString> clavesSeleccionOrdenadas() const;
+    // "ap:A", else "g:E" with ":p:P" for its payment operation.
+    QString claveLineaUnicaSeleccion(const GastoPendiente &linea) const;
+    QString claveDedupeGastoSeleccion(const GastoPendiente &gasto) const;
+    // A free group's application lines (expenses requiring a voucher, plan order); else the row.
+    QList<GastoPendiente> gastosAplicacionDesdeFilaGrupo(const GastoPendiente &fila) const;
+    // What the action button works on: a para-todos row stands for every
+    // line of its payment, a group for its lines; each line once.
+    QList<GastoPendiente> gastosSeleccionados() const;
+    using PredicadoIdsGasto = std::function<bool(const QList<qint64> &idsComprobante, const QSet<qint64> &idsSeleccion)>;
+    // Purchase vouchers of the selection, highest id first.
+    QList<QJsonObject> comprobantesCompraSegunSeleccion(const PredicadoIdsGasto &predicado, bool soloBorradores) const;
+    QList<QJsonObject> borradoresCompraVinculadosSeleccion() const;
+    QList<QJsonObject> borradoresCompraCoincidenSeleccion() const;
+    QList<QJsonObject> comprobantesRegistradosParaMenuFabParcial() const;
+    QList<QJsonObject> borradoresEnSeleccionRendido() const;
+    QList<QJsonObject> borradoresBorradorSeleccionadosEnListadoRendido() const;
+    bool comprobanteLigaLineaAplicacionPorGasto(const QJsonObject &comprobante, const GastoPendiente &linea) const;
+
+    // --- Action button and exception closing --------------------------------
+    // Something left to justify (a cent or more) on a row not exempt nor
+    // closed, each fiscal line once.
+    bool haySaldoPorRendirParaListaGastos(const QList<GastoPendiente> &gastos) const;
+    // The amount in cents, halves away from zero, is above 0.
+    static bool alMenosUnCentimo(Decimal monto);
+    bool claveSeleccionPermiteFabRegistrar(const QString &clave) const;
+    bool haySeleccionValidaParaFabRegistrar() const;
+    bool mostrarFabRegistrarComprobante() const;
+    // Treasury paid it all, or a draft payment covers it.
+    bool tesoreriaSinCupoNetoPorPagarParaExcepcion(const GastoPendiente &gasto) const;
+    bool gastoCumpleCerrarSinComprobante(const GastoPendiente &gasto) const;
+    bool gastoTieneComprobanteCompraPersistidoLinea(const GastoPendiente &gasto) const;
+    // Paid, short of support, and with at least one voucher registered.
+    bool gastoElegibleCerrarRendicionExcepcion(const GastoPendiente &gasto) const;
+    bool algunBorradorVinculadoAGastosTieneCierreExcepcion(const QList<GastoPendiente> &gastos) const;
+    QList<GastoPendiente> lineasAplicacionGrupoParaTodosDesdeGastos(const QList<GastoPendiente> &gastos) const;
+    Decimal saldoPorRendirOperacionParaTodos(qint64 idPago) const;
+    // A para-todos payment of two or more lines with an open draft and
+    // something left: closed as a whole.
+    bool grupoParaTodosNecesitaExcepcionRendicion(const QList<GastoPendiente> &gastos) const;
+    QList<qint64> idsGastoCerrarSinComprobanteElegiblesDesde(const QList<GastoPendiente> &gastos) const;
+    QList<qint64> idsGastoCerrarSinComprobanteElegibles() const;
+    bool puedeMostrarCerrarSinComprobantePara(const QList<GastoPendiente> &gastos) const;
+
 signals:
     void changed();
 
@@ -424,6 +551,10 @@ private:
     QCoro::Task<void> pedirAgrupados(std::shared_ptr<CargaGastos> carga);
     QCoro::Task<void> pedirPagos(std::shared_ptr<CargaGastos> carga, bool paraTodos);
     QCoro::Task<CargaGastos> leerGastos();
+    static QList<Pago> unirPagosPorId(const QList<const QList<Pago> *> &listas, const QList<PagoConGastosGrupo> &agrupados);
+    // One row per application line that needs its own voucher (not a
+    // para-todos one), by application id; a pending expense with none stays.
+    QList<GastoPendiente> expandirGastosPorLineaAplicacion(const QList<GastoPendiente> &pendientes) const;
 
     void reiniciarCaches();
     void indexarComprobantes();

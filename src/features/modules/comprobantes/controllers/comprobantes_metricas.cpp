@@ -28,9 +28,7 @@ bool esBorradorMetrica(const QJsonObject &c)
 
 QString claveUnicaComprobanteMetrica(const QJsonObject &c)
 {
-    if (const auto id = cj::entero(c.value(QStringLiteral("id_comprobante"))))
-        return QStringLiteral("id:%1").arg(*id);
-    return QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact));
+    return comprobantes_listado::claveUnicaListadoComprobante(c);
 }
 
 void sumarMetrica(QHash<QString, Decimal> &mapa, const QString &moneda, Decimal monto)
@@ -149,19 +147,7 @@ Decimal ComprobantesListadoModel::saldoPorRendirFila(const ComprobantesListadoIt
 
 Decimal ComprobantesListadoModel::pagadoTablaFilaCalculado(const ComprobantesListadoItem &item) const
 {
-    Decimal b = pagadoFila(item);
-    const QJsonObject *c = item.comprobante();
-    if (!c || !esBorradorMetrica(*c))
-        return b.rounded(2);
-    // A draft already declares what the line will be justified with.
-    const Decimal t = totalFiscalDeclaradoEnComprobanteCanonico(*c);
-    if (t <= kCentavo)
-        return b.rounded(2);
-    const std::optional<GastoPendiente> e = gastoDetrasDeFila(item);
-    const bool porPartes = e && !gastoEsPagoModoParaTodos(*e) && idsGastoListaDesdeComprobanteRowCanonico(*c).size() >= 2;
-    if (!porPartes && !(e && gastoEsPagoModoParaTodos(*e)) && t > b)
-        b = t;
-    return b.rounded(2);
+    return montosComprometidoPagadoTablaItem(item).second.rounded(2);
 }
 
 Decimal ComprobantesListadoModel::rendidoCapadoFilaCalculado(const ComprobantesListadoItem &item, Decimal pagado) const
@@ -191,8 +177,19 @@ Decimal ComprobantesListadoModel::rendidoCapadoFilaCalculado(const ComprobantesL
                 resuelto = true;
             }
         }
-        if (!resuelto)
-            rendido = t > kCentavo ? t : Decimal();
+        if (!resuelto && estadoKpi != 3 && t > kCentavo) {
+            rendido = t;
+            resuelto = true;
+        }
+        if (!resuelto) {
+            const std::optional<qint64> p = cj::entero(c.value(QStringLiteral("id_pago")));
+            if (const auto e = gastoDetrasDeFila(item))
+                rendido = rendidoFiscalTablaParaGasto(*e);
+            else if (p && *p > 0 && pagoMetaEsModoParaTodos(pagoDesdeCache(*p)) && montoRendidoFiscalPago(*p) > kCentavo)
+                rendido = montoRendidoFiscalPago(*p);
+            else
+                rendido = t;
+        }
     }
     return comprobantes_listado::rendidoFiscalCuadreConPagado(pagado, rendido);
 }
@@ -203,7 +200,18 @@ Decimal ComprobantesListadoModel::saldoPorRendirFilaCalculado(const Comprobantes
     if (const GastoPendiente *g = item.gasto())
         if (g->comprobanteNoAplica() || g->cierreExcepcionRendicionRegistrado())
             return Decimal();
-    if (item.comprobante()) {
+    const QList<qint64> ids = idsGastoAlcanceSaldoDesdeItem(item);
+    if (!ids.isEmpty()) {
+        // One closed expense of the scope makes the scope's own balance the answer.
+        for (qint64 id : ids) {
+            const std::optional<GastoPendiente> local = gastoPendienteLocalParaId(id);
+            if (!local)
+                continue;
+            const GastoPendiente linea = gastoConLineaAplicacionFiscal(*local);
+            if (linea.comprobanteNoAplica() || linea.cierreExcepcionRendicionRegistrado())
+                return saldoPorRendirIdsGasto(ids);
+        }
+    } else if (item.comprobante()) {
         std::optional<GastoPendiente> e = estadoKpi == 3 ? gastoAnclaTablaRendidos(item) : gastoDetrasDeFila(item);
         if (e && (e->comprobanteNoAplica() || e->cierreExcepcionRendicionRegistrado()))
             return Decimal();
@@ -223,15 +231,15 @@ ComprobantesListadoModel::totalesGrupoDeduplicados(const QList<ComprobantesLista
         vistas.insert(clave);
         if (const QJsonObject *c = f.comprobante()) {
             if (nueva) {
-                const std::optional<GastoPendiente> e = gastoDetrasDeFila(f);
-                sumarMetrica(t.comprometido, moneda, e ? e->montoTotal : cj::monto(c->value(QStringLiteral("total"))));
-                sumarMetrica(t.pagado, moneda, pagadoTablaFila(f));
+                const auto [comprometido, pagado] = montosComprometidoPagadoTablaItem(f);
+                sumarMetrica(t.comprometido, moneda, comprometido);
+                sumarMetrica(t.pagado, moneda, pagado);
             }
             // Every voucher of a line justifies part of it.
             sumarMetrica(t.rendido, moneda, totalFiscalDeclaradoEnComprobanteCanonico(*c));
         } else if (nueva) {
-            sumarMetrica(t.comprometido, moneda, f.gasto()->montoTotal);
-            sumarMetrica(t.pagado, moneda, pagadoTablaFila(f));
+            sumarMetrica(t.comprometido, moneda, comprometidoVistaTablaParaGasto(*f.gasto()));
+            sumarMetrica(t.pagado, moneda, pagadoFiscalTablaParaGasto(*f.gasto()));
             sumarMetrica(t.rendido, moneda, rendidoCapadoFila(f));
         }
     }
@@ -267,19 +275,8 @@ Decimal ComprobantesListadoModel::totalRendidoPenKpi(const QList<ComprobantesLis
             return suma.rounded(2);
         }
         if (modo == 3) {
-            // One group per payment operation; loose vouchers are groups of their own.
-            QList<QString> orden;
-            QHash<QString, QList<ComprobantesListadoItem>> grupos;
-            int suelto = 0;
-            for (const ComprobantesListadoItem &f : listadoDocumentosFiscalesRendidosFiltrado()) {
-                const std::optional<qint64> p = idPagoOperacionDesdeItemListado(f);
-                const QString k = p ? QStringLiteral("pago:%1").arg(*p) : QStringLiteral("suelto:%1").arg(++suelto);
-                if (!grupos.contains(k))
-                    orden.append(k);
-                grupos[k].append(f);
-            }
-            for (const QString &k : orden)
-                suma += totalesGrupoDeduplicados(grupos.value(k)).rendido.value(kPen);
+            for (const auto &grupo : gruposComprobantesFiscalesPorPagoOrdenados())
+                suma += totalesGrupoDeduplicados(grupo.second).rendido.value(kPen);
             return suma.rounded(2);
         }
         for (const ComprobantesListadoItem &f : filas)
@@ -290,10 +287,9 @@ Decimal ComprobantesListadoModel::totalRendidoPenKpi(const QList<ComprobantesLis
     for (const ComprobantesListadoItem &f : filas) {
         if (monedaFila(f) != kPen)
             continue;
-        if (const QJsonObject *c = f.comprobante())
-            suma += cj::monto(c->value(QStringLiteral("total")));
-        else if (const auto v = comprobanteVinculadoGastoLinea(*f.gasto()))
-            suma += cj::monto(v->value(QStringLiteral("total")));
+        // A line counts only with a voucher on it, by what treasury applied.
+        if (f.comprobante() || comprobanteVinculadoGastoLinea(*f.gasto()))
+            suma += montoReferenciaFila(f);
     }
     return suma.rounded(2);
 }
