@@ -144,6 +144,11 @@ int main(int argc, char **argv)
         control += Decimal::fromInteger(slices);
     };
     model.estadoKpi = 0;
+    // The screen's first frame after the load: every row's amounts worked out once.
+    const double primerCuadro = benchMedianMs(1, [&] {
+        model.normalizeFiltroPagoSiInvalido();
+        pantalla();
+    });
     const QString tecleado = QStringLiteral("diesel b5 1");
     QList<double> teclas;
     for (int round = 0; round < 5; ++round)
@@ -180,6 +185,7 @@ int main(int argc, char **argv)
     out << "load (local service, parse, normalise, index): " << carga << " ms\n";
     out << "lines + assignment + amounts per line, empty caches: " << rebuild << " ms\n";
     out << "amounts per line again, caches kept: " << caliente << " ms\n";
+    out << "first frame after the load: " << primerCuadro << " ms\n";
     out << "keystroke (listing with every row's amounts, state and balance, metrics, nine cards): median " << teclas.at(teclas.size() / 2)
         << " ms, worst " << teclas.last() << " ms\n";
     out << "search cleared (every row) or matching nothing: median " << vaciar.at(vaciar.size() / 2) << " ms, worst "

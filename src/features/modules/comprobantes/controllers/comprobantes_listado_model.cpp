@@ -635,6 +635,7 @@ void ComprobantesListadoModel::reemplazarComprobante(const QJsonObject &fila)
             m_memoRendidoTabla.clear();
             m_memoPorRendir.clear();
             m_memoMontosFila.clear();
+            m_memoComprometido.clear();
             m_memoGastoVinculado.clear();
             m_memoGastoKpi.clear();
             emit changed();
@@ -690,6 +691,7 @@ void ComprobantesListadoModel::reiniciarCaches()
     m_memoRendidoTabla.clear();
     m_memoPorRendir.clear();
     m_memoMontosFila.clear();
+    m_memoComprometido.clear();
     m_memoGastoVinculado.clear();
     m_memoGastoKpi.clear();
     m_lineasCache.reset();
@@ -1027,6 +1029,7 @@ QString ComprobantesListadoModel::claveMontosLinea(const GastoPendiente &linea)
     anadirEntero(k, linea.montoTotal.units());
     anadirEntero(k, linea.pagado.units());
     anadirEntero(k, linea.montoAplicadoEnPago ? linea.montoAplicadoEnPago->units() : std::numeric_limits<qint64>::min());
+    anadirEntero(k, linea.montoAplicadoTesoreria().units());
     return k;
 }
 

@@ -702,6 +702,8 @@ private:
     mutable QHash<QString, Decimal> m_memoRendidoTabla;
     mutable QHash<QString, Decimal> m_memoPorRendir;
     mutable QHash<QString, MontosFila> m_memoMontosFila;
+    // A line's committed amount reads every voucher's snapshot: kept per line and load.
+    mutable QHash<QString, Decimal> m_memoComprometido;
     // By voucher id, for the loaded voucher of that id only.
     mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoVinculado;
     mutable QHash<qint64, std::optional<GastoPendiente>> m_memoGastoKpi;

@@ -76,7 +76,12 @@ using namespace comprobantes_listado;
 
 Decimal ComprobantesListadoModel::comprometidoVistaTablaParaGasto(const GastoPendiente &gasto) const
 {
-    return comprometidoVistaTablaPorGastoYLista(m_comprobantes, gasto, m_pagos);
+    const QString clave = claveMontosLinea(gasto);
+    if (const auto it = m_memoComprometido.constFind(clave); it != m_memoComprometido.cend())
+        return *it;
+    const Decimal r = comprometidoVistaTablaPorGastoYLista(m_comprobantes, gasto, m_pagos);
+    m_memoComprometido.insert(clave, r);
+    return r;
 }
 
 Decimal ComprobantesListadoModel::montoReferenciaFila(const ComprobantesListadoItem &item) const
