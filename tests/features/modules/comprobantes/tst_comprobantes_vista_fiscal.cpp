@@ -197,7 +197,7 @@ void TstComprobantesVistaFiscal::tarjetasUnaPorClaveYOrdenadas()
     };
     QStringList claves;
     for (const QJsonObject &m : vf::comprobantesPorDocumento(vigentes))
-        claves << vf::claveUnicaComprobante(m) + QLatin1Char('=') + m.value("serie").toString();
+        claves << comprobantes_listado::claveUnicaListadoComprobante(m) + QLatin1Char('=') + m.value("serie").toString();
     QCOMPARE(claves, (QStringList{"id:3=", "id:1=F001", "id:4=", "id:5=", "doc:factura|F1|9|no es fecha= F1", "id:2="}));
 }
 
@@ -217,7 +217,7 @@ void TstComprobantesVistaFiscal::claveUnica()
 {
     QFETCH(QByteArray, comprobante);
     QFETCH(QString, clave);
-    QCOMPARE(vf::claveUnicaComprobante(json(comprobante)), clave);
+    QCOMPARE(comprobantes_listado::claveUnicaListadoComprobante(json(comprobante)), clave);
 }
 
 void TstComprobantesVistaFiscal::tarjetaDePago_data()

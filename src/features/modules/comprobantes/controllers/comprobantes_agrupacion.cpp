@@ -68,15 +68,6 @@ qint64 maxInstante(const ComprobantesListadoModel &m, const QList<ComprobantesLi
     return max.value_or(kEpoca);
 }
 
-QString claveUnicaComprobante(const QJsonObject &c)
-{
-    if (const std::optional<qint64> id = cj::entero(c.value(QStringLiteral("id_comprobante"))); id && *id > 0)
-        return QStringLiteral("id:") + QString::number(*id);
-    const auto campo = [&](const char *k) { return cj::texto(c.value(QLatin1String(k))).trimmed(); };
-    return QStringLiteral("doc:") + campo("tipo").toLower() + QLatin1Char('|') + campo("serie") + QLatin1Char('|')
-           + campo("numero") + QLatin1Char('|') + campo("fecha_emision");
-}
-
 QString monedaNormalizada(const QString &m)
 {
     const QString t = m.trimmed().toUpper();
@@ -180,7 +171,7 @@ QString claveGrupoPago(const ComprobantesListadoModel &m, const ComprobantesList
     if (const std::optional<qint64> id = cj::entero(c.value(QStringLiteral("id_comprobante"))))
         return kSinPagoSuelto + QLatin1Char('c') + QString::number(*id);
     // No id to tell it by: its own document fields, the same on every reload.
-    return kSinPagoSuelto + QLatin1Char('x') + claveUnicaComprobante(c);
+    return kSinPagoSuelto + QLatin1Char('x') + comprobantes_listado::claveUnicaListadoComprobante(c);
 }
 
 QString claveGrupoExpediente(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item)
@@ -443,7 +434,7 @@ QList<LineaGasto> lineasGasto(const ComprobantesListadoModel &m, const QList<Com
         const std::optional<QJsonObject> c = m.comprobanteMapVigenteParaFila(f);
         if (!c)
             continue;
-        const QString clave = claveUnicaComprobante(*c);
+        const QString clave = comprobantes_listado::claveUnicaListadoComprobante(*c);
         for (qint64 id : idsGastoLineasRendicion(*c)) {
             const QString par = clave + QChar(0x1f) + QString::number(id);
             if (vistas.contains(par))

@@ -1,6 +1,7 @@
 #include "features/modules/comprobantes/controllers/comprobantes_vista_fiscal.h"
 
 #include "core/formatting/app_format.h"
+#include "features/modules/comprobantes/controllers/comprobantes_agrupacion.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/domain/comprobante_json_lectura.h"
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
@@ -50,13 +51,6 @@ QString monedaDe(const QJsonObject &c)
 
 } // namespace
 
-QString claveUnicaComprobante(const QJsonObject &c)
-{
-    if (const auto id = cj::entero(c.value(QStringLiteral("id_comprobante"))); id && *id > 0)
-        return QStringLiteral("id:%1").arg(*id);
-    return QStringLiteral("doc:") + campo(c, "tipo").toLower() + QLatin1Char('|') + campo(c, "serie")
-           + QLatin1Char('|') + campo(c, "numero") + QLatin1Char('|') + campo(c, "fecha_emision");
-}
 
 int columnasPorAncho(int anchoVentana)
 {
@@ -90,7 +84,7 @@ QList<QJsonObject> comprobantesPorDocumento(const QList<QJsonObject> &mapasVigen
     QList<Tarjeta> tarjetas;
     QSet<QString> vistas;
     for (const QJsonObject &m : mapasVigentes) {
-        QString clave = claveUnicaComprobante(m);
+        QString clave = comprobantes_listado::claveUnicaListadoComprobante(m);
         if (vistas.contains(clave))
             continue;
         vistas.insert(clave);
@@ -110,11 +104,6 @@ QList<QJsonObject> comprobantesPorDocumento(const QList<QJsonObject> &mapasVigen
     return out;
 }
 
-QList<qint64> idsGastoLineas(const QJsonObject &c)
-{
-    QList<qint64> ids = idsGastoRendicionEfectivosDesdeComprobanteCanonico(c);
-    return ids.isEmpty() ? idsGastoVinculoRendicionEstrictoCanonico(c) : ids;
-}
 
 std::optional<QJsonObject> snapshotLineaGasto(const QJsonObject &c, qint64 idGasto)
 {
@@ -156,7 +145,7 @@ std::optional<QString> descripcionPorIdGasto(const QJsonObject &c, qint64 idGast
 
 std::optional<QString> descripcionPorPosicion(const QJsonObject &c, qint64 idGasto)
 {
-    const QList<qint64> ids = idsGastoLineas(c);
+    const QList<qint64> ids = comprobantes_agrupacion::idsGastoLineasRendicion(c);
     const qsizetype p = ids.indexOf(idGasto);
     if (p < 0)
         return std::nullopt;
@@ -261,7 +250,7 @@ QString textoConteoComprobantes(int n)
 
 QString claveExpansionSuelta(const QJsonObject &vigente)
 {
-    return kPrefijoSuelto + claveUnicaComprobante(vigente);
+    return kPrefijoSuelto + comprobantes_listado::claveUnicaListadoComprobante(vigente);
 }
 
 void alternarExpansion(QSet<QString> &expandidos, const QString &clave)
@@ -371,8 +360,8 @@ ComprobantesVistaFiscal::lineasGastoGrupo(const QList<ComprobantesListadoItem> &
             vigente = *item.comprobante();
         if (!vigente)
             continue;
-        const QString clave = claveUnicaComprobante(*vigente);
-        for (const qint64 id : idsGastoLineas(*vigente)) {
+        const QString clave = comprobantes_listado::claveUnicaListadoComprobante(*vigente);
+        for (const qint64 id : comprobantes_agrupacion::idsGastoLineasRendicion(*vigente)) {
             const QString par = clave + QLatin1Char('#') + QString::number(id);
             if (vistas.contains(par))
                 continue;

@@ -19,10 +19,6 @@ struct Pago;
 // the texts and amounts of a voucher card and of the expense rows under it.
 namespace comprobantes_vista_fiscal {
 
-// "id:" and the voucher id when it is above 0; otherwise "doc:" and the type
-// (lower case), serie, number and issue date, trimmed, joined by "|".
-QString claveUnicaComprobante(const QJsonObject &comprobante);
-
 // Columns by the window's width: 1 below 800, 2 below 1100, else 3.
 int columnasPorAncho(int anchoVentana);
 // The grid's rows of `columnas` cells each, holding the card positions in
@@ -33,9 +29,6 @@ QList<QList<int>> celdasGrid(int cantidad, int columnas);
 // undated ones last, equal dates by key.
 QList<QJsonObject> comprobantesPorDocumento(const QList<QJsonObject> &mapasVigentes);
 
-// The expenses the voucher justifies, in order: its effective ones, else
-// those it strictly links.
-QList<qint64> idsGastoLineas(const QJsonObject &comprobante);
 // The first snapshot entry of the expense in the voucher.
 std::optional<QJsonObject> snapshotLineaGasto(const QJsonObject &comprobante, qint64 idGasto);
 
