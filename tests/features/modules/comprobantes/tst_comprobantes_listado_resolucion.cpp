@@ -19,6 +19,8 @@ private slots:
     void gastoPorClave();
     void anclaAgregada_data();
     void anclaAgregada();
+    void gastosDeUnComprobante_data();
+    void gastosDeUnComprobante();
     void pagoDeUnComprobante_data();
     void pagoDeUnComprobante();
     void gastoSinteticoNoRecorreSinFin_data();
@@ -163,6 +165,38 @@ void TstComprobantesListadoResolucion::anclaAgregada()
     r.pendientes = {primera, R"({"id_gasto":8,"id_aplicacion":802})"};
     f.cargar(r);
     QTEST(f.model->gastoAnclaAgregadoParaId(8)->idAplicacionPago.value_or(0), "aplicacion");
+}
+
+void TstComprobantesListadoResolucion::gastosDeUnComprobante_data()
+{
+    QTest::addColumn<QByteArray>("fila");
+    QTest::addColumn<QStringList>("gastos");
+    QTest::newRow("its application line") << QByteArray(R"({"id_comprobante":60,"id_aplicacion":101,"id_pago":10,"id_gasto":1})")
+                                          << QStringList{"g1 ap101"};
+    // One voucher for the whole payment: every expense it pays, in order.
+    QTest::newRow("one voucher for the payment") << QByteArray(R"({"id_comprobante":61,"id_pago":20,"id_gasto":3})")
+                                                 << QStringList{"g3 ap0", "g4 ap0"};
+    QTest::newRow("payment id as text") << QByteArray(R"({"id_comprobante":62,"id_pago":"20"})")
+                                        << QStringList{"g3 ap0", "g4 ap0"};
+    QTest::newRow("unknown payment, its expense's line") << QByteArray(R"({"id_comprobante":63,"id_pago":77,"id_gasto":2})")
+                                                         << QStringList{"g2 ap102"};
+    // The first id is unknown: the row's other expenses that are loaded.
+    QTest::newRow("expense ids of the row") << QByteArray(R"({"id_comprobante":64,"ids_gasto":[98,1,1]})")
+                                            << QStringList{"g1 ap101"};
+    QTest::newRow("unknown expense, built from the row") << QByteArray(R"({"id_comprobante":65,"id_gasto":97,"total":30})")
+                                                         << QStringList{"g97 ap0"};
+    QTest::newRow("no expense at all") << QByteArray(R"({"id_comprobante":66,"total":30})") << QStringList{};
+}
+
+void TstComprobantesListadoResolucion::gastosDeUnComprobante()
+{
+    QFETCH(QByteArray, fila);
+    Fixture f;
+    f.cargar(mixto());
+    QStringList out;
+    for (const GastoPendiente &g : f.model->gastosInicialesDesdeComprobante(QJsonDocument::fromJson(fila).object()))
+        out << QStringLiteral("g%1 ap%2").arg(g.idGasto).arg(g.idAplicacionPago.value_or(0));
+    QTEST(out, "gastos");
 }
 
 void TstComprobantesListadoResolucion::pagoDeUnComprobante_data()

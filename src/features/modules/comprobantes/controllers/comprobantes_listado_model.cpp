@@ -620,6 +620,25 @@ QCoro::Task<void> ComprobantesListadoModel::cargarGastos()
     emit changed();
 }
 
+QCoro::Task<void> ComprobantesListadoModel::refrescarComprobante(qint64 id, QJsonObject fila)
+{
+    const AliveGuard alive(this);
+    QJsonObject leido;
+    try {
+        leido = co_await m_api.obtener(id);
+    } catch (...) {
+        // A background read: its failure says nothing to the user.
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    for (const QJsonObject &c : mergeComprobantesPorIdPreferirSegundoCanonico({fila}, {leido}))
+        if (idComprobanteDesdeMap(c) == id) {
+            reemplazarComprobante(c);
+            co_return;
+        }
+}
+
 void ComprobantesListadoModel::reemplazarComprobante(const QJsonObject &fila)
 {
     const std::optional<qint64> id = idComprobanteDesdeMap(fila);
@@ -1579,6 +1598,43 @@ std::optional<GastoPendiente> ComprobantesListadoModel::gastoVinculadoPorComprob
     if (cargado)
         m_memoGastoVinculado.insert(*id, r);
     return r;
+}
+
+QList<GastoPendiente> ComprobantesListadoModel::gastosInicialesDesdeComprobante(const QJsonObject &comprobante) const
+{
+    const std::optional<qint64> p = idPagoTexto(comprobante);
+    const std::optional<GastoPendiente> vinculado = gastoVinculadoPorComprobante(comprobante);
+    if (positivo(p) && pagoMetaEsModoParaTodos(pagoDesdeCache(*p))) {
+        const QList<qint64> ids = idsGastoParaTodosDesdePago(*p);
+        if (ids.size() >= 2) {
+            QList<GastoPendiente> out;
+            for (qint64 id : ids) {
+                const std::optional<GastoPendiente> local = gastoPendienteLocalParaId(id);
+                out.append(fusionarCierreExcepcionAnclaEnLinea(local ? *local : syntheticGastoDesdeComprobante(comprobante, id)));
+            }
+            if (out.size() >= 2)
+                return out;
+        }
+    }
+    if (vinculado)
+        return {fusionarCierreExcepcionAnclaEnLinea(*vinculado)};
+    QList<GastoPendiente> out;
+    QList<qint64> vistos;
+    for (qint64 id : idsGastoListaDesdeComprobanteRowCanonico(comprobante)) {
+        if (vistos.contains(id))
+            continue;
+        vistos.append(id);
+        if (const std::optional<GastoPendiente> local = gastoPendienteLocalParaId(id))
+            out.append(*local);
+    }
+    if (!out.isEmpty())
+        return out;
+    const std::optional<qint64> primero = primerIdGastoDesdeComprobanteCanonico(comprobante);
+    if (!primero)
+        return {};
+    if (const std::optional<GastoPendiente> local = gastoPendienteLocalParaId(*primero))
+        return {*local};
+    return {syntheticGastoDesdeComprobante(comprobante, *primero)};
 }
 
 std::optional<GastoPendiente> ComprobantesListadoModel::gastoVinculadoSinMemo(const QJsonObject &comprobante) const

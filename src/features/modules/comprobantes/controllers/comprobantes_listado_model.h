@@ -163,6 +163,9 @@ public:
     // A voucher row read again: replaces the loaded row of the same id and
     // clears the voucher assignment only.
     void reemplazarComprobante(const QJsonObject &fila);
+    // Reads voucher `id` again and puts it over the listing's `fila`; any
+    // failure leaves the listing as it is.
+    QCoro::Task<void> refrescarComprobante(qint64 id, QJsonObject fila);
 
     // Attachment bytes of this login, by file id and by voucher id; only
     // what arrived is kept.
@@ -194,6 +197,10 @@ public:
     std::optional<QString> claveLineaListadoPorRendir(const GastoPendiente &linea) const;
     std::optional<GastoPendiente> syntheticGastoPendienteParaId(qint64 idGasto) const;
     GastoPendiente syntheticGastoDesdeComprobante(const QJsonObject &comprobante, qint64 idGasto) const;
+    // The expenses a voucher row stands for, as its sheet opens with them: the
+    // payment's expenses when one voucher justifies the whole payment, else
+    // the linked line, else the row's own expenses.
+    QList<GastoPendiente> gastosInicialesDesdeComprobante(const QJsonObject &comprobante) const;
 
     bool gastoEsPagoModoParaTodos(const GastoPendiente &gasto) const;
     bool pagoOperacionEsPorGasto(const GastoPendiente &gasto) const;
