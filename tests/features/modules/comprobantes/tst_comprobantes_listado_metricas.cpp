@@ -136,9 +136,8 @@ void TstComprobantesListadoMetricas::gastosFallidosNoSonCero()
     QVERIFY(!m.pagado && !m.rendido && !m.porRendir);
     // The voucher row is still listed, yet none of its amounts passes for a total.
     const auto t = f.model->textosMetricas();
-    QCOMPARE(t.at(0).valor, QString::number(f.model->listadoComprobantesSinFiltroPago().size()));
     QVERIFY(f.model->listadoComprobantesSinFiltroPago().size() > 0);
-    for (int i = 1; i < 4; ++i)
+    for (int i = 0; i < 4; ++i)
         QCOMPARE(t.at(i).valor, kNada);
 }
 

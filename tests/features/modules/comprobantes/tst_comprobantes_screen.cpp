@@ -23,7 +23,11 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
 
 #include <memory>
 
@@ -92,6 +96,10 @@ const QString kNada = QStringLiteral("—");
 struct HojaStub
 {
     bool guarda = true;
+    // Held open until `liberar` fires; then it fails to open when `falla`.
+    bool retener = false;
+    bool falla = false;
+    QTimer liberar;
     int aperturas = 0;
     std::optional<ComprobanteSheetPeticion> ultima;
 };
@@ -122,6 +130,12 @@ struct ScreenFixture : Fixture
     {
         ++h->aperturas;
         h->ultima = std::move(p);
+        if (h->retener) {
+            h->liberar.setSingleShot(true);
+            co_await qCoro(&h->liberar, &QTimer::timeout);
+        }
+        if (h->falla)
+            throw std::runtime_error("SocketException: the sheet could not be built");
         co_return h->guarda;
     }
 
@@ -250,30 +264,100 @@ private slots:
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
     }
 
-    // Expenses failed: their banner with the service's words, only voucher
-    // rows left, and no sum over them passing for the real figure.
+    void gastosFallidos_data()
+    {
+        QTest::addColumn<bool>("recarga");
+        QTest::addColumn<bool>("cortada");
+        QTest::newRow("first load, service error") << false << false;
+        QTest::newRow("first load, dropped connection") << false << true;
+        QTest::newRow("reload, service error") << true << false;
+        QTest::newRow("reload, dropped connection") << true << true;
+    }
+
+    // Expenses failed: their lists are emptied, so the body shows the
+    // failure with "Reintentar" under the banner; no row, card count or
+    // zero passes for the real figures.
     void gastosFallidos()
     {
+        QFETCH(bool, recarga);
+        QFETCH(bool, cortada);
         ScreenFixture f;
         f.responder(escenario());
-        f.service.on("GET", kPagosGastos, FakeResponse::json(500, R"({"detail":"Servicio de pagos caído"})"));
+        const FakeResponse fallo =
+            cortada ? FakeResponse::drop() : FakeResponse::json(500, R"({"detail":"Servicio de pagos caído"})");
+        if (!recarga)
+            f.service.on("GET", kPagosGastos, fallo);
         ComprobantesScreen *s = f.crear();
-        comprobantes_kpi::elegirEstado(s->model(), 0);
         s->show();
         f.esperarCargas();
+        if (recarga) {
+            QCOMPARE(s->listState(), RecordListScreen::ListState::list);
+            QCOMPARE(s->filas()->rowCount(), 2);
+            f.service.on("GET", kPagosGastos, fallo);
+            runTask(s->model().cargarGastos());
+        }
+        QVERIFY(s->model().gastosPendientesComprobante().isEmpty());
+        QCOMPARE(s->listState(), RecordListScreen::ListState::error);
+        const QString texto = ComprobantesScreen::kPrefijoErrorGastos + *s->model().errorGastos();
         QVERIFY(s->avisoGastos()->isVisible());
-        const QString texto = s->avisoGastos()->texto()->text();
-        QCOMPARE(texto, ComprobantesScreen::kPrefijoErrorGastos + *s->model().errorGastos());
+        QCOMPARE(s->avisoGastos()->texto()->text(), texto);
+        QVERIFY(s->errorText()->isVisible());
+        QCOMPARE(s->errorText()->text(), texto);
         QVERIFY2(!texto.contains(QLatin1String("Exception")), qPrintable(texto));
+        if (!cortada)
+            QVERIFY2(texto.contains(QStringLiteral("Servicio de pagos caído")), qPrintable(texto));
+        QVERIFY(!s->emptyTitle()->isVisible());
         QVERIFY(s->avisoComprobantes()->isHidden());
+        for (const QString &m : f.metricas())
+            QVERIFY2(m.endsWith(QLatin1Char('=') + kNada), qPrintable(m));
+        QVERIFY(s->kpiStrip()->donuts().isEmpty());
+        f.responder(escenario());
+        auto *reintentar = s->findChild<QPushButton *>(QStringLiteral("comprobantesReintentar"));
+        QVERIFY(reintentar && reintentar->isVisible());
+        reintentar->click();
+        f.esperarCargas();
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
-        QVERIFY(s->filas()->rowCount() > 0);
-        for (int i = 0; i < s->filas()->rowCount(); ++i)
-            QVERIFY(s->filas()->recordAt(i).item.comprobante());
-        const QStringList m = f.metricas();
-        QCOMPARE(m.at(0), QStringLiteral("Registros=%1").arg(s->filas()->rowCount()));
-        for (int i = 1; i < 4; ++i)
-            QVERIFY2(m.at(i).endsWith(QLatin1Char('=') + kNada), qPrintable(m.at(i)));
+        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->kpiStrip()->donuts().size(), 9);
+        QVERIFY(s->avisoGastos()->isHidden());
+    }
+
+    void comprobantesRecargaFallida_data()
+    {
+        QTest::addColumn<bool>("cortada");
+        QTest::newRow("service error") << false;
+        QTest::newRow("dropped connection") << true;
+    }
+
+    // A failed voucher reload keeps the rows it had under its banner.
+    void comprobantesRecargaFallida()
+    {
+        QFETCH(bool, cortada);
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        comprobantes_kpi::elegirEstado(s->model(), 0);
+        s->rebuild();
+        const QList<ComprobantesFila> antes = s->filas()->records();
+        QVERIFY(!antes.isEmpty());
+        const QStringList metricasAntes = f.metricas();
+        f.service.on("GET", kComprobantesLista,
+                     cortada ? FakeResponse::drop()
+                             : FakeResponse::json(500, R"({"detail":"Servicio de comprobantes caído"})"));
+        runTask(s->model().cargarComprobantes());
+        QVERIFY(s->model().errorComprobantes());
+        QCOMPARE(s->listState(), RecordListScreen::ListState::list);
+        QCOMPARE(s->filas()->rowCount(), antes.size());
+        for (int i = 0; i < antes.size(); ++i)
+            QCOMPARE(s->filas()->recordAt(i).id, antes.at(i).id);
+        QCOMPARE(s->model().comprobantes().size(), 1);
+        QCOMPARE(f.metricas(), metricasAntes);
+        QVERIFY(s->avisoComprobantes()->isVisible());
+        const QString texto = s->avisoComprobantes()->texto()->text();
+        QCOMPARE(texto, *s->model().errorComprobantes());
+        QVERIFY2(!texto.contains(QLatin1String("Exception")), qPrintable(texto));
+        if (!cortada)
+            QVERIFY2(texto.contains(QStringLiteral("Servicio de comprobantes caído")), qPrintable(texto));
     }
 
     // Both failed on the first attempt: the error page under both banners,
@@ -629,6 +713,75 @@ private slots:
         QCOMPARE(r.first().path, kComprobantesLista);
         QCOMPARE(f.requestsTo("GET", kComprobantesLista), 1);
         QCOMPARE(f.requestsTo("GET", kPagosGastos), 2);
+    }
+
+    void consultaSoloLectura_data()
+    {
+        QTest::addColumn<bool>("falla");
+        QTest::newRow("consulted and closed") << false;
+        QTest::newRow("the sheet fails to open") << true;
+    }
+
+    // A confirmed voucher of the Rendido state opens read-only; a second tap
+    // while it opens does nothing; once closed the voucher alone is read again.
+    void consultaSoloLectura()
+    {
+        QFETCH(bool, falla);
+        ScreenFixture f;
+        f.hoja->retener = true;
+        f.hoja->falla = falla;
+        f.responder(escenario());
+        const QString ruta = kComprobantesLista + QLatin1Char('1');
+        f.service.on("GET", ruta,
+                     FakeResponse::json(200, R"({"data":{"id_comprobante":1,"estado":"confirmado","total":100,"observacion":"Leído de nuevo"}})"));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        comprobantes_kpi::elegirEstado(s->model(), 3);
+        s->rebuild();
+        int fila = -1;
+        for (int i = 0; i < s->filas()->rowCount() && fila < 0; ++i)
+            if (s->filas()->recordAt(i).item.comprobante())
+                fila = i;
+        QVERIFY(fila >= 0);
+        QVERIFY(s->esConsultaSoloLectura(s->filas()->recordAt(fila).item));
+        f.service.clearRequests();
+        const int version = f.tesoreria.version();
+        const QPoint celda = centroCelda(s->tabla(), fila, ComprobantesFilasModel::gasto);
+        QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {}, celda);
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QVERIFY(s->abriendoConsulta());
+        QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {}, celda);
+        QTest::qWait(20);
+        QCOMPARE(f.hoja->aperturas, 1);
+        QCOMPARE(f.service.requests().size(), 0);
+        const ComprobanteSheetPeticion &p = *f.hoja->ultima;
+        QVERIFY(p.soloLectura);
+        QVERIFY(p.comprobante);
+        QCOMPARE(comprobantes_listado::idComprobanteDesdeMap(*p.comprobante), std::optional<qint64>(1));
+        QCOMPARE(p.gastosIniciales.size(), 1);
+        QCOMPARE(p.gastosIniciales.first().idGasto, 1);
+        QCOMPARE(p.gastosIniciales.first().idAplicacionPago, std::optional<qint64>(101));
+
+        f.hoja->liberar.start(0);
+        QTRY_VERIFY(!s->abriendoConsulta());
+        if (falla) {
+            QTRY_VERIFY(!lastToast().isEmpty());
+            QVERIFY2(!lastToast().contains(QLatin1String("Exception")), qPrintable(lastToast()));
+            QTest::qWait(20);
+            QCOMPARE(f.service.requests().size(), 0);
+        } else {
+            QTRY_COMPARE(s->model().comprobantes().first().value(QStringLiteral("observacion")).toString(),
+                         QStringLiteral("Leído de nuevo"));
+            QCOMPARE(f.requestsTo("GET", ruta), 1);
+            QCOMPARE(f.requestsTo("GET", kComprobantesLista), 0);
+            QCOMPARE(f.requestsTo("GET", kPagosGastos), 0);
+        }
+        // Consulting changes nothing for the other treasury screens.
+        QCOMPARE(f.tesoreria.version(), version);
+        // Once closed, a tap opens it again.
+        f.hoja->retener = false;
+        f.hoja->falla = false;
+        QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {}, celda);
+        QTRY_COMPARE(f.hoja->aperturas, 2);
     }
 
     // A month change reloads the expenses only, once for several changes

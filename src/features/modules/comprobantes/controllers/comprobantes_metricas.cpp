@@ -346,7 +346,8 @@ QList<ComprobantesListadoModel::TextoMetrica> ComprobantesListadoModel::textosMe
         return v && *v > Decimal() ? formatAppCurrency(*v, kPen) : QStringLiteral("—");
     };
     return {
-        {QStringLiteral("Registros"), QString::number(m.registros), nota},
+        // Without the expenses the count is of a listing cut short, not a figure.
+        {QStringLiteral("Registros"), m_errorGastos ? QStringLiteral("—") : QString::number(m.registros), nota},
         {QStringLiteral("Pagado"), m.registros > 0 ? importe(m.pagado) : QStringLiteral("—"), nota},
         {QStringLiteral("Rendido"), importe(m.rendido), nota},
         {QStringLiteral("Por rendir"), importe(m.porRendir), nota},

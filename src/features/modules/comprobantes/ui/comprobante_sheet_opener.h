@@ -18,6 +18,11 @@ struct ComprobanteSheetPeticion
     QSet<QString> seleccionGastos;
     QSet<qint64> seleccionComprobantes;
     int estadoKpi = 1;
+    // A confirmed voucher consulted: its row and the expenses it stands for;
+    // the sheet saves nothing.
+    bool soloLectura = false;
+    std::optional<QJsonObject> comprobante;
+    QList<GastoPendiente> gastosIniciales;
 };
 
 // Opens the voucher sheet over `context`; true when the sheet saved.

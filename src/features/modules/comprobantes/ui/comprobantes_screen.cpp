@@ -1,6 +1,7 @@
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
 
 #include "core/async/alive_guard.h"
+#include "core/api/operation.h"
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/mireth_feedback.h"
@@ -764,6 +765,9 @@ void ComprobantesScreen::mostrarKpi()
         {comprobantes_kpi::tarjetaOperacion(m, gris, pendiente),
          luego([this](const QVariant &v) { comprobantes_kpi::elegirOperacion(*m_model, v.toInt()); }), true},
     };
+    // The cards' counts would read the emptied expense lists.
+    if (m.errorGastos())
+        donuts.clear();
     const bool activos = m.kpiProveedorKey || m.kpiTipoGasto || m.kpiAmbito || m.kpiGenericaKey || m.kpiEspecificaKey
                          || m.kpiGrupoKey || m.kpiIdEjecutora || m.kpiOperacionFiscal;
     m_kpi->mostrar(0, metricas, donuts, activos);
@@ -936,6 +940,66 @@ QCoro::Task<void> ComprobantesScreen::refrescarTrasCambioRendicion()
         m_tesoreria->marcarGastosActualizados();
 }
 
+bool ComprobantesScreen::esConsultaSoloLectura(const ComprobantesListadoItem &item) const
+{
+    const QJsonObject *c = item.comprobante();
+    return m_model->estadoKpi == 3 && c
+           && c->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("confirmado");
+}
+
+void ComprobantesScreen::abrirFila(const ComprobantesListadoItem &item)
+{
+    if (esConsultaSoloLectura(item))
+        run(abrirComprobanteConfirmadoSoloLecturaDesdeItem(item));
+    else
+        run(abrirComprobante(item));
+}
+
+QCoro::Task<void> ComprobantesScreen::abrirComprobanteConfirmadoSoloLecturaDesdeItem(ComprobantesListadoItem item)
+{
+    if (m_abriendoConsulta || !esConsultaSoloLectura(item))
+        co_return;
+    const std::optional<QJsonObject> fila = m_model->comprobanteMapVigenteParaFila(item);
+    if (!fila) {
+        MirethFeedback::warning(QStringLiteral("No hay comprobante confirmado para consultar."));
+        co_return;
+    }
+    OperationOptions opciones;
+    opciones.busy = [this](bool abriendo) { m_abriendoConsulta = abriendo; };
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const std::function<QCoro::Task<void>()> consulta = [this, f = *fila] { return abrirComprobanteConfirmadoSoloLectura(f); };
+    co_await runOperation<void>(AliveGuard(this), std::move(opciones), consulta);
+}
+
+QCoro::Task<void> ComprobantesScreen::abrirComprobanteConfirmadoSoloLectura(QJsonObject fila)
+{
+    if (fila.value(QStringLiteral("estado")).toString().trimmed().toLower() != QLatin1String("confirmado")) {
+        MirethFeedback::warning(QStringLiteral("Solo se puede consultar comprobantes confirmados en firme."));
+        co_return;
+    }
+    const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(fila);
+    if (!id) {
+        MirethFeedback::error(QStringLiteral("Comprobante sin identificador."));
+        co_return;
+    }
+    if (!m_opener)
+        co_return;
+    const AliveGuard alive(this);
+    ComprobanteSheetPeticion peticion;
+    peticion.estadoKpi = 3;
+    peticion.soloLectura = true;
+    peticion.comprobante = fila;
+    peticion.gastosIniciales = m_model->gastosInicialesDesdeComprobante(fila);
+    setCoveredBySheet(true);
+    QCoro::Task<bool> hoja = m_opener(this, std::move(peticion));
+    co_await std::move(hoja);
+    if (!alive)
+        co_return;
+    setCoveredBySheet(false);
+    // Consulting saves nothing; the row is only read again.
+    run(m_model->refrescarComprobante(*id, fila));
+}
+
 void ComprobantesScreen::pulsarCelda(const QModelIndex &index)
 {
     if (!index.isValid())
@@ -946,7 +1010,7 @@ void ComprobantesScreen::pulsarCelda(const QModelIndex &index)
             toggleSeleccion(item, !m_filas->marcada(item));
         return;
     }
-    run(abrirComprobante(item));
+    abrirFila(item);
 }
 
 bool ComprobantesScreen::eventFilter(QObject *watched, QEvent *event)
@@ -963,7 +1027,7 @@ bool ComprobantesScreen::eventFilter(QObject *watched, QEvent *event)
             if (m_filas->muestraCheckbox(item) && ComprobanteCardDelegate::tick(card).adjusted(-8, -8, 8, 8).contains(pos))
                 toggleSeleccion(item, !m_filas->marcada(item));
             else
-                run(abrirComprobante(item));
+                abrirFila(item);
             return true;
         }
     }
@@ -977,13 +1041,15 @@ bool ComprobantesScreen::listLoading() const
 
 std::optional<QString> ComprobantesScreen::listError() const
 {
-    // Only when neither load ever brought anything: otherwise the banners
-    // say what failed over what is there.
-    if (listLoading() || !m_model->errorComprobantes() || !m_model->errorGastos())
+    if (listLoading() || !m_model->errorGastos())
         return std::nullopt;
-    if (!m_model->comprobantes().isEmpty() || !m_model->gastosPendientesComprobante().isEmpty())
-        return std::nullopt;
-    return m_model->errorComprobantes();
+    // Nothing ever came: the vouchers' failure says it first.
+    if (m_model->errorComprobantes() && m_model->comprobantes().isEmpty())
+        return m_model->errorComprobantes();
+    // A failed expense load empties the expense lists: whatever the listing
+    // would compute from them is not the real figure, so it is not shown. A
+    // failed voucher load alone keeps the rows it had under its banner.
+    return kPrefijoErrorGastos + *m_model->errorGastos();
 }
 
 void ComprobantesScreen::setListSearch(const QString &text)

@@ -109,6 +109,13 @@ public:
     QCoro::Task<void> abrirComprobante(std::optional<ComprobantesListadoItem> fila);
     // After a saved voucher: the selection emptied, vouchers then expenses reloaded.
     QCoro::Task<void> refrescarTrasCambioRendicion();
+    // A tap on a confirmed voucher of the Rendido state: its sheet read-only,
+    // then the voucher read again in the background. Ignored while one opens.
+    QCoro::Task<void> abrirComprobanteConfirmadoSoloLecturaDesdeItem(ComprobantesListadoItem item);
+    QCoro::Task<void> abrirComprobanteConfirmadoSoloLectura(QJsonObject fila);
+    bool abriendoConsulta() const { return m_abriendoConsulta; }
+    // Whether a tap on the row consults its voucher read-only.
+    bool esConsultaSoloLectura(const ComprobantesListadoItem &item) const;
 
     ModuleScreenTitle *titulo() const { return m_title; }
     ComprobantesAvisoBanner *avisoComprobantes() const { return m_avisoComprobantes; }
@@ -155,6 +162,7 @@ private:
     void colocarBarra();
     bool vistaFiscalActiva() const;
     void pulsarCelda(const QModelIndex &index);
+    void abrirFila(const ComprobantesListadoItem &item);
     void run(QCoro::Task<void> task);
     QCoro::Task<void> recargarEnOrden();
 
@@ -164,6 +172,7 @@ private:
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     ComprobanteSheetOpener m_opener;
     bool m_normalizacionPendiente = false;
+    bool m_abriendoConsulta = false;
     bool m_hayFilas = false;
 
     ModuleScreenTitle *m_title = nullptr;
