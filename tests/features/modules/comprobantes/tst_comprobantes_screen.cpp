@@ -311,6 +311,8 @@ private slots:
         for (const QString &m : f.metricas())
             QVERIFY2(m.endsWith(QLatin1Char('=') + kNada), qPrintable(m));
         QVERIFY(s->kpiStrip()->donuts().isEmpty());
+        if (recarga && !cortada)
+            saveSnapshotsInThemes(s, QStringLiteral("comprobantes_error_gastos"), {390, 700, 1280}, 820);
         f.responder(escenario());
         auto *reintentar = s->findChild<QPushButton *>(QStringLiteral("comprobantesReintentar"));
         QVERIFY(reintentar && reintentar->isVisible());
