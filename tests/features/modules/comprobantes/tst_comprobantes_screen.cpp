@@ -25,7 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <qcoro/qcorosignal.h>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
 
@@ -96,10 +97,13 @@ const QString kNada = QStringLiteral("—");
 struct HojaStub
 {
     bool guarda = true;
-    // Held open until `liberar` fires; then it fails to open when `falla`.
+    // Held open until `liberar()`; then it fails to open when `falla`.
     bool retener = false;
     bool falla = false;
-    QTimer liberar;
+    // A future, not a timer signal: awaiting QTimer::timeout binds its
+    // private-signal tag through a null pointer.
+    QPromise<void> abierta;
+    void liberar() { abierta.finish(); }
     int aperturas = 0;
     std::optional<ComprobanteSheetPeticion> ultima;
 };
@@ -131,8 +135,9 @@ struct ScreenFixture : Fixture
         ++h->aperturas;
         h->ultima = std::move(p);
         if (h->retener) {
-            h->liberar.setSingleShot(true);
-            co_await qCoro(&h->liberar, &QTimer::timeout);
+            h->abierta = QPromise<void>();
+            h->abierta.start();
+            co_await h->abierta.future();
         }
         if (h->falla)
             throw std::runtime_error("SocketException: the sheet could not be built");
@@ -763,7 +768,7 @@ private slots:
         QCOMPARE(p.gastosIniciales.first().idGasto, 1);
         QCOMPARE(p.gastosIniciales.first().idAplicacionPago, std::optional<qint64>(101));
 
-        f.hoja->liberar.start(0);
+        f.hoja->liberar();
         QTRY_VERIFY(!s->abriendoConsulta());
         if (falla) {
             QTRY_VERIFY(!lastToast().isEmpty());
