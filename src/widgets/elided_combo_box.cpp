@@ -6,7 +6,14 @@
 QRect ElidedComboBox::textRect() const
 {
     // Left of the arrow, inside the box's padding.
-    return rect().adjusted(14, 0, -36, 0);
+    return rect().adjusted(m_insetLeft, 0, -m_insetRight, 0);
+}
+
+void ElidedComboBox::setTextInsets(int left, int right)
+{
+    m_insetLeft = left;
+    m_insetRight = right;
+    update();
 }
 
 QString ElidedComboBox::displayedText() const

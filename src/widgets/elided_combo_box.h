@@ -12,10 +12,15 @@ public:
 
     // The current text as drawn at the box's width.
     QString displayedText() const;
+    // Room kept free of text at each end, for controls laid over the box.
+    void setTextInsets(int left, int right);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect textRect() const;
+
+    int m_insetLeft = 14;
+    int m_insetRight = 36;
 };
