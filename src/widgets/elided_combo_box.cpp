@@ -9,6 +9,12 @@ QRect ElidedComboBox::textRect() const
     return rect().adjusted(m_insetLeft, 0, -m_insetRight, 0);
 }
 
+void ElidedComboBox::setArrowHidden(bool hidden)
+{
+    m_arrowHidden = hidden;
+    update();
+}
+
 void ElidedComboBox::setTextInsets(int left, int right)
 {
     m_insetLeft = left;
@@ -28,6 +34,8 @@ void ElidedComboBox::paintEvent(QPaintEvent *)
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     opt.currentText.clear();
+    if (m_arrowHidden)
+        opt.subControls &= ~QStyle::SC_ComboBoxArrow;
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     const bool hint = currentIndex() < 0;
     QColor color = palette().color(hint ? QPalette::PlaceholderText : QPalette::Text);

@@ -65,7 +65,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const KorvanThemeData t = KorvanTheme::of(this);
-        const QColor acento = t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
+        const QColor acento = t.scheme.primary;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(acento, 2));
@@ -91,7 +91,6 @@ ComprobantesPagoMesRow::ComprobantesPagoMesRow(ElidedComboBox *pago, QPushButton
     m_pago->setParent(this);
     m_mes->setParent(this);
     m_pago->setPlaceholderText(QStringLiteral("Operación de pago…"));
-    m_pago->setTextInsets(kPrefijo + 4, 36);
 
     m_vista->setObjectName(QStringLiteral("comprobantesVistaCiclo"));
     m_vista->setAutoRaise(true);
@@ -189,7 +188,11 @@ void ComprobantesPagoMesRow::decorar()
     m_quitar->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
     m_quitar->setEnabled(!m_estado.cargando);
     // Narrow: only while widened (then always); wide: only with a filter.
-    m_quitar->setVisible(m_compacto ? m_expandido : m_estado.filtroActivo);
+    const bool quitar = m_compacto ? m_expandido : m_estado.filtroActivo;
+    m_quitar->setVisible(quitar);
+    // The narrow folded row keeps its end empty; elsewhere the clear button stands in for the arrow.
+    m_pago->setArrowHidden(quitar || (m_compacto && !m_expandido));
+    m_pago->setTextInsets(kPrefijo, quitar || !m_compacto || m_expandido ? 36 : 10);
     m_borde->setVisible(m_expandido || m_estado.filtroActivo);
     m_borde->update();
 }
