@@ -7,6 +7,7 @@
 #include "widgets/elided_combo_box.h"
 #include "widgets/toolbar_vista_modo_icon.h"
 
+#include <QAbstractItemView>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -194,6 +195,10 @@ void ComprobantesPagoMesRow::decorar()
     m_pago->setArrowHidden(quitar || (m_compacto && !m_expandido));
     m_pago->setTextInsets(kPrefijo, quitar || !m_compacto || m_expandido ? 36 : 10);
     m_borde->setVisible(m_expandido || m_estado.filtroActivo);
+    // The list: 38 % of the window's height within 220 and 400 px.
+    const int alto = std::clamp(int((window() ? window()->height() : 800) * 0.38), 220, 400);
+    const int fila = std::max(1, m_pago->view() ? m_pago->view()->sizeHintForRow(0) : 0);
+    m_pago->setMaxVisibleItems(std::max(1, alto / (fila > 1 ? fila : 36)));
     m_borde->update();
 }
 
