@@ -6,7 +6,20 @@
 QRect ElidedComboBox::textRect() const
 {
     // Left of the arrow, inside the box's padding.
-    return rect().adjusted(14, 0, -36, 0);
+    return rect().adjusted(m_insetLeft, 0, -m_insetRight, 0);
+}
+
+void ElidedComboBox::setArrowHidden(bool hidden)
+{
+    m_arrowHidden = hidden;
+    update();
+}
+
+void ElidedComboBox::setTextInsets(int left, int right)
+{
+    m_insetLeft = left;
+    m_insetRight = right;
+    update();
 }
 
 QString ElidedComboBox::displayedText() const
@@ -21,6 +34,8 @@ void ElidedComboBox::paintEvent(QPaintEvent *)
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     opt.currentText.clear();
+    if (m_arrowHidden)
+        opt.subControls &= ~QStyle::SC_ComboBoxArrow;
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     const bool hint = currentIndex() < 0;
     QColor color = palette().color(hint ? QPalette::PlaceholderText : QPalette::Text);

@@ -12,10 +12,18 @@ public:
 
     // The current text as drawn at the box's width.
     QString displayedText() const;
+    // Room kept free of text at each end, for controls laid over the box.
+    void setTextInsets(int left, int right);
+    // No drop-down arrow, for a box whose end holds another control.
+    void setArrowHidden(bool hidden);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect textRect() const;
+
+    int m_insetLeft = 14;
+    int m_insetRight = 36;
+    bool m_arrowHidden = false;
 };

@@ -2,6 +2,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
@@ -12,10 +13,12 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "widgets/financial_kpi_theme.h"
+#include "widgets/toolbar_vista_modo_icon.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QJsonDocument>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -83,6 +86,26 @@ Respuestas escenario(bool justificado = true)
         r.comprobantes = {
             R"({"id_comprobante":1,"id_aplicacion":101,"id_pago":10,"id_gasto":1,"estado":"confirmado","total":100,"tipo":"01","serie":"F001","numero":"1","fecha_emision":"2026-03-10","tercero_nombre_snapshot":"Grifos del Sur SAC"})",
         };
+    return r;
+}
+
+// One expense of 10 soles per entry, on the payment the entry names, all
+// still waiting for their voucher.
+Respuestas enPagos(const QList<qint64> &pagos)
+{
+    Respuestas r;
+    QMap<qint64, QList<QByteArray>> lineas;
+    qint64 gasto = 0;
+    for (qint64 pago : pagos) {
+        ++gasto;
+        r.pendientes << base(gasto, "10", "Peaje");
+        lineas[pago] << linea(gasto, pago * 100 + gasto, "10");
+    }
+    r.todos = r.pendientes;
+    for (auto it = lineas.cbegin(); it != lineas.cend(); ++it)
+        r.agrupados << grupoJson("{\"id_pago\":" + n(it.key()) + ",\"monto\":" + n(10 * it.value().size())
+                                     + R"(,"fecha_pago":"2026-02-28","estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
+                                 it.value());
     return r;
 }
 
@@ -902,6 +925,244 @@ private slots:
         QVERIFY(!s->model().kpiTipoGasto);
         QVERIFY(!s->kpiStrip()->overlay()->isActive());
         QCOMPARE(s->model().estadoKpi, 1);
+    }
+
+    void toolbarAncho_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<bool>("angosta");
+        QTest::newRow("719 narrow") << 719 << true;
+        QTest::newRow("720 wide") << 720 << false;
+    }
+
+    // Below 720 px the narrow toolbar: the payment and month row is taller,
+    // its halves further apart, and a tap on the filter widens it over the
+    // month button until its clear button folds it again.
+    void toolbarAncho()
+    {
+        QFETCH(int, ancho);
+        QFETCH(bool, angosta);
+        ScreenFixture f;
+        f.responder(enPagos({15, 9, 15}));
+        ComprobantesScreen *s = f.abrirPantalla(ancho);
+        ComprobantesPagoMesRow *fila = s->filaPagoMes();
+        QCOMPARE(s->searchToolbar()->isCompactLayout(), angosta);
+        QCOMPARE(fila->compacto(), angosta);
+        QCOMPARE(fila->height(), angosta ? 52 : 48);
+        QCOMPARE(s->pagoCombo()->toolTip(),
+                 angosta ? QStringLiteral("Filtrar por operación de tesorería (id_pago). El icono agrupa filas del mismo pago.")
+                         : QStringLiteral("Filtrar por operación de pago. El icono agrupa filas que comparten el mismo id_pago."));
+        // Each half of the row, the month button at its end.
+        QWidget *mes = s->periodoButton();
+        QCOMPARE(mes->parentWidget(), fila);
+        QCOMPARE(mes->geometry().right(), fila->width() - 1);
+        QCOMPARE(mes->width(), (fila->width() - fila->separacion()) / 2);
+        QCOMPARE(s->pagoCombo()->width(), mes->width());
+        QVERIFY(s->notaCorte()->isHidden());
+        // No filter: the wide row has no clear button and never widens.
+        QVERIFY(fila->botonQuitar()->isHidden());
+        QCOMPARE(fila->tapa()->isVisible(), angosta);
+        fila->expand();
+        QCOMPARE(fila->expandido(), angosta);
+        if (!angosta)
+            return;
+        QTRY_COMPARE(s->pagoCombo()->width(), fila->width());
+        QVERIFY(fila->botonQuitar()->isVisible());
+        QVERIFY(!fila->tapa()->isVisible());
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_pago_expandido"), {390}, 820);
+        s->pagoCombo()->hidePopup();
+        fila->botonQuitar()->click();
+        QTRY_VERIFY(!fila->expandido());
+        QTRY_COMPARE(s->pagoCombo()->width(), mes->width());
+        QVERIFY(fila->botonQuitar()->isHidden());
+        QCOMPARE(s->model().filtroPagoKey, std::nullopt);
+    }
+
+    // Two rows of payment 15 and one of payment 9: "Todos los pagos", then
+    // 15, then 9; choosing "Todos los pagos" stores no filter, and on the
+    // wide row the clear button comes with a filter and clears only it.
+    void filtroPagoEntradas()
+    {
+        ScreenFixture f;
+        f.responder(enPagos({9, 15, 15}));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        QComboBox *pago = s->pagoCombo();
+        QStringList valores, etiquetas;
+        for (int i = 0; i < pago->count(); ++i) {
+            valores << pago->itemData(i).toString();
+            etiquetas << pago->itemText(i);
+        }
+        QCOMPARE(valores, (QStringList{ComprobantesListadoModel::kMenuPagoTodos, QStringLiteral("pago:15"),
+                                       QStringLiteral("pago:9")}));
+        QCOMPARE(etiquetas, (QStringList{QStringLiteral("Todos los pagos"), QStringLiteral("Pago-15"), QStringLiteral("Pago-9")}));
+        QVERIFY(s->puedeAgruparPorPago());
+        QCOMPARE(s->filas()->rowCount(), 3);
+
+        emit pago->activated(pago->findData(QStringLiteral("pago:15")));
+        QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:15")));
+        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(pago->currentText(), QStringLiteral("Pago-15"));
+        QVERIFY(s->filaPagoMes()->botonQuitar()->isVisible());
+        QCOMPARE(s->filaPagoMes()->botonQuitar()->toolTip(), QStringLiteral("Quitar filtro de pago"));
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_pago_filtrado"), {700, 1280}, 820);
+        const QString busqueda = QStringLiteral("Peaje");
+        QTest::keyClicks(s->searchField(), busqueda);
+        QCOMPARE(s->model().busqueda, busqueda);
+        s->filaPagoMes()->botonQuitar()->click();
+        QTRY_COMPARE(s->model().filtroPagoKey, std::nullopt);
+        QCOMPARE(s->model().busqueda, busqueda);
+        QCOMPARE(pago->currentText(), QStringLiteral("Todos los pagos"));
+        QVERIFY(s->filaPagoMes()->botonQuitar()->isHidden());
+
+        emit pago->activated(pago->findData(QStringLiteral("pago:9")));
+        QCOMPARE(s->filas()->rowCount(), 1);
+        emit pago->activated(0);
+        QCOMPARE(s->model().filtroPagoKey, std::nullopt);
+        QCOMPARE(s->filas()->rowCount(), 3);
+        QCOMPARE(pago->currentText(), QStringLiteral("Todos los pagos"));
+    }
+
+    void cicloVista_data()
+    {
+        QTest::addColumn<QList<qint64>>("pagos");
+        QTest::addColumn<QList<int>>("modos");
+        QTest::addColumn<QList<int>>("iconos");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("each row its own payment")
+            << QList<qint64>{15, 9} << QList<int>{0, 4, 0} << QList<int>{0, 2, 0}
+            << QStringLiteral("Vista lista en columna. Pulsa para agrupar por expediente.");
+        QTest::newRow("two rows on one payment")
+            << QList<qint64>{15, 9, 15} << QList<int>{0, 1, 4, 0} << QList<int>{0, 1, 2, 0}
+            << QStringLiteral("Vista lista en columna. Pulsa para agrupar por operación de pago.");
+    }
+
+    // The view-mode button cycles the stored mode; entering a grouping
+    // folds every group.
+    void cicloVista()
+    {
+        QFETCH(QList<qint64>, pagos);
+        QFETCH(QList<int>, modos);
+        QFETCH(QList<int>, iconos);
+        QFETCH(QString, tip);
+        ScreenFixture f;
+        f.responder(enPagos(pagos));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        QToolButton *vista = s->filaPagoMes()->botonVista();
+        QCOMPARE(vista->toolTip(), tip);
+        for (qsizetype i = 0; i < modos.size(); ++i) {
+            QTRY_COMPARE(f.periodo.vistaModoComprobantesPara(), modos.at(i));
+            QTRY_COMPARE(s->filaPagoMes()->iconoVista()->mode(), iconos.at(i));
+            if (i + 1 == modos.size())
+                break;
+            s->model().pagosGrupoExpandidos = {QStringLiteral("pago:15")};
+            vista->click();
+            QTRY_COMPARE(f.periodo.vistaModoComprobantesPara(), modos.at(i + 1));
+            QCOMPARE(s->model().pagosGrupoExpandidos.isEmpty(), modos.at(i + 1) != 0);
+        }
+        QCOMPARE(vista->toolTip(), tip);
+    }
+
+    void cicloVistaDesde_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("agrupa");
+        QTest::addColumn<int>("siguiente");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("fiscal per voucher") << 2 << true << 0
+                                            << QStringLiteral("Vista lista en columna. Pulsa para agrupar por operación de pago.");
+        QTest::newRow("fiscal per payment") << 3 << false << 0
+                                            << QStringLiteral("Vista lista en columna. Pulsa para agrupar por expediente.");
+        QTest::newRow("by payment") << 1 << false << 4
+                                    << QStringLiteral("Vista agrupada por operación de pago. Pulsa para agrupar por expediente.");
+        QTest::newRow("by dossier") << 4 << true << 0
+                                    << QStringLiteral("Vista agrupada por expediente. Pulsa para lista en una columna.");
+    }
+
+    // From every other mode, where the button goes and what its tip says.
+    void cicloVistaDesde()
+    {
+        QFETCH(int, modo);
+        QFETCH(bool, agrupa);
+        QFETCH(int, siguiente);
+        QFETCH(QString, tip);
+        QCOMPARE(comprobantes_vista_ciclo::siguiente(modo, agrupa), siguiente);
+        QCOMPARE(comprobantes_vista_ciclo::tooltip(modo, false, agrupa), tip);
+        QCOMPARE(comprobantes_vista_ciclo::tooltip(modo, true, agrupa), QStringLiteral("Cargando…"));
+    }
+
+    void mesMientrasCarga_data()
+    {
+        QTest::addColumn<int>("fallo");
+        QTest::newRow("both answer") << 0;
+        QTest::newRow("vouchers fail") << 1;
+        QTest::newRow("expenses fail") << 2;
+    }
+
+    // While either load runs the month and view buttons are disabled; they
+    // come back when both ended, a failed one too, and go again on a reload.
+    void mesMientrasCarga()
+    {
+        QFETCH(int, fallo);
+        ScreenFixture f;
+        f.responder(enPagos({15, 15}));
+        if (fallo == 1)
+            f.service.on("GET", kComprobantesLista, FakeResponse::json(500, R"({"detail":"caído"})"));
+        if (fallo == 2)
+            f.service.on("GET", kPagosGastos, FakeResponse::json(500, R"({"detail":"caído"})"));
+        ComprobantesScreen *s = f.crear(1280);
+        QVERIFY(!s->periodoButton()->isEnabled());
+        QVERIFY(!s->filaPagoMes()->botonVista()->isEnabled());
+        QCOMPARE(s->filaPagoMes()->botonVista()->toolTip(), QStringLiteral("Cargando…"));
+        s->show();
+        f.esperarCargas();
+        QVERIFY(s->periodoButton()->isEnabled());
+        QVERIFY(s->filaPagoMes()->botonVista()->isEnabled());
+        QVERIFY(s->filaPagoMes()->botonVista()->toolTip() != QStringLiteral("Cargando…"));
+
+        // A reload whose expenses take a while.
+        f.responder(enPagos({15, 15}));
+        f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(enPagos({15, 15}).pendientes)).after(1500));
+        QAction *recargar = nullptr;
+        for (QAction *a : s->actions())
+            if (a->shortcut() == QKeySequence(QKeySequence::Refresh))
+                recargar = a;
+        QVERIFY(recargar);
+        recargar->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(s->model().cargandoGastos(), 5000);
+        QVERIFY(!s->periodoButton()->isEnabled());
+        f.esperarCargas();
+        QVERIFY(s->periodoButton()->isEnabled());
+    }
+
+    void notaCorte_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::newRow("narrow toolbar, cards") << 390;
+        QTest::newRow("wide toolbar, cards") << 720;
+        QTest::newRow("wide toolbar, table") << 1280;
+    }
+
+    // A list the service cut is told in the toolbar, whatever the layout.
+    void notaCorte()
+    {
+        QFETCH(int, ancho);
+        ScreenFixture f;
+        Respuestas r;
+        r.comprobantes = {repetir(ComprobantesListadoModel::kLimiteComprobantes, [](int i) {
+            return "{\"id_comprobante\":" + n(i) + ",\"estado\":\"confirmado\",\"total\":1,\"fecha_emision\":\"2026-03-01\"}";
+        })};
+        f.responder(r);
+        ComprobantesScreen *s = f.crear(ancho);
+        comprobantes_kpi::elegirEstado(s->model(), 0);
+        s->show();
+        f.esperarCargas();
+        QLabel *nota = s->notaCorte();
+        QVERIFY(nota->isVisible());
+        QVERIFY2(nota->text().contains(QStringLiteral("primeros %1 comprobantes").arg(ComprobantesListadoModel::kLimiteComprobantes)),
+                 qPrintable(nota->text()));
+        QVERIFY(s->barraFiltros()->isAncestorOf(nota));
+        QVERIFY(s->barraFiltros()->rect().contains(nota->geometry()));
+        QVERIFY(nota->geometry().top() > s->searchToolbar()->geometry().top());
     }
 
     void snapshots()

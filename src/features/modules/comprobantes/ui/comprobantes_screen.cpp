@@ -9,6 +9,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
@@ -479,31 +480,40 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     followKorvanTheme(m_barraFiltros, [this, barra] {
         barra->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(m_barraFiltros));
     });
-    m_pago = new ElidedComboBox(m_barraFiltros);
+    auto *pago = new ElidedComboBox(m_barraFiltros);
+    m_pago = pago;
     m_pago->setObjectName(QStringLiteral("comprobantesPagoCombo"));
     m_pago->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pago->setMinimumContentsLength(8);
     connect(m_pago, &QComboBox::activated, this, [this](int index) { elegirFiltroPago(m_pago->itemData(index).toString()); });
-    PeriodoFiltroButton *periodo = createPeriodoButton(
+    m_periodo = createPeriodoButton(
         QStringLiteral("comprobantesPeriodoButton"),
         {QStringLiteral("calendar_month_rounded"), PeriodoFiltroButton::IconTone::onSurfaceVariant, 720}, m_barraFiltros);
-    auto *acciones = new QWidget(m_barraFiltros);
-    m_acciones = acciones;
-    acciones->setObjectName(QStringLiteral("comprobantesAcciones"));
-    auto *accionesRow = new QHBoxLayout(acciones);
-    accionesRow->setContentsMargins(0, 0, 0, 0);
-    accionesRow->setSpacing(8);
-    accionesRow->addWidget(m_pago, 1);
-    accionesRow->addWidget(periodo, 1);
+    m_pagoMes = new ComprobantesPagoMesRow(pago, m_periodo,
+                                           {.ciclarVista = [this] { ciclarVistaModo(); },
+                                            .quitarFiltro = [this] { quitarFiltroPago(); }},
+                                           m_barraFiltros);
+    m_acciones = m_pagoMes;
     ExpandableSearchToolbarSettings settings;
     settings.hintText = QStringLiteral("Buscar comprobantes…");
     settings.expandedHintText = QStringLiteral("Buscar comprobante, tercero o documento...");
-    settings.actions = {acciones};
+    settings.actions = {m_pagoMes};
     settings.compactBreakpoint = 720;
     settings.barHeight = 48;
     settings.actionsGap = 8;
     m_toolbar = createSearchToolbar(std::move(settings), m_barraFiltros);
     barra->addWidget(m_toolbar);
+    // A list the service cut is said so beside the search, in every layout.
+    m_notaCorte = new QLabel(m_barraFiltros);
+    m_notaCorte->setObjectName(QStringLiteral("comprobantesNotaCorte"));
+    m_notaCorte->setTextFormat(Qt::PlainText);
+    m_notaCorte->setWordWrap(true);
+    m_notaCorte->hide();
+    followKorvanTheme(m_notaCorte, [this] {
+        const KorvanThemeData t = KorvanTheme::of(m_notaCorte);
+        t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(m_notaCorte);
+    });
+    barra->addWidget(m_notaCorte);
     m_kpi = new FacetKpiStrip(QStringLiteral("comprobantesKpi"), [this] { limpiarFiltrosKpi(); }, m_barraFiltros);
     barra->addWidget(m_kpi);
     m_vistaModo = new ComprobantesVistaModoBar([this](int modo) { elegirVistaModo(modo); }, m_barraFiltros);
@@ -636,6 +646,7 @@ void ComprobantesScreen::periodoCambiado()
     const std::optional<QString> antes = m_model->periodoFiltroKey;
     leerPeriodo();
     refreshPeriodoButton();
+    m_pagoMes->acomodar();
     if (m_model->periodoFiltroKey != antes)
         run(m_model->cargarGastos());
     // One revalidation per frame, however many notifications it had.
@@ -676,6 +687,7 @@ void ComprobantesScreen::rebuild()
     m_tarjetas->viewport()->update();
     mostrarKpi();
     mostrarPago();
+    mostrarToolbar(filas);
     const bool barraVista = m_model->estadoKpi == 3 && !base.isEmpty();
     if (barraVista)
         m_vistaModo->mostrar(m_model->vistaModo(), !m_model->listadoDocumentosFiscalesRendidosFiltrado().isEmpty());
@@ -801,6 +813,37 @@ void ComprobantesScreen::elegirFiltroPago(const QString &valor)
     rebuild();
 }
 
+void ComprobantesScreen::mostrarToolbar(const QList<ComprobantesListadoItem> &filas)
+{
+    m_puedeAgruparPorPago = m_model->puedeMostrarControlAgruparPorPago(filas);
+    const bool cargando = listLoading();
+    m_periodo->setCargando(cargando);
+    m_pagoMes->mostrar({.cargando = cargando,
+                        .vistaModo = m_model->vistaModo(),
+                        .puedeAgruparPorPago = m_puedeAgruparPorPago,
+                        .filtroActivo = m_model->filtroPagoKey.has_value()});
+    const QString corte = m_model->notaListasCortadas();
+    m_notaCorte->setText(corte.isEmpty() ? QString() : QStringLiteral("Mostrando ") + corte);
+    m_notaCorte->setVisible(!corte.isEmpty());
+}
+
+void ComprobantesScreen::ciclarVistaModo()
+{
+    if (!m_store || listLoading())
+        return;
+    const int nuevo = comprobantes_vista_ciclo::siguiente(m_model->vistaModo(), m_puedeAgruparPorPago);
+    // A grouping chosen here starts with every group folded.
+    if (nuevo == 1 || nuevo == 4)
+        m_model->pagosGrupoExpandidos.clear();
+    m_store->setVistaModoComprobantesPara(nuevo);
+}
+
+void ComprobantesScreen::quitarFiltroPago()
+{
+    m_model->filtroPagoKey.reset();
+    rebuild();
+}
+
 void ComprobantesScreen::elegirVistaModo(int modo)
 {
     if (!m_store)
@@ -842,24 +885,21 @@ void ComprobantesScreen::colocarBarra()
 
 void ComprobantesScreen::ajustarFiltros()
 {
-    // The search takes one share, the payment filter and the months two
-    // each; on wide windows each control is as wide as the bars' period buttons.
+    // Narrow: the payment and month row takes four shares of the search
+    // row; wide: two period buttons' widths beside the search field.
     const bool compact = !KorvanTheme::windowWidthAtLeast(this, 720);
-    const int gap = compact ? 10 : 8;
+    m_pagoMes->setCompacto(compact);
+    const int gap = m_pagoMes->separacion();
     int cada = KorvanTheme::periodFilterBarButtonWidth(this);
     if (compact) {
         const QMargins m = KorvanTheme::moduleToolbarBlockPadding(this);
         const int fila = std::max(0, width() - m.left() - m.right() - 48);
         cada = std::max(48, (fila * 4 / 5 - gap) / 2);
     }
-    qobject_cast<QHBoxLayout *>(m_acciones->layout())->setSpacing(gap);
-    // Upper bounds only: the screen must still narrow to the next width.
-    for (QWidget *w : {static_cast<QWidget *>(m_pago), static_cast<QWidget *>(periodoButton())}) {
-        w->setMinimumWidth(48);
-        w->setMaximumWidth(cada);
-    }
-    m_acciones->setMinimumWidth(0);
-    m_acciones->setMaximumWidth(2 * cada + gap);
+    // An upper bound only: the screen must still narrow to the next width.
+    m_pagoMes->setMinimumWidth(0);
+    m_pagoMes->setMaximumWidth(2 * cada + gap);
+    m_pagoMes->acomodar();
 }
 
 void ComprobantesScreen::widthChanged()

@@ -14,6 +14,7 @@ class ComprobantesApi;
 class ComprobantesAvisoBanner;
 class ComprobantesBarraSeleccion;
 class ComprobantesGastosFuente;
+class ComprobantesPagoMesRow;
 class ComprobantesVistaModoBar;
 class ExpandableSearchToolbar;
 class FacetKpiStrip;
@@ -105,6 +106,10 @@ public:
     // A segment of the Rendido view choice.
     void elegirVistaModo(int modo);
     void elegirFiltroPago(const QString &valor);
+    // The toolbar's view-mode button: one column, by payment, by dossier.
+    void ciclarVistaModo();
+    // Clears only the payment filter.
+    void quitarFiltroPago();
     // The voucher sheet for a row, or for the selection when none.
     QCoro::Task<void> abrirComprobante(std::optional<ComprobantesListadoItem> fila);
     // After a saved voucher: the selection emptied, vouchers then expenses reloaded.
@@ -123,6 +128,11 @@ public:
     QWidget *barraFiltros() const { return m_barraFiltros; }
     ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
     QComboBox *pagoCombo() const { return m_pago; }
+    ComprobantesPagoMesRow *filaPagoMes() const { return m_pagoMes; }
+    // "Mostrando primeros N …" when a list came back cut.
+    QLabel *notaCorte() const { return m_notaCorte; }
+    // Whether the listing as shown offers grouping by payment.
+    bool puedeAgruparPorPago() const { return m_puedeAgruparPorPago; }
     FacetKpiStrip *kpiStrip() const { return m_kpi; }
     ComprobantesVistaModoBar *vistaModoBar() const { return m_vistaModo; }
     ComprobantesFilasModel *filas() const { return m_filas; }
@@ -158,6 +168,7 @@ private:
     void leerPeriodo();
     void mostrarKpi();
     void mostrarPago();
+    void mostrarToolbar(const QList<ComprobantesListadoItem> &filas);
     void mostrarBarra();
     void colocarBarra();
     bool vistaFiscalActiva() const;
@@ -182,6 +193,10 @@ private:
     ExpandableSearchToolbar *m_toolbar = nullptr;
     QWidget *m_acciones = nullptr;
     QComboBox *m_pago = nullptr;
+    PeriodoFiltroButton *m_periodo = nullptr;
+    ComprobantesPagoMesRow *m_pagoMes = nullptr;
+    QLabel *m_notaCorte = nullptr;
+    bool m_puedeAgruparPorPago = false;
     FacetKpiStrip *m_kpi = nullptr;
     ComprobantesVistaModoBar *m_vistaModo = nullptr;
     ComprobantesFilasModel *m_filas = nullptr;

@@ -6,6 +6,8 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -34,8 +36,15 @@ void PeriodoFiltroButton::refresh()
     const bool compact = !KorvanTheme::windowWidthAtLeast(this, m_look.compactBelowWidth);
     const KorvanThemeData t = KorvanTheme::of(this);
     const QColor iconColor = m_look.tone == IconTone::primary ? t.scheme.primary : t.scheme.onSurfaceVariant;
-    setIcon(MaterialIcons::icon(m_look.icon, iconColor));
-    setIconSize(QSize(20, 20));
+    if (m_cargando || m_anillo) {
+        if (!m_anillo)
+            m_anillo = new CircularProgressIndicator(20, 2, this);
+        showBusyRingOverIcon(this, m_anillo, m_cargando, MaterialIcons::icon(m_look.icon, iconColor), 20, iconColor);
+        setEnabled(!m_cargando);
+    } else {
+        setIcon(MaterialIcons::icon(m_look.icon, iconColor));
+        setIconSize(QSize(20, 20));
+    }
     const int height = compact ? 52 : 48;
     const int relleno = compact ? 8 : 16;
     setStyleSheet(QStringLiteral("QPushButton#%1 { text-align: left; border-radius: 12px; padding: 0 %2px;"
@@ -51,6 +60,17 @@ void PeriodoFiltroButton::refresh()
     else
         setAnchoFijo(KorvanTheme::periodFilterBarButtonWidth(this));
     setMeses(selected);
+    // The label is left-aligned: the ring stands where the icon starts.
+    if (m_anillo && m_cargando)
+        m_anillo->move(relleno + 1, (height - 20) / 2);
+}
+
+void PeriodoFiltroButton::setCargando(bool cargando)
+{
+    if (cargando == m_cargando)
+        return;
+    m_cargando = cargando;
+    refresh();
 }
 
 MonthListChrome::MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope)

@@ -15,6 +15,8 @@
 #include <functional>
 #include <utility>
 
+class CircularProgressIndicator;
+
 
 // A module's month button: its scope's months as the label (fitted to the
 // button as PeriodoBoton fits it, the whole text in "fullLabel" and the tip),
@@ -41,12 +43,17 @@ public:
     void setRow(QWidget *row) { m_row = row; }
     // Label, colours and width for the store's months and the window's width.
     void refresh();
+    // While the screen loads: disabled, a progress ring where the icon was.
+    void setCargando(bool cargando);
+    bool cargando() const { return m_cargando; }
 
 private:
     QPointer<FinanzasPeriodoStore> m_store;
     QString m_scope;
     Look m_look;
     QPointer<QWidget> m_row;
+    bool m_cargando = false;
+    CircularProgressIndicator *m_anillo = nullptr;
 };
 
 // The month chrome of a screen: one scope of the months store, the period
