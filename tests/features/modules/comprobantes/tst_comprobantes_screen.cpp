@@ -728,6 +728,9 @@ private slots:
         QTRY_COMPARE(f.hoja->aperturas, 1);
         QCOMPARE(f.hoja->ultima->fila.has_value(), !desdeBarra);
         QCOMPARE(f.hoja->ultima->seleccionGastos.size(), 1);
+        // The sheet is handed the expenses it justifies: the row's, or the selection's.
+        QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 2);
         if (!guarda) {
             QTest::qWait(50);
             QCOMPARE(f.service.requests().size(), 0);

@@ -951,8 +951,21 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobante(std::optional<Comprobante
     if (!m_opener)
         co_return;
     const AliveGuard alive(this);
+    // The expenses the sheet justifies: the tapped row's, else the selection's.
+    QList<GastoPendiente> gastos;
+    if (fila && fila->gasto())
+        gastos = {*fila->gasto()};
+    else if (fila && fila->comprobante())
+        gastos = m_model->gastosInicialesDesdeComprobante(*fila->comprobante());
+    else
+        gastos = m_model->gastosSeleccionados();
+    if (gastos.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("No se pudieron cargar los gastos vinculados a este comprobante."));
+        co_return;
+    }
     ComprobanteSheetPeticion peticion{std::move(fila), m_model->seleccionGastos, m_model->seleccionComprobantes,
                                       m_model->estadoKpi};
+    peticion.gastosIniciales = std::move(gastos);
     setCoveredBySheet(true);
     QCoro::Task<bool> hoja = m_opener(this, std::move(peticion));
     const bool guardado = co_await std::move(hoja);
