@@ -160,7 +160,9 @@ void TstShell::vouchersScreenSavesNothingYet()
     auto *comprobantes = qobject_cast<ComprobantesScreen *>(screen.get());
     QVERIFY(comprobantes);
     comprobantes->model().seleccionGastos = {QStringLiteral("g:1")};
-    runTask(comprobantes->abrirComprobante(std::nullopt));
+    GastoPendiente gasto;
+    gasto.idGasto = 1;
+    runTask(comprobantes->abrirComprobante(ComprobantesListadoItem::deGasto(gasto)));
     QTRY_COMPARE(lastToast(), QStringLiteral("El registro de comprobantes aún no está disponible."));
     QCOMPARE(comprobantes->model().seleccionGastos.size(), 1);
 }
