@@ -647,7 +647,14 @@ private slots:
                           centroCelda(s->tabla(), fila, ComprobantesFilasModel::seleccion));
         QCOMPARE(s->model().seleccionGastos.size(), 1);
         QVERIFY(s->barraSeleccion()->isVisible());
-        QCOMPARE(s->barraSeleccion()->conteo()->text(), QStringLiteral("1"));
+        // The band shows what is left to justify of the selection and names one voucher to register.
+        QCOMPARE(s->barraSeleccion()->conteo()->text(), QStringLiteral("S/ 50.00"));
+        QCOMPARE(s->barraSeleccion()->subtitulo()->text(), QStringLiteral("Por rendir"));
+        QCOMPARE(s->barraSeleccion()->accion()->text(), QStringLiteral("Registrar comprobante"));
+        s->resize(419, s->height());
+        QTRY_COMPARE(s->barraSeleccion()->accion()->text(), QStringLiteral("R. comprobante"));
+        s->resize(1280, s->height());
+        QTRY_COMPARE(s->barraSeleccion()->accion()->text(), QStringLiteral("Registrar comprobante"));
         // Over the bottom edge, inside the screen.
         QVERIFY(s->rect().contains(s->barraSeleccion()->geometry()));
         QVERIFY(s->barraSeleccion()->geometry().bottom() >= s->height() - 24);

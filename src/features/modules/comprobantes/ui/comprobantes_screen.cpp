@@ -8,6 +8,7 @@
 #include "features/finance/ejecutora_scope.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
+#include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
 #include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
@@ -866,8 +867,20 @@ bool ComprobantesScreen::barraSeleccionVisible() const
 void ComprobantesScreen::mostrarBarra()
 {
     const bool visible = barraSeleccionVisible();
-    m_barra->setConteo(int(m_model->seleccionGastos.size()
-                           + (m_model->estadoKpi == 3 ? m_model->seleccionComprobantes.size() : 0)));
+    if (visible) {
+        // Confirming drafts in Rendido, else registering a voucher for the selection.
+        bool confirmar = false;
+        if (m_model->estadoKpi == 3)
+            for (qint64 id : std::as_const(m_model->seleccionComprobantes))
+                if (const std::optional<QJsonObject> c = m_model->comprobantePorId(id))
+                    confirmar = confirmar
+                                || c->value(QStringLiteral("estado")).toString().trimmed().toLower()
+                                       == QLatin1String("borrador");
+        const QList<GastoPendiente> gastos = m_model->gastosSeleccionados();
+        const auto [monto, operaciones] = ComprobantesBandaSeleccion(*m_model).resumen(gastos);
+        m_barra->setResumen(monto, comprobantes_banda::subtituloMonto(gastos.isEmpty(), confirmar).value_or(QString()),
+                            comprobantes_banda::boton(confirmar, operaciones).paraAncho(width()));
+    }
     m_barra->setVisible(visible);
     if (visible) {
         colocarBarra();
@@ -906,8 +919,9 @@ void ComprobantesScreen::widthChanged()
 {
     ajustarFiltros();
     colocarBarraFiltros();
+    // The band's labels narrow with the screen.
     if (m_barra->isVisible())
-        colocarBarra();
+        mostrarBarra();
 }
 
 void ComprobantesScreen::toggleSeleccion(const ComprobantesListadoItem &item, bool marcar)

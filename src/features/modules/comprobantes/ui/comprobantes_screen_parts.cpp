@@ -173,7 +173,7 @@ ComprobantesBarraSeleccion::ComprobantesBarraSeleccion(std::function<void()> onL
                                                        QWidget *parent)
     : QWidget(parent)
     , m_conteo(new QLabel(this))
-    , m_caption(new QLabel(QStringLiteral("Pagos"), this))
+    , m_caption(new QLabel(this))
     , m_limpiar(new QToolButton(this))
     , m_accion(new QPushButton(QStringLiteral("Registrar comprobante"), this))
 {
@@ -207,9 +207,12 @@ ComprobantesBarraSeleccion::ComprobantesBarraSeleccion(std::function<void()> onL
     followKorvanTheme(this, [this] { restyle(); });
 }
 
-void ComprobantesBarraSeleccion::setConteo(int n)
+void ComprobantesBarraSeleccion::setResumen(const QString &monto, const QString &subtitulo, const QString &boton)
 {
-    m_conteo->setText(QString::number(n));
+    m_conteo->setText(monto);
+    m_caption->setText(subtitulo);
+    m_caption->setVisible(!subtitulo.isEmpty());
+    m_accion->setText(boton);
 }
 
 void ComprobantesBarraSeleccion::restyle()

@@ -73,8 +73,11 @@ public:
     ComprobantesBarraSeleccion(std::function<void()> onLimpiar, std::function<void()> onAccion,
                                QWidget *parent = nullptr);
 
-    void setConteo(int n);
+    // The amount still to justify (one figure per currency), the line under
+    // it ("Por rendir", "Borrador" or nothing) and the button's label.
+    void setResumen(const QString &monto, const QString &subtitulo, const QString &boton);
     QLabel *conteo() const { return m_conteo; }
+    QLabel *subtitulo() const { return m_caption; }
     QPushButton *accion() const { return m_accion; }
     QToolButton *limpiar() const { return m_limpiar; }
 
