@@ -296,7 +296,7 @@ void TstOperacionesController::communicationSendEnds_data()
 {
     QTest::addColumn<QString>("send");  // ok, lost, refused
     QTest::addColumn<QString>("state"); // the state read after it; "!" fails
-    QTest::addColumn<int>("end");       // -1: the refusal passes on
+    QTest::addColumn<int>("end");
     QTest::addColumn<QString>("notice");
     using Fin = OperacionesController::EnvioComunicacion::Fin;
     const QString incierto = OperacionesController::textoEnvioIncierto();
@@ -307,7 +307,8 @@ void TstOperacionesController::communicationSendEnds_data()
     QTest::newRow("lost answer, state fails") << "lost" << "!" << int(Fin::sinConfirmar) << incierto;
     QTest::newRow("answered, state fails") << "ok" << "!" << int(Fin::sinConfirmar)
                                            << "No se pudo leer el estado de la comunicación.";
-    QTest::newRow("refused") << "refused" << "aceptado" << -1 << "";
+    // Refused: nothing was sent, so no state is asked and sending stays open.
+    QTest::newRow("refused") << "refused" << "aceptado" << int(Fin::rehusada) << "Ya fue enviada.";
 }
 
 void TstOperacionesController::communicationSendEnds()
@@ -330,17 +331,13 @@ void TstOperacionesController::communicationSendEnds()
             throw AppException(QStringLiteral("No se pudo leer el estado de la comunicación."));
         co_return state;
     };
-    if (end < 0) {
-        QVERIFY_THROWS_EXCEPTION(FacturacionApiException,
-                                 runTask(OperacionesController::enviarComunicacion(envio, estado)));
-        QCOMPARE(stateReads, 0);
-        return;
-    }
     const OperacionesController::EnvioComunicacion e = runTask(OperacionesController::enviarComunicacion(envio, estado));
+    const bool rehusada = end == int(OperacionesController::EnvioComunicacion::Fin::rehusada);
     QCOMPARE(int(e.fin()), end);
     QCOMPARE(e.sinConfirmar(), end == int(OperacionesController::EnvioComunicacion::Fin::sinConfirmar));
+    QCOMPARE(e.esError(), rehusada || e.sinConfirmar() || end == int(OperacionesController::EnvioComunicacion::Fin::rechazada));
     QCOMPARE(e.aviso, notice);
-    QCOMPARE(stateReads, 1);
+    QCOMPARE(stateReads, rehusada ? 0 : 1);
 }
 
 KORVAN_TEST_MAIN(TstOperacionesController)

@@ -1,6 +1,8 @@
 #include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_envio.h"
 
+#include "core/api/mensaje_error_amigable.h"
 #include "core/async/alive_guard.h"
+#include "core/errors/app_exception.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/forms/previsualizar_factura_form.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
@@ -15,6 +17,29 @@ EmisionComprobante sinEmitir(const IssueResult<ComprobanteEmitido> &r)
     out.mensaje = r.message;
     out.comprobarDeNuevo = r.checkAgain;
     return out;
+}
+
+// The issue routine, or the look-up after a lost answer, as a result: what
+// throws there (the day's snapshot failing, so nothing was sent; a look-up
+// that could not run) ends as `siFalla` with the user's words, so a sheet
+// only shows how an issue ended and never words a failure itself.
+QCoro::Task<IssueResult<ComprobanteEmitido>> sinExcepcion(QCoro::Task<IssueResult<ComprobanteEmitido>> trabajo,
+                                                          IssueEnd siFalla, ComprobacionEmision comprobar = {})
+{
+    std::exception_ptr fallo;
+    try {
+        co_return co_await std::move(trabajo);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    IssueResult<ComprobanteEmitido> r;
+    r.end = siFalla;
+    r.message = mensajeErrorAmigable(fallo);
+    if (siFalla == IssueEnd::unknown)
+        r.checkAgain = std::move(comprobar);
+    co_return r;
 }
 
 // SUNAT's final state of the voucher `id`; empty when the wait gave none.
@@ -105,8 +130,8 @@ QCoro::Task<EmisionComprobante> emitir(const QObject *dueno, FacturacionReposito
     std::function<QCoro::Task<QJsonObject>()> crear = [&facturacion, body, tipo] {
         return facturacion.crearComprobante(body, tipo);
     };
-    QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo =
-        comprobante_emision::emitirUnaVez(dueno, emitidos, std::move(enviado), crear, progreso);
+    QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo = sinExcepcion(
+        comprobante_emision::emitirUnaVez(dueno, emitidos, std::move(enviado), crear, progreso), IssueEnd::notIssued);
     IssueResult<ComprobanteEmitido> r = co_await std::move(emitiendo);
     QCoro::Task<EmisionComprobante> concluyendo = concluir(dueno, controller, tipo, std::move(r), progreso);
     co_return co_await std::move(concluyendo);
@@ -116,7 +141,7 @@ QCoro::Task<EmisionComprobante> comprobarDeNuevo(const QObject *dueno, EmitidosC
                                                  FactDocumentType tipo, ComprobacionEmision comprobar,
                                                  std::function<void(const QString &)> progreso)
 {
-    QCoro::Task<IssueResult<ComprobanteEmitido>> mirando = comprobar(dueno);
+    QCoro::Task<IssueResult<ComprobanteEmitido>> mirando = sinExcepcion(comprobar(dueno), IssueEnd::unknown, comprobar);
     IssueResult<ComprobanteEmitido> r = co_await std::move(mirando);
     QCoro::Task<EmisionComprobante> concluyendo = concluir(dueno, controller, tipo, std::move(r), progreso);
     co_return co_await std::move(concluyendo);
@@ -179,8 +204,8 @@ QCoro::Task<EmisionComprobante> emitir(const QObject *dueno, FacturacionReposito
     std::function<QCoro::Task<QJsonObject>()> crear = [&facturacion, idServicio, parametros] {
         return facturacion.emitirFacturaServicio(idServicio, parametros);
     };
-    QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo =
-        comprobante_emision::emitirUnaVez(dueno, emitidos, std::move(enviado), crear, progreso);
+    QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo = sinExcepcion(
+        comprobante_emision::emitirUnaVez(dueno, emitidos, std::move(enviado), crear, progreso), IssueEnd::notIssued);
     IssueResult<ComprobanteEmitido> r = co_await std::move(emitiendo);
     QCoro::Task<EmisionComprobante> concluyendo = concluir(dueno, controller, std::move(codigo), std::move(r), progreso);
     co_return co_await std::move(concluyendo);
@@ -190,7 +215,7 @@ QCoro::Task<EmisionComprobante> comprobarDeNuevo(const QObject *dueno, EmitidosC
                                                  QString codigo, ComprobacionEmision comprobar,
                                                  std::function<void(const QString &)> progreso)
 {
-    QCoro::Task<IssueResult<ComprobanteEmitido>> mirando = comprobar(dueno);
+    QCoro::Task<IssueResult<ComprobanteEmitido>> mirando = sinExcepcion(comprobar(dueno), IssueEnd::unknown, comprobar);
     IssueResult<ComprobanteEmitido> r = co_await std::move(mirando);
     QCoro::Task<EmisionComprobante> concluyendo = concluir(dueno, controller, std::move(codigo), std::move(r), progreso);
     co_return co_await std::move(concluyendo);

@@ -202,17 +202,20 @@ public:
     enum class Comunicacion { ra, rc };
     struct EnvioComunicacion
     {
-        // Where the send ended: SUNAT's answer in the state read after it, or
-        // no state (sending stays closed until the state is asked again).
-        enum class Fin { aceptada, rechazada, pendiente, sinConfirmar };
+        // Where the send ended: refused by the service (nothing sent, sending
+        // stays open), SUNAT's answer in the state read after it, or no state
+        // (sending stays closed until the state is asked again).
+        enum class Fin { aceptada, rechazada, pendiente, sinConfirmar, rehusada };
 
         // The send's answer came (false: it was lost, the service may have it).
         bool respondio = true;
+        // The service answered the send with a refusal.
+        bool rehusada = false;
         // The state read after the send.
         std::optional<QString> estado;
-        bool sinConfirmar() const { return !estado.has_value(); }
+        bool sinConfirmar() const { return !rehusada && !estado.has_value(); }
         Fin fin() const;
-        // No state: what the user reads.
+        // Refused, or no state: what the user reads.
         QString aviso;
         // Which communication was sent: the words of its acceptance and rejection.
         Comunicacion tipo = Comunicacion::ra;
@@ -220,7 +223,7 @@ public:
         // (else the kind's rejection), its acceptance, the pending note, or
         // `aviso`; told as an error when rejected or without a state.
         QString textoFinal(const std::optional<QString> &descripcionSunat) const;
-        bool esError() const { return fin() == Fin::sinConfirmar || fin() == Fin::rechazada; }
+        bool esError() const { return fin() != Fin::aceptada && fin() != Fin::pendiente; }
     };
     // Where each communication's send stands: after a send whose outcome is
     // unknown (its answer never came, or the state read after it failed) only
@@ -240,8 +243,9 @@ public:
                                                       std::function<QCoro::Task<QString>()> estado);
     // What a sheet says while a send's outcome is unknown.
     static QString textoEnvioIncierto();
-    // Sends once through `envio` and then asks `estado`; a refusal passes on
-    // as it came, a lost answer or a failed state read ends without a state.
+    // Sends once through `envio` and then asks `estado`; a refusal ends
+    // refused in the client's words (no state asked), a lost answer or a
+    // failed state read ends without a state.
     static QCoro::Task<EnvioComunicacion> enviarComunicacion(std::function<QCoro::Task<void>()> envio,
                                                              std::function<QCoro::Task<QString>()> estado);
 

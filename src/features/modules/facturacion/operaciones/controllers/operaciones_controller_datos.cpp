@@ -1193,8 +1193,11 @@ OperacionesController::enviarComunicacion(std::function<QCoro::Task<void>()> env
     } catch (...) {
         fallo = std::current_exception();
     }
-    if (fallo && writeOutcome(fallo) != WriteOutcome::unknown)
-        std::rethrow_exception(fallo);
+    if (fallo && writeOutcome(fallo) != WriteOutcome::unknown) {
+        out.rehusada = true;
+        out.aviso = textoUsuario(fallo);
+        co_return out;
+    }
     out.respondio = !fallo;
     // Sent, or maybe sent: only the state read after it may offer sending again.
     try {
@@ -1239,6 +1242,8 @@ OperacionesController::enviarComunicacion(Comunicacion tipo, qint64 id, std::fun
 
 OperacionesController::EnvioComunicacion::Fin OperacionesController::EnvioComunicacion::fin() const
 {
+    if (rehusada)
+        return Fin::rehusada;
     if (!estado)
         return Fin::sinConfirmar;
     if (operacionSunatAceptada(*estado))
@@ -1253,6 +1258,7 @@ QString OperacionesController::EnvioComunicacion::textoFinal(const std::optional
     const bool ra = tipo == Comunicacion::ra;
     switch (fin()) {
     case Fin::sinConfirmar:
+    case Fin::rehusada:
         return aviso;
     case Fin::aceptada:
         return ra ? QStringLiteral("Comunicación aceptada por SUNAT.") : QStringLiteral("Resumen aceptado por SUNAT.");

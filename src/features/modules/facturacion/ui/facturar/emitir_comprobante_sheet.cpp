@@ -10,7 +10,6 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/base/domain/facturacion_plazo_emision.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "core/api/operation.h"
 #include "core/time/timers.h"
 #include "features/modules/facturacion/base/api/facturacion_api.h"
@@ -862,8 +861,6 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     m_mensajeProgreso = progreso;
     OperationOptions options;
     options.busy = [this](bool on) { setEmitiendo(on); };
-    // A failure before anything left (the day's snapshot): the user's words, never the exception's.
-    options.words = [](const std::exception_ptr &e) { return mensajeErrorAmigable(e); };
     options.showFailure = [this](const QString &texto) { mostrarErrorEmision(texto); };
     const OperationOutcome<EmisionComprobante> outcome = co_await runOperation<EmisionComprobante>(alive, options, work);
     if (!alive || !outcome.done())

@@ -1,6 +1,5 @@
 #include "features/modules/facturacion/ui/facturar/previsualizar_factura_screen.h"
 
-#include "core/api/mensaje_error_amigable.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -470,8 +469,6 @@ QCoro::Task<void> PrevisualizarFacturaScreen::mostrarEmision(std::function<QCoro
         m_form.setEmitiendo(on);
         refrescar();
     };
-    // A failure before anything left (the day's snapshot): the user's words, never the exception's.
-    options.words = [](const std::exception_ptr &e) { return mensajeErrorAmigable(e); };
     options.showFailure = [](const QString &texto) {
         MirethFeedback::error(QStringLiteral("Error al emitir:\n") + texto);
     };

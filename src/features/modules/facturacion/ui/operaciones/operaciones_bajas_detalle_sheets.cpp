@@ -338,7 +338,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
         m_ocupado = b;
         reconstruir();
     };
-    opciones.words = &OperacionesController::textoUsuario;
+    // How the send ended (refused, lost, SUNAT's state) comes back as its result.
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     const QPointer<OperacionesComunicacionDetalleSheet> self(this);
     const qint64 idActual = *actual;
