@@ -426,12 +426,15 @@ QList<qint64> idsGastoLineasRendicion(const QJsonObject &comprobante)
     return ids.isEmpty() ? idsGastoVinculoRendicionEstrictoCanonico(comprobante) : ids;
 }
 
-QList<LineaGasto> lineasGasto(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas)
+QList<LineaGasto> lineasGasto(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas,
+                              bool conComprobanteDeFila)
 {
     QList<LineaGasto> out;
     QSet<QString> vistas;
     for (const ComprobantesListadoItem &f : filas) {
-        const std::optional<QJsonObject> c = m.comprobanteMapVigenteParaFila(f);
+        std::optional<QJsonObject> c = m.comprobanteMapVigenteParaFila(f);
+        if (!c && conComprobanteDeFila && f.comprobante())
+            c = *f.comprobante();
         if (!c)
             continue;
         const QString clave = comprobantes_listado::claveUnicaListadoComprobante(*c);

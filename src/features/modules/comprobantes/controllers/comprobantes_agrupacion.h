@@ -93,7 +93,10 @@ struct LineaGasto
     ComprobantesListadoItem item;
 };
 QList<qint64> idsGastoLineasRendicion(const QJsonObject &comprobante);
-QList<LineaGasto> lineasGasto(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas);
+// Each voucher's expense once, in row order. `conComprobanteDeFila`: a row
+// without a current voucher map stands for its own voucher (the fiscal views).
+QList<LineaGasto> lineasGasto(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas,
+                              bool conComprobanteDeFila = false);
 Decimal montoGastoEnComprobante(const ComprobantesListadoModel &m, const QJsonObject &comprobante, qint64 idGasto);
 // Justified per currency, "PEN" first, then in code order; never summed
 // across currencies.

@@ -349,29 +349,6 @@ Decimal ComprobantesVistaFiscal::montoCabecera(const ComprobantesListadoItem &it
     return Decimal();
 }
 
-QList<ComprobantesVistaFiscal::LineaGastoGrupo>
-ComprobantesVistaFiscal::lineasGastoGrupo(const QList<ComprobantesListadoItem> &items) const
-{
-    QList<LineaGastoGrupo> out;
-    QSet<QString> vistas;
-    for (const ComprobantesListadoItem &item : items) {
-        std::optional<QJsonObject> vigente = m_model.comprobanteMapVigenteParaFila(item);
-        if (!vigente && item.comprobante())
-            vigente = *item.comprobante();
-        if (!vigente)
-            continue;
-        const QString clave = comprobantes_listado::claveUnicaListadoComprobante(*vigente);
-        for (const qint64 id : comprobantes_agrupacion::idsGastoLineasRendicion(*vigente)) {
-            const QString par = clave + QLatin1Char('#') + QString::number(id);
-            if (vistas.contains(par))
-                continue;
-            vistas.insert(par);
-            out.append({*vigente, id, item});
-        }
-    }
-    return out;
-}
-
 std::optional<GastoPendiente> ComprobantesVistaFiscal::gastoCargado(qint64 idGasto) const
 {
     for (const QList<GastoPendiente> *lista : {&m_model.gastosPendientesComprobante(), &m_model.gastosTodos()})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/comprobantes/controllers/comprobantes_agrupacion.h"
+
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/modules/comprobantes/models/comprobantes_listado_item.h"
@@ -108,13 +110,11 @@ public:
     Decimal montoCabecera(const ComprobantesListadoItem &item) const;
 
     // One line per distinct voucher and expense of a payment group, in order.
-    struct LineaGastoGrupo
+    using LineaGastoGrupo = comprobantes_agrupacion::LineaGasto;
+    QList<LineaGastoGrupo> lineasGastoGrupo(const QList<ComprobantesListadoItem> &items) const
     {
-        QJsonObject comprobante;
-        qint64 idGasto = 0;
-        ComprobantesListadoItem item;
-    };
-    QList<LineaGastoGrupo> lineasGastoGrupo(const QList<ComprobantesListadoItem> &items) const;
+        return comprobantes_agrupacion::lineasGasto(m_model, items, true);
+    }
     // The expense of a summary row: its specific item, else its short
     // description; for an expense not loaded the snapshot's, else "Gasto #".
     QString etiquetaGastoResumen(const QJsonObject &comprobante, qint64 idGasto) const;
