@@ -2,6 +2,8 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/ui/comprobantes_barra_seleccion.h"
+#include "features/modules/comprobantes/ui/comprobantes_borrador_menu.h"
 #include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
@@ -13,6 +15,7 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "widgets/financial_kpi_theme.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/toolbar_vista_modo_icon.h"
 
 #include <QComboBox>
