@@ -285,7 +285,7 @@ void ComprobantesBorradorFabMenu::paintEvent(QPaintEvent *)
 QRect ComprobantesBorradorFabMenu::colocacion(QPoint esquinaBoton, const QSize &panel, const QSize &ventana)
 {
     const QPoint abajoDerecha = esquinaBoton + QPoint(16, -10);
-    QRect r(QPoint(abajoDerecha.x() - panel.width() + 1, abajoDerecha.y() - panel.height() + 1), panel);
+    QRect r(QPoint(abajoDerecha.x() - panel.width(), abajoDerecha.y() - panel.height()), panel);
     r.moveLeft(std::clamp(r.left(), 0, std::max(0, ventana.width() - panel.width())));
     r.moveTop(std::max(8, r.top()));
     return r;

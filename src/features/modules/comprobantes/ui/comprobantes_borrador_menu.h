@@ -88,7 +88,8 @@ public:
     QPushButton *nuevoButton() const { return m_nuevo; }
 
     // The panel's bottom-right corner 16 right of and 10 above the button's
-    // top-right corner (window coordinates), kept inside the window.
+    // top-right corner (window coordinates, both past the last pixel), kept
+    // inside the window.
     static QRect colocacion(QPoint esquinaBoton, const QSize &panel, const QSize &ventana);
 
     // Shows the panel over `ancla`'s window and waits for the choice; the
