@@ -1401,15 +1401,21 @@ private slots:
         QTest::addColumn<QByteArray>("comprobante");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("aperturas");
+        QTest::addColumn<bool>("falla"); // the sheet fails to open
         QTest::newRow("a draft") << QByteArray(R"({"id_comprobante":43,"estado":" Borrador ","id_pago":43,"ids_gasto":[6]})")
-                                 << QString() << 1;
+                                 << QString() << 1 << false;
+        // The failure is worded for the user, never the exception's own text.
+        QTest::newRow("a draft whose sheet fails")
+            << QByteArray(R"({"id_comprobante":43,"estado":"borrador","id_pago":43,"ids_gasto":[6]})")
+            << QStringLiteral("*") << 1 << true;
         QTest::newRow("a draft without id") << QByteArray(R"({"estado":"borrador","id_pago":43})")
-                                            << "Comprobante sin identificador." << 0;
+                                            << "Comprobante sin identificador." << 0 << false;
         QTest::newRow("a draft whose expenses are gone")
             << QByteArray(R"({"id_comprobante":77,"estado":"borrador"})")
-            << "No se pudieron cargar los gastos vinculados a este borrador." << 0;
+            << "No se pudieron cargar los gastos vinculados a este borrador." << 0 << false;
         // Only drafts are edited: a confirmed voucher passed here does nothing.
-        QTest::newRow("a confirmed voucher") << QByteArray(R"({"id_comprobante":1,"estado":"confirmado"})") << QString() << 0;
+        QTest::newRow("a confirmed voucher") << QByteArray(R"({"id_comprobante":1,"estado":"confirmado"})") << QString() << 0
+                                             << false;
     }
 
     void abrirBorrador()
@@ -1417,13 +1423,24 @@ private slots:
         QFETCH(QByteArray, comprobante);
         QFETCH(QString, toast);
         QFETCH(int, aperturas);
+        QFETCH(bool, falla);
         ScreenFixture f;
+        f.hoja->falla = falla;
         f.responder(elegibilidad_fixture::escenario());
         ComprobantesScreen *s = f.abrirPantalla(1280);
         MirethFeedback::info(QStringLiteral("antes"));
         const QJsonObject c = QJsonDocument::fromJson(comprobante).object();
         runTask(s->abrirEdicionComprobanteBorradorCabecera(c, comprobantes_banda::ContextoRegistro::parcial));
         QCOMPARE(f.hoja->aperturas, aperturas);
+        if (toast == QStringLiteral("*")) {
+            QTRY_VERIFY(!lastToast().trimmed().isEmpty() && lastToast() != QStringLiteral("antes"));
+            QVERIFY2(!lastToast().contains(QStringLiteral("Exception")), qPrintable(lastToast()));
+            // A failed opening leaves the way open for the next one.
+            f.hoja->falla = false;
+            runTask(s->abrirEdicionComprobanteBorradorCabecera(c, comprobantes_banda::ContextoRegistro::parcial));
+            QCOMPARE(f.hoja->aperturas, 2);
+            return;
+        }
         QTRY_COMPARE(lastToast(), toast.isEmpty() ? QStringLiteral("antes") : toast);
         if (aperturas)
             QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::parcial);
@@ -1501,6 +1518,8 @@ private slots:
         QVERIFY(!menu->excepcionButton()->isEnabled());
         QCOMPARE(menu->textoExcepcion()->text(), enDuda);
         QVERIFY(menu->comprobarButton());
+        QTest::qWait(300);
+        saveSnapshotOver(*s, {ComprobantesBorradorFabMenu::rutaAbierta()}, QStringLiteral("comprobantes_panel_en_duda"));
         // The closing did reach the service: one more look finds it.
         *releerFalla = false;
         QTest::mouseClick(menu->comprobarButton(), Qt::LeftButton);
@@ -1513,6 +1532,41 @@ private slots:
         QCOMPARE(f.requestsTo("POST", kPagosCerrarSinPago), 1);
         QTRY_VERIFY(s->model().seleccionGastos.isEmpty());
         QVERIFY(!s->cierreExcepcion()->enDuda());
+    }
+
+    // The band with two currencies (wide, narrow and scaled down) and the
+    // vouchers panel, in both themes.
+    void snapshotsBanda()
+    {
+        if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+            QSKIP("pictures only with KORVAN_SNAPSHOT_DIR");
+        {
+            ScreenFixture f;
+            f.responder(escenario());
+            ComprobantesScreen *s = f.abrirPantalla(1280);
+            seleccionar(s, 1, {"ap:102", "ap:301"});
+            saveSnapshotsInThemes(s, QStringLiteral("comprobantes_banda_dos_monedas"), {260, 390, 700, 1280}, 820);
+        }
+        for (const bool dark : {false, true}) {
+            for (const int ancho : {390, 700, 1280}) {
+                useTheme(dark);
+                ScreenFixture f;
+                f.responder(elegibilidad_fixture::escenario());
+                ComprobantesScreen *s = f.abrirPantalla(ancho);
+                seleccionar(s, 2, {"ap:101"});
+                s->barraSeleccion()->accion()->click();
+                ComprobantesBorradorFabMenu *menu = panelAbierto();
+                QVERIFY(menu);
+                QTest::qWait(300);
+                ModalPanelRoute *ruta = ComprobantesBorradorFabMenu::rutaAbierta();
+                QVERIFY(s->rect().contains(s->mapFromGlobal(ruta->panel()->mapToGlobal(QPoint(0, 0)))));
+                saveSnapshotOver(*s, {ruta},
+                                 QStringLiteral("comprobantes_panel_%1_%2").arg(dark ? "oscuro" : "claro").arg(ancho));
+                ruta->reject();
+                QTRY_VERIFY(!dialogoVisible(QStringLiteral("comprobantesBorradorFabMenuRoute")));
+            }
+        }
+        useTheme(false);
     }
 
     void snapshots()
