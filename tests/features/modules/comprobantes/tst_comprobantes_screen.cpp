@@ -1313,6 +1313,9 @@ private slots:
             QVERIFY(b->width() < b->tamanoNatural().width());
         }
         QVERIFY2(b->escala() < 1.0, "260 px is narrower than the two-currency band");
+        // A shorter screen keeps it over the bottom edge.
+        s->resize(s->width(), 600);
+        QTRY_COMPARE(b->geometry().bottom(), s->height() - 17);
         // A tap on the button as drawn reaches it.
         const QRect enFila = b->accion()->geometry();
         const QPoint dibujado(int(enFila.center().x() * b->escala()), int(enFila.center().y() * b->escala()));

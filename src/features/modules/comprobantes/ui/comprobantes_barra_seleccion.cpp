@@ -5,6 +5,7 @@
 #include "widgets/finanzas_sheet_views.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +21,16 @@ ComprobantesBarraSeleccion::ComprobantesBarraSeleccion(std::function<void()> onL
     setAttribute(Qt::WA_TranslucentBackground);
     m_lienzo->setObjectName(QStringLiteral("comprobantesBandaLienzo"));
     followKorvanTheme(this, [this] { update(); });
+    // Kept at the parent's bottom right whichever way it resizes.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool ComprobantesBarraSeleccion::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible() && m_area.isValid())
+        colocar(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 FinanzasClampedText *ComprobantesBarraSeleccion::conteo() const
@@ -96,10 +107,10 @@ void ComprobantesBarraSeleccion::colocar(const QRect &area)
 {
     if (!m_fila)
         return;
+    m_area = area;
     // The band measures itself by the room it is offered.
-    m_lienzo->resize(area.width(), std::max(m_lienzo->height(), m_fila->sizeHint().height()));
+    m_lienzo->resize(area.width(), m_fila->bandHeight());
     const QSize natural = m_fila->sizeHint();
-    m_lienzo->resize(area.width(), natural.height());
     m_fila->setGeometry(QRect(QPoint(0, 0), natural));
     m_escala = comprobantes_banda::escalaBanda(natural.width(), area.width() - 16);
     const QSize visto(int(std::floor(natural.width() * m_escala)), int(std::floor(natural.height() * m_escala)));

@@ -64,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAbstractButton *botonEn(const QPoint &pos) const;
@@ -74,6 +75,7 @@ private:
     QPointer<FinanzasSelectionGlassFabRow> m_fila;
     QPointer<FinanzasModalSheetFab> m_boton;
     QString m_clave;
+    QRect m_area;
     double m_escala = 1.0;
     QPointer<QAbstractButton> m_pulsado;
 };
