@@ -1449,6 +1449,43 @@ private slots:
             QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::parcial);
     }
 
+    void cierreSinEnvio_data()
+    {
+        QTest::addColumn<QStringList>("variantes");
+        QTest::addColumn<QString>("toast"); // "" for none
+        // A linked draft already closed by exception leaves nothing eligible: no sheet.
+        QTest::newRow("nothing eligible") << QStringList{QStringLiteral("borrador101Cerrado")}
+                                          << ComprobantesCierreExcepcionControl::kSinElegibles;
+        QTest::newRow("sheet cancelled") << QStringList{} << QString();
+    }
+
+    // Nothing is sent, nothing said beyond the warning, the selection stays.
+    void cierreSinEnvio()
+    {
+        QFETCH(QStringList, variantes);
+        QFETCH(QString, toast);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario(variantes));
+        f.service.on("POST", kPagosCerrarSinPago, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 2, {"ap:101"});
+        MirethFeedback::info(QStringLiteral("antes"));
+        auto visto = startWatched(s->cerrarSinComprobante());
+        if (toast.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialogoVisible(QStringLiteral("excepcionSheetRoute")), 5000);
+            QTest::mouseClick(dialogoVisible(QStringLiteral("excepcionSheetRoute"))
+                                  ->findChild<QPushButton *>(QStringLiteral("excepcionCancelar")),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visto->done, 5000);
+        QCOMPARE(visto->value, std::optional<bool>(false));
+        QVERIFY(!dialogoVisible(QStringLiteral("excepcionSheetRoute")));
+        QTRY_COMPARE(lastToast(), toast.isEmpty() ? QStringLiteral("antes") : toast);
+        QCOMPARE(f.requestsTo("POST", kPagosCerrarSinPago), 0);
+        QCOMPARE(s->model().seleccionGastos.size(), 1);
+        QVERIFY(s->cierreExcepcion()->aplicarHabilitado());
+    }
+
     void cierreExcepcion_data()
     {
         QTest::addColumn<bool>("perdida");
