@@ -7,13 +7,10 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
-#include "widgets/korvan_drop_shadow.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -23,22 +20,12 @@
 
 namespace {
 
-constexpr int kEsquina = 28;
-constexpr int kAltoMaxFilas = 280;
-constexpr double kSigmaFondo = 24;
-constexpr int kEntradaMs = 220;
-
 QPointer<ModalPanelRoute> g_ruta;
 
 QColor alfa(QColor c, double a)
 {
     c.setAlphaF(float(a));
     return c;
-}
-
-QColor opaco(const QColor &c)
-{
-    return c.isValid() ? c : QColor(Qt::black);
 }
 
 std::optional<QString> descripcionDe(const QJsonObject &c)
@@ -61,80 +48,13 @@ QPushButton *botonPanel(const QString &texto, const QString &nombre, const char 
 } // namespace
 
 ComprobantesBorradorMenuFila::ComprobantesBorradorMenuFila(const QJsonObject &comprobante, QWidget *parent)
-    : QAbstractButton(parent)
+    : FinanzasFabMenuFila(comprobantes_banda::etiquetaDocBorrador(comprobante),
+                          comprobantes_banda::subtituloFilaBorrador(comprobante), descripcionDe(comprobante),
+                          comprobantes_banda::eleccionPanel(comprobante) == comprobantes_banda::EleccionPanel::editarBorrador,
+                          600, parent)
     , m_comprobante(comprobante)
-    , m_etiqueta(comprobantes_banda::etiquetaDocBorrador(comprobante))
-    , m_subtitulo(comprobantes_banda::subtituloFilaBorrador(comprobante))
-    , m_descripcion(descripcionDe(comprobante))
-    , m_borrador(comprobantes_banda::eleccionPanel(comprobante) == comprobantes_banda::EleccionPanel::editarBorrador)
 {
     setObjectName(QStringLiteral("comprobantesMenuFila"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_etiqueta);
-    // What a line has to cut stays at hand.
-    setToolTip(m_descripcion ? m_etiqueta + QLatin1Char('\n') + *m_descripcion : m_etiqueta);
-}
-
-QSize ComprobantesBorradorMenuFila::sizeHint() const
-{
-    return {240, m_descripcion ? 72 : 56};
-}
-
-void ComprobantesBorradorMenuFila::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ComprobantesBorradorMenuFila::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void ComprobantesBorradorMenuFila::paintEvent(QPaintEvent *)
-{
-    const KorvanThemeData t = KorvanTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(alfa(t.scheme.outlineVariant, t.dark ? 0.55 : 0.7), 1));
-    p.setBrush(alfa(t.scheme.onSurface, m_hover || isDown() ? 0.06 : 0.0));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-
-    const int alto = height();
-    // Blue to edit a draft, green for a confirmed voucher.
-    const QColor tono = QColor::fromRgba(m_borrador ? 0xFF1E88E5 : 0xFF22C55E);
-    MaterialIcons::icon(m_borrador ? QStringLiteral("edit_note_rounded") : QStringLiteral("check_circle_rounded"), tono)
-        .paint(&p, QRect(12, (alto - 22) / 2, 22, 22));
-    MaterialIcons::icon(QStringLiteral("chevron_right_rounded"), t.scheme.onSurfaceVariant)
-        .paint(&p, QRect(width() - 32, (alto - 20) / 2, 20, 20));
-
-    const int x = 46;
-    const int ancho = std::max(0, width() - x - 40);
-    const QFont fEtiqueta = t.text.bodyMedium.withWeight(600).font(this);
-    const QFont fLinea = t.text.bodySmall.font(this);
-    const QFontMetrics me(fEtiqueta);
-    const QFontMetrics ml(fLinea);
-    const int lineas = m_descripcion ? 2 : 1;
-    const int total = me.height() + lineas * (2 + ml.height());
-    int y = (alto - total) / 2;
-    p.setFont(fEtiqueta);
-    p.setPen(t.scheme.onSurface);
-    p.drawText(QRect(x, y, ancho, me.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               me.elidedText(m_etiqueta, Qt::ElideRight, ancho));
-    y += me.height() + 2;
-    p.setFont(fLinea);
-    p.setPen(t.scheme.onSurfaceVariant);
-    p.drawText(QRect(x, y, ancho, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               ml.elidedText(m_subtitulo, Qt::ElideRight, ancho));
-    if (m_descripcion) {
-        y += ml.height() + 2;
-        p.setPen(alfa(t.scheme.onSurfaceVariant, 0.85));
-        p.drawText(QRect(x, y, ancho, ml.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   ml.elidedText(*m_descripcion, Qt::ElideRight, ancho));
-    }
 }
 
 ComprobantesBorradorFabMenu::ComprobantesBorradorFabMenu(int anchoBanda, Campos campos, QWidget *parent)
@@ -200,20 +120,15 @@ ComprobantesBorradorFabMenu::ComprobantesBorradorFabMenu(int anchoBanda, Campos 
         scroll->viewport()->setAutoFillBackground(false);
         lista->setAutoFillBackground(false);
         const int alto = lista->sizeHint().height();
-        scroll->setFixedHeight(std::min(alto, kAltoMaxFilas));
-        scroll->setVerticalScrollBarPolicy(alto > kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        scroll->setFixedHeight(std::min(alto, finanzas_fab_menu::kAltoMaxFilas));
+        scroll->setVerticalScrollBarPolicy(alto > finanzas_fab_menu::kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         column->addWidget(scroll);
     }
 
     if (m_campos.mostrarExcepcion || m_campos.mostrarNuevo)
         column->addSpacing(12);
     if (m_campos.mostrarExcepcion) {
-        m_excepcion = botonPanel(QStringLiteral("Aplicar excepción"), QStringLiteral("comprobantesMenuExcepcion"),
-                                 KorvanStyleVariant::outlinedButton, this);
-        m_excepcion->setIcon(
-            MaterialIcons::icon(QStringLiteral("flag_outlined"), alfa(KorvanTheme::statusPendingBase(this), 0.9)));
-        m_excepcion->setIconSize(QSize(17, 17));
-        m_excepcion->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; font-weight: 500; }"));
+        m_excepcion = finanzas_fab_menu::botonExcepcion(this, QStringLiteral("comprobantesMenuExcepcion"));
         m_excepcion->setEnabled(m_campos.excepcionHabilitada);
         connect(m_excepcion, &QPushButton::clicked, this, [this] {
             if (m_campos.onExcepcion)
@@ -255,40 +170,12 @@ ComprobantesBorradorFabMenu::ComprobantesBorradorFabMenu(int anchoBanda, Campos 
         column->addWidget(m_nuevo);
     }
 
-    auto *sombra = new KorvanDropShadow(this);
-    sombra->setColor(alfa(opaco(t.scheme.shadow), t.dark ? 0.22 : 0.10));
-    sombra->setBlurRadius(18);
-    sombra->setOffset(QPointF(0, 6));
-    sombra->setCornerRadius(kEsquina);
+    finanzas_fab_menu::sombra(this);
 }
 
 void ComprobantesBorradorFabMenu::paintEvent(QPaintEvent *)
 {
-    const KorvanThemeData t = KorvanTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-    // Rounded on the left, square where it meets the screen's right edge.
-    QPainterPath forma;
-    forma.moveTo(r.right(), r.top());
-    forma.lineTo(r.left() + kEsquina, r.top());
-    forma.arcTo(QRectF(r.left(), r.top(), 2 * kEsquina, 2 * kEsquina), 90, 90);
-    forma.lineTo(r.left(), r.bottom() - kEsquina);
-    forma.arcTo(QRectF(r.left(), r.bottom() - 2 * kEsquina, 2 * kEsquina, 2 * kEsquina), 180, 90);
-    forma.lineTo(r.right(), r.bottom());
-    forma.closeSubpath();
-    p.setBrush(alfa(t.scheme.surfaceContainer, t.dark ? 0.92 : 0.95));
-    p.setPen(QPen(alfa(t.scheme.outlineVariant, t.dark ? 0.7 : 0.9), 1.15));
-    p.drawPath(forma);
-}
-
-QRect ComprobantesBorradorFabMenu::colocacion(QPoint esquinaBoton, const QSize &panel, const QSize &ventana)
-{
-    const QPoint abajoDerecha = esquinaBoton + QPoint(16, -10);
-    QRect r(QPoint(abajoDerecha.x() - panel.width(), abajoDerecha.y() - panel.height()), panel);
-    r.moveLeft(std::clamp(r.left(), 0, std::max(0, ventana.width() - panel.width())));
-    r.moveTop(std::max(8, r.top()));
-    return r;
+    finanzas_fab_menu::pintarTarjeta(this);
 }
 
 ModalPanelRoute *ComprobantesBorradorFabMenu::rutaAbierta()
@@ -317,18 +204,8 @@ ComprobantesBorradorFabMenu::elegir(QWidget *ancla, std::function<QPoint()> esqu
     campos.onNuevo = [cerrarCon] { cerrarCon({Eleccion::Tipo::nuevo, std::nullopt}); };
     campos.onElegir = [cerrarCon](const QJsonObject &c) { cerrarCon({Eleccion::Tipo::elegir, c}); };
     auto *panel = new ComprobantesBorradorFabMenu(anchoBanda, std::move(campos), ancla);
-    auto *route = new ModalPanelRoute(ancla, panel, [panel, esquinaBoton](const QSize &ventana) {
-        return colocacion(esquinaBoton(), QSize(panel->width(), panel->sizeHint().height()), ventana);
-    });
-    route->setObjectName(QStringLiteral("comprobantesBorradorFabMenuRoute"));
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    const KorvanThemeData t = KorvanTheme::of(ancla);
-    route->setBarrierTint(alfa(opaco(t.scheme.scrim), t.dark ? 0.14 : 0.06));
-    route->setBackdropBlur(kEsquina);
-    route->setBlurSigma(kSigmaFondo);
-    route->setEntranceSlide(ModalPanelRoute::EntranceSlide::fromRight);
-    route->setEntranceDurationMs(kEntradaMs);
-    route->followAnchor(ancla);
+    auto *route = finanzas_fab_menu::ruta(ancla, panel, std::move(esquinaBoton),
+                                          QStringLiteral("comprobantesBorradorFabMenuRoute"));
     *ruta = route;
     g_ruta = route;
     const auto responder = [respuesta, elegida]() mutable {

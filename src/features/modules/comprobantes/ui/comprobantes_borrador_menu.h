@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/finance/ui/finanzas_fab_menu_panel.h"
+
 #include <QAbstractButton>
 #include <QJsonObject>
 #include <QList>
@@ -14,33 +16,19 @@ class ModalPanelRoute;
 class QLabel;
 class QPushButton;
 
-// One voucher of the panel: a state icon, its document, amount and date, and
-// what it is for when its lines say it.
-class ComprobantesBorradorMenuFila : public QAbstractButton
+// One voucher of the panel: its document, amount and date, and what it is
+// for when its lines say it.
+class ComprobantesBorradorMenuFila : public FinanzasFabMenuFila
 {
     Q_OBJECT
 public:
     ComprobantesBorradorMenuFila(const QJsonObject &comprobante, QWidget *parent = nullptr);
 
     const QJsonObject &comprobante() const { return m_comprobante; }
-    QString etiqueta() const { return m_etiqueta; }
-    QString subtitulo() const { return m_subtitulo; }
-    std::optional<QString> descripcion() const { return m_descripcion; }
-    bool esBorrador() const { return m_borrador; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    QString etiqueta() const { return titulo(); }
 
 private:
     QJsonObject m_comprobante;
-    QString m_etiqueta;
-    QString m_subtitulo;
-    std::optional<QString> m_descripcion;
-    bool m_borrador = false;
-    bool m_hover = false;
 };
 
 // The vouchers panel of the selection band's button: the vouchers or drafts
@@ -86,11 +74,6 @@ public:
     QLabel *textoExcepcion() const { return m_textoExcepcion; }
     QPushButton *comprobarButton() const { return m_comprobar; }
     QPushButton *nuevoButton() const { return m_nuevo; }
-
-    // The panel's bottom-right corner 16 right of and 10 above the button's
-    // top-right corner (window coordinates, both past the last pixel), kept
-    // inside the window.
-    static QRect colocacion(QPoint esquinaBoton, const QSize &panel, const QSize &ventana);
 
     // Shows the panel over `ancla`'s window and waits for the choice; the
     // panel has closed when it comes. `esquinaBoton` gives the button's
