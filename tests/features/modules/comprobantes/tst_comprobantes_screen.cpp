@@ -1361,6 +1361,54 @@ private slots:
         QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 1);
     }
 
+    void panelParcial_data()
+    {
+        QTest::addColumn<bool>("nuevo"); // "Nuevo comprobante", else the listed voucher
+        QTest::newRow("new voucher") << true;
+        QTest::newRow("a registered voucher") << false;
+    }
+
+    // The Parcial panel: "Nuevo comprobante" opens the sheet for the
+    // selection in the partial context; a confirmed voucher opens read-only.
+    // Either opens once the panel has gone.
+    void panelParcial()
+    {
+        QFETCH(bool, nuevo);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 2, {"ap:101"});
+        s->barraSeleccion()->accion()->click();
+        ComprobantesBorradorFabMenu *menu = panelAbierto();
+        QVERIFY(menu);
+        QCOMPARE(menu->filas().size(), 1);
+        QVERIFY(!menu->filas().first()->esBorrador());
+        QVERIFY(menu->nuevoButton());
+        QTest::mouseClick(nuevo ? static_cast<QWidget *>(menu->nuevoButton()) : menu->filas().first(), Qt::LeftButton);
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QVERIFY(!f.hoja->sobrePanel);
+        QCOMPARE(f.hoja->ultima->soloLectura, !nuevo);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 1);
+        if (nuevo) {
+            QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::parcial);
+            QVERIFY(!f.hoja->ultima->comprobante);
+        } else {
+            QCOMPARE(f.hoja->ultima->comprobante->value(QStringLiteral("id_comprobante")).toInt(), 1);
+        }
+    }
+
+    // With nothing selected the new-voucher sheet is not opened.
+    void nuevoSinGastos()
+    {
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        runTask(s->abrirNuevo({}));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Selecciona uno o más gastos para rendir el comprobante"));
+        QCOMPARE(f.hoja->aperturas, 0);
+    }
+
     void confirmarEnRendido_data()
     {
         QTest::addColumn<QList<qint64>>("comprobantes");
