@@ -198,7 +198,6 @@ ComprobantesBorradorFabMenu::elegir(QWidget *ancla, std::function<QPoint()> esqu
         if (*ruta)
             (*ruta)->accept();
     };
-    campos.onCerrar = [cerrarCon] { cerrarCon({}); };
     campos.onExcepcion = [cerrarCon] { cerrarCon({Eleccion::Tipo::excepcion, std::nullopt}); };
     campos.onComprobar = [cerrarCon] { cerrarCon({Eleccion::Tipo::comprobar, std::nullopt}); };
     campos.onNuevo = [cerrarCon] { cerrarCon({Eleccion::Tipo::nuevo, std::nullopt}); };
@@ -211,7 +210,7 @@ ComprobantesBorradorFabMenu::elegir(QWidget *ancla, std::function<QPoint()> esqu
     const auto responder = [respuesta, elegida]() mutable {
         QTimer::singleShot(0, qApp, [respuesta, elegida]() mutable { respuesta.setValue(elegida->value_or(Eleccion{})); });
     };
-    // Accepted with a choice, a tap outside, Escape, or the window going away.
+    // Accepted with a choice; a tap outside, Escape or the window going away closes it with none.
     QObject::connect(route, &QDialog::finished, route, responder);
     QObject::connect(route, &QObject::destroyed, qApp, responder);
     route->open();

@@ -50,7 +50,6 @@ public:
         bool excepcionHabilitada = true;
         QString textoExcepcion;
         bool mostrarComprobar = false;
-        std::function<void()> onCerrar;
         std::function<void()> onExcepcion;
         std::function<void()> onComprobar;
         std::function<void()> onNuevo;
