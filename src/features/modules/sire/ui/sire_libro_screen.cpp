@@ -374,6 +374,7 @@ QFrame *SireLibroScreen::construirResumen()
     m_filaMetricas->setSpacing(8);
     // The chips scroll sideways when the strip is narrower than they are.
     auto *desliza = new QScrollArea(tira);
+    m_deslizaMetricas = desliza;
     desliza->setObjectName(QStringLiteral("SireMetricasScroll"));
     desliza->setFrameShape(QFrame::NoFrame);
     desliza->setWidgetResizable(true);
@@ -450,6 +451,7 @@ void SireLibroScreen::widthChanged()
     refrescarPeriodo();
     // From 840 the chips and "Guardar ZIP" share a row; narrower, the button goes under them.
     m_filaMetricas->setDirection(ancho >= 840 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_deslizaMetricas->setHorizontalScrollBarPolicy(ancho >= 840 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_filaToken->setDirection(ancho >= kSireTokenEnFilaDesde ? QBoxLayout::LeftToRight : QBoxLayout::BottomToTop);
     m_busqueda->setMinimumWidth(ancho >= kSireBusquedaAnchaDesde ? 220 : 48);
     m_busqueda->setPlaceholderText(ancho >= kSireBusquedaAnchaDesde ? QStringLiteral("Buscar...")

@@ -91,6 +91,7 @@ private:
     BusyIconButton *m_cargarZip = nullptr;
     QFrame *m_resumen = nullptr;
     QBoxLayout *m_filaMetricas = nullptr;
+    QScrollArea *m_deslizaMetricas = nullptr;
     QList<QPushButton *> m_metricas;
     QPushButton *m_guardarZip = nullptr;
     QLabel *m_subtitulo = nullptr;
