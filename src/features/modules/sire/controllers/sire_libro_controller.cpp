@@ -4,6 +4,7 @@
 #include "core/api/write_outcome.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/async/worker.h"
 #include "core/errors/app_exception.h"
 #include "core/io/save_file.h"
 #include "core/time/clock.h"
@@ -652,12 +653,13 @@ QCoro::Task<void> SireLibroController::cargarLibroGuardado()
     // Only the newest load speaks: an answer for an earlier period changes nothing.
     if (!alive || carga != m_cargaLibro)
         co_return;
-    m_cargandoLibro = false;
     if (fin.stopped()) {
+        m_cargandoLibro = false;
         emit changed();
         co_return;
     }
     if (fin.failed()) {
+        m_cargandoLibro = false;
         m_libro.vaciar();
         m_libroCargado = true;
         m_error = fin.error;
@@ -665,7 +667,13 @@ QCoro::Task<void> SireLibroController::cargarLibroGuardado()
         avisar(SireAvisoTipo::error, QStringLiteral("No se pudo cargar el libro."));
         co_return;
     }
-    m_libro.cargar(*fin.value);
+    // Each row's texts folded once, off the window's thread.
+    QCoro::Task<SireLibroGuardado::Preparado> preparando = worker::run(m_libro.preparando(std::move(*fin.value)));
+    SireLibroGuardado::Preparado preparado = co_await std::move(preparando);
+    if (!alive || carga != m_cargaLibro)
+        co_return;
+    m_libro.adoptar(std::move(preparado));
+    m_cargandoLibro = false;
     m_libroCargado = true;
     emit changed();
 }

@@ -3,7 +3,7 @@
 #include "features/modules/contabilidad/utils/sire_fecha_busqueda.h"
 #include "features/modules/sire/domain/sire_libro_reglas.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 
@@ -46,21 +46,32 @@ SireLibroGuardado::SireLibroGuardado(bool compras)
 {
 }
 
-void SireLibroGuardado::cargar(const QList<QJsonObject> &filas)
+std::function<SireLibroGuardado::Preparado()> SireLibroGuardado::preparando(QList<QJsonObject> filas) const
 {
-    m_indice.setItems(sireFilasNumeradas(filas));
-    m_fechas.clear();
-    m_fechas.reserve(filas.size());
-    QList<QString> crudas;
-    crudas.reserve(filas.size());
-    for (const QJsonObject &f : filas) {
-        crudas.append(sireTextoDe(f.value(QLatin1String("fecha_emision"))));
-        m_fechas.append(crudas.last().trimmed());
-    }
-    m_porFecha.resize(filas.size());
-    for (qsizetype i = 0; i < filas.size(); ++i)
-        m_porFecha[i] = int(i);
-    std::stable_sort(m_porFecha.begin(), m_porFecha.end(), [&crudas](int a, int b) { return crudas.at(a) > crudas.at(b); });
+    return [indice = m_indice.preparing(sireFilasNumeradas(filas)), filas = std::move(filas)]() {
+        Preparado p;
+        p.indice = indice();
+        p.fechas.reserve(filas.size());
+        QList<QString> crudas;
+        crudas.reserve(filas.size());
+        for (const QJsonObject &f : filas) {
+            crudas.append(sireTextoDe(f.value(QLatin1String("fecha_emision"))));
+            p.fechas.append(crudas.last().trimmed());
+        }
+        p.porFecha.resize(filas.size());
+        for (qsizetype i = 0; i < filas.size(); ++i)
+            p.porFecha[i] = int(i);
+        std::stable_sort(p.porFecha.begin(), p.porFecha.end(),
+                         [&crudas](int a, int b) { return crudas.at(a) > crudas.at(b); });
+        return p;
+    };
+}
+
+void SireLibroGuardado::adoptar(Preparado preparado)
+{
+    m_indice.adopt(std::move(preparado.indice));
+    m_fechas = std::move(preparado.fechas);
+    m_porFecha = std::move(preparado.porFecha);
 }
 
 QList<SireFila> SireLibroGuardado::filtrar(const QString &busqueda, int limite) const
@@ -77,10 +88,20 @@ QList<SireFila> SireLibroGuardado::filtrar(const QString &busqueda, int limite) 
     QList<bool> dentro(m_fechas.size(), false);
     for (int i : porTexto)
         dentro[i] = true;
+    // A month's book holds a few dozen dates: each is judged once a keystroke.
+    QHash<QString, bool> porFecha;
+    const auto fechaCoincide = [&](const QString &fecha) {
+        const auto it = porFecha.constFind(fecha);
+        if (it != porFecha.cend())
+            return *it;
+        const bool coincide = sireFechaCoincideBusqueda(fecha, q);
+        porFecha.insert(fecha, coincide);
+        return coincide;
+    };
     for (int i : m_porFecha) {
         if (limite > 0 && kept.size() >= limite)
             break;
-        if (dentro.at(i) || sireFechaCoincideBusqueda(m_fechas.at(i), q))
+        if (dentro.at(i) || fechaCoincide(m_fechas.at(i)))
             kept.append(i);
     }
     return m_indice.recordsAt(kept);

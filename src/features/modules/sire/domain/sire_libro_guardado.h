@@ -27,9 +27,23 @@ public:
     // The rows selector's options, in menu order; 0 is all.
     static QList<int> opcionesLimite() { return {10, 25, 50, 100, 0}; }
 
+    // A load made ready away from the window's thread: the folded texts,
+    // each row's date and the rows in date order.
+    struct Preparado
+    {
+        RecordSearchIndex<SireFila>::Prepared indice;
+        QList<QString> fechas;
+        QList<int> porFecha;
+    };
+
     explicit SireLibroGuardado(bool compras);
 
-    void cargar(const QList<QJsonObject> &filas);
+    // Pure: what a worker runs for `filas`.
+    std::function<Preparado()> preparando(QList<QJsonObject> filas) const;
+    // Takes a prepared load (GUI thread).
+    void adoptar(Preparado preparado);
+    // Prepares and takes a load at once (small books, tests).
+    void cargar(const QList<QJsonObject> &filas) { adoptar(preparando(filas)()); }
     void vaciar() { cargar({}); }
     int total() const { return int(m_indice.items().size()); }
     const QList<SireFila> &filas() const { return m_indice.items(); }
