@@ -54,7 +54,7 @@ private slots:
         // The token obtained is reused; a blank ticket is not sent.
         const QJsonObject descarga = QJsonDocument::fromJson(b.fake.requests().at(4).body).object();
         QCOMPARE(descarga.value("periodo").toString(), QStringLiteral("202503"));
-        QVERIFY(descarga.value("ticket").toString().isEmpty());
+        QVERIFY(!descarga.contains("ticket_id"));
         QVERIFY(b.fake.requests().at(5).body.contains("compras_202503.zip"));
         QVERIFY(b.ctrl->descargaSireOk());
         QCOMPARE(b.ctrl->resultado()->nuevos, 2);
@@ -71,8 +71,13 @@ private slots:
     {
         Banco b(false);
         conToken(b);
+        b.ctrl->setTicket(" 20250300001 ");
         runTask(b.ctrl->descargarDesdeSire());
         QVERIFY(!b.pedidos().join(',').contains("sincronizar"));
+        const QJsonObject descarga =
+            QJsonDocument::fromJson(b.fake.requestsTo("POST", kRaiz + "ventas/descargar").at(0).body).object();
+        QCOMPARE(descarga.value("ticket_id").toString(), QStringLiteral("20250300001"));
+        QVERIFY(b.fake.requestsTo("POST", kRaiz + "ventas/subir").at(0).body.contains("ventas_"));
         QVERIFY(b.ctrl->descargaSireOk());
         QCOMPARE(b.ctrl->etiquetaBotonDescargar(), QStringLiteral("Espera 1:00"));
         QCOMPARE(b.avisosDe(SireAvisoTipo::exito).last(),

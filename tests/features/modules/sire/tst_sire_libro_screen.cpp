@@ -4,6 +4,7 @@
 #include "features/modules/sire/ui/sire_periodo_ruedas.h"
 #include "features/modules/sire/ui/sire_registros_tabla.h"
 #include "features/general/ui/periodo_wheel.h"
+#include "theme/material_icons.h"
 #include "widgets/module_sheet_buttons.h"
 
 #include "task_runner.h"
@@ -206,6 +207,37 @@ private slots:
         QCOMPARE(token.top() == ticket.top(), enFila);
         if (!enFila)
             QVERIFY(ticket.bottom() < token.top());
+    }
+
+    void periodoSeCierraMientrasCarga()
+    {
+        Pantalla p;
+        p.banco.fake.on("GET", kRaiz + "compras", FakeResponse::json(200, listado(libro120())).after(250));
+        QPushButton *periodo = p.screen->periodoButton();
+        QVERIFY(periodo->isEnabled());
+        p.controller().elegirPeriodoLibro("2025-03");
+        QVERIFY(p.controller().cargandoLibro());
+        QVERIFY(!periodo->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.controller().cargandoLibro(), 5000);
+        QVERIFY(periodo->isEnabled());
+        QCOMPARE(p.controller().periodoLibroLabel(), QStringLiteral("Marzo 2025"));
+        QVERIFY(periodo->toolTip().contains("2025") || periodo->text().contains("2025"));
+    }
+
+    void iconosDeLaPantalla_data()
+    {
+        QTest::addColumn<QString>("icono");
+        for (const char *n : {"storage", "cloud", "check", "close", "layers", "calendar_month", "download", "upload_file",
+                              "key", "check_circle", "hourglass_top", "timer", "save", "search", "menu_book_outlined",
+                              "warning_amber"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+
+    void iconosDeLaPantalla()
+    {
+        // A name the bundled font lacks would draw nothing.
+        QFETCH(QString, icono);
+        QVERIFY(MaterialIcons::exists(icono));
     }
 
     void ruedasCompactas()
