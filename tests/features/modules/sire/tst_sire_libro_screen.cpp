@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include "test_main.h"
 
@@ -238,6 +239,33 @@ private slots:
         // A name the bundled font lacks would draw nothing.
         QFETCH(QString, icono);
         QVERIFY(MaterialIcons::exists(icono));
+    }
+
+    void busquedaCompacta()
+    {
+        Pantalla p;
+        p.screen->resize(390, 1100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(!p.screen->busquedaExpandida());
+        QTest::mouseClick(p.screen->busqueda(), Qt::LeftButton);
+        QTRY_VERIFY(p.screen->busquedaExpandida());
+        QVERIFY(p.screen->busquedaCompacta()->isVisible());
+        QCOMPARE(p.screen->busquedaCompacta()->placeholderText(), QStringLiteral("Buscar proveedor o documento..."));
+        QCOMPARE(p.screen->cerrarBusqueda()->toolTip(), QStringLiteral("Cerrar"));
+        QTest::keyClicks(p.screen->busquedaCompacta(), "anul");
+        QCOMPARE(p.controller().busqueda(), QStringLiteral("anul"));
+        QCOMPARE(p.screen->tablaLibro()->modelo()->rowCount(), 12);
+        saveSnapshotsInThemes(p.screen.get(), "sire_busqueda_compacta", {390}, 900);
+        QTest::mouseClick(p.screen->cerrarBusqueda(), Qt::LeftButton);
+        QVERIFY(!p.screen->busquedaExpandida());
+        QVERIFY(p.controller().busqueda().isEmpty());
+        QCOMPARE(p.screen->tablaLibro()->modelo()->rowCount(), 25);
+        // Wide windows type in the bar's own field.
+        p.screen->resize(1280, 1100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(p.screen->busqueda(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!p.screen->busquedaExpandida());
     }
 
     void ruedasCompactas()

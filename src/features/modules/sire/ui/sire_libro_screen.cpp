@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -214,23 +215,78 @@ QFrame *SireLibroScreen::construirBarra()
 
 void SireLibroScreen::colocarBarra()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_busqueda), static_cast<QWidget *>(m_filas), static_cast<QWidget *>(m_periodoBoton)})
-        m_barra->removeWidget(w);
-    if (m_compacto) {
-        // Narrow: the search across the bar, the rows and the month under it.
-        m_barra->addWidget(m_busqueda, 0, 0, 1, 2);
-        m_barra->addWidget(m_filas, 1, 0);
-        m_barra->addWidget(m_periodoBoton, 1, 1);
-        m_barra->setColumnStretch(0, 0);
-        m_barra->setColumnStretch(1, 1);
-        m_barra->setColumnStretch(2, 0);
-    } else {
-        m_barra->addWidget(m_busqueda, 0, 0);
-        m_barra->addWidget(m_filas, 0, 1);
-        m_barra->addWidget(m_periodoBoton, 0, 2);
-        m_barra->setColumnStretch(0, 1);
-        m_barra->setColumnStretch(1, 0);
+    m_barra->addWidget(m_busqueda, 0, 0);
+    m_barra->addWidget(m_filas, 0, 1);
+    m_barra->addWidget(m_periodoBoton, 0, 2);
+    m_barra->setColumnStretch(0, 1);
+
+    // Narrow windows: the search opens over the whole bar.
+    m_busquedaCapa = new QFrame(m_barra->parentWidget());
+    m_busquedaCapa->setObjectName(QStringLiteral("SireBusquedaCapa"));
+    auto *fila = new QHBoxLayout(m_busquedaCapa);
+    fila->setContentsMargins(10, 8, 10, 8);
+    fila->setSpacing(8);
+    m_busquedaCompacta = new QLineEdit(m_busquedaCapa);
+    m_busquedaCompacta->setObjectName(QStringLiteral("SireBusquedaCompacta"));
+    m_busquedaCompacta->setFixedHeight(48);
+    m_busquedaCompacta->addAction(MaterialIcons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    m_busquedaCompacta->setPlaceholderText(m_ctrl->compras() ? QStringLiteral("Buscar proveedor o documento...")
+                                                             : QStringLiteral("Buscar cliente o documento..."));
+    fila->addWidget(m_busquedaCompacta, 1);
+    m_cerrarBusqueda = new QToolButton(m_busquedaCapa);
+    m_cerrarBusqueda->setObjectName(QStringLiteral("SireCerrarBusqueda"));
+    m_cerrarBusqueda->setToolTip(QStringLiteral("Cerrar"));
+    m_cerrarBusqueda->setFixedSize(40, 40);
+    fila->addWidget(m_cerrarBusqueda);
+    followKorvanTheme(m_busquedaCapa, [this] {
+        const KorvanThemeData t = KorvanTheme::of(m_busquedaCapa);
+        m_busquedaCapa->setStyleSheet(QStringLiteral("QFrame#SireBusquedaCapa { background: %1; border-radius: 14px; }")
+                                          .arg(sireCssColor(t.dark ? t.scheme.surfaceContainer : t.scheme.surfaceContainerLow)));
+        m_cerrarBusqueda->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
+    });
+    m_busquedaCapa->hide();
+    // Both fields edit the one search text.
+    connect(m_busquedaCompacta, &QLineEdit::textChanged, this, [this](const QString &texto) {
+        if (m_busqueda->text() != texto)
+            m_busqueda->setText(texto);
+    });
+    connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString &texto) {
+        if (m_busquedaCompacta->text() != texto)
+            m_busquedaCompacta->setText(texto);
+    });
+    connect(m_cerrarBusqueda, &QToolButton::clicked, this, [this] { expandirBusqueda(false); });
+    m_busqueda->installEventFilter(this);
+    m_barra->parentWidget()->installEventFilter(this);
+}
+
+void SireLibroScreen::expandirBusqueda(bool expandir)
+{
+    if (expandir == m_busquedaExpandida)
+        return;
+    m_busquedaExpandida = expandir;
+    if (expandir) {
+        m_busquedaCapa->setGeometry(m_barra->parentWidget()->rect().adjusted(1, 1, -1, -1));
+        m_busquedaCapa->raise();
+        m_busquedaCapa->show();
+        m_busquedaCompacta->setFocus();
+        return;
     }
+    m_busquedaCapa->hide();
+    m_busqueda->clear();
+    m_busquedaCompacta->clearFocus();
+    m_busqueda->clearFocus();
+}
+
+bool SireLibroScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_busqueda && width() < kSireBusquedaAnchaDesde
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)) {
+        // Deferred: the press that opens the layer must not land in the narrow field.
+        QMetaObject::invokeMethod(this, [this] { expandirBusqueda(true); }, Qt::QueuedConnection);
+    }
+    if (m_busquedaCapa && watched == m_barra->parentWidget() && event->type() == QEvent::Resize)
+        m_busquedaCapa->setGeometry(m_barra->parentWidget()->rect().adjusted(1, 1, -1, -1));
+    return MonthListPage::eventFilter(watched, event);
 }
 
 void SireLibroScreen::abrirMenuFilas()
@@ -446,7 +502,6 @@ void SireLibroScreen::widthChanged()
     if (compacto != m_compacto) {
         m_compacto = compacto;
         ponerRuedas();
-        colocarBarra();
     }
     refrescarPeriodo();
     // From 840 the chips and "Guardar ZIP" share a row; narrower, the button goes under them.
@@ -454,9 +509,9 @@ void SireLibroScreen::widthChanged()
     m_deslizaMetricas->setHorizontalScrollBarPolicy(ancho >= 840 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_filaToken->setDirection(ancho >= kSireTokenEnFilaDesde ? QBoxLayout::LeftToRight : QBoxLayout::BottomToTop);
     m_busqueda->setMinimumWidth(ancho >= kSireBusquedaAnchaDesde ? 220 : 48);
-    m_busqueda->setPlaceholderText(ancho >= kSireBusquedaAnchaDesde ? QStringLiteral("Buscar...")
-                                   : m_ctrl->compras()              ? QStringLiteral("Buscar proveedor o documento...")
-                                                                    : QStringLiteral("Buscar cliente o documento..."));
+    m_busqueda->setPlaceholderText(ancho >= kSireBusquedaAnchaDesde ? QStringLiteral("Buscar...") : QString());
+    if (ancho >= kSireBusquedaAnchaDesde)
+        expandirBusqueda(false);
 }
 
 void SireLibroScreen::refrescarPeriodo()

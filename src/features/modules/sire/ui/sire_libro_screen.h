@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 class ShellVariantNotifier;
 class SirePeriodoRuedas;
@@ -45,6 +46,9 @@ public:
     QPushButton *botonFilas() const { return m_filas; }
     QLineEdit *busqueda() const { return m_busqueda; }
     QLineEdit *ticket() const { return m_ticket; }
+    QLineEdit *busquedaCompacta() const { return m_busquedaCompacta; }
+    QToolButton *cerrarBusqueda() const { return m_cerrarBusqueda; }
+    bool busquedaExpandida() const { return m_busquedaExpandida; }
     QFrame *resumen() const { return m_resumen; }
     QList<QPushButton *> chipsMetricas() const { return m_metricas; }
     SireRegistrosTabla *tablaResumen() const { return m_tablaResumen; }
@@ -55,12 +59,14 @@ public:
 protected:
     void widthChanged() override;
     void periodoElegido(const MesesSeleccion &meses) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void construir(ShellVariantNotifier *shellVariant);
     QFrame *construirBarra();
     void colocarBarra();
     void refrescarPeriodo();
+    void expandirBusqueda(bool expandir);
     QFrame *construirFlujo();
     QFrame *construirResumen();
     void ponerRuedas();
@@ -75,6 +81,10 @@ private:
     QGridLayout *m_barra = nullptr;
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QLineEdit *m_busqueda = nullptr;
+    QFrame *m_busquedaCapa = nullptr;
+    QLineEdit *m_busquedaCompacta = nullptr;
+    QToolButton *m_cerrarBusqueda = nullptr;
+    bool m_busquedaExpandida = false;
     QPushButton *m_filas = nullptr;
     QPushButton *m_chipSire = nullptr;
     QPushButton *m_chipArchivo = nullptr;
