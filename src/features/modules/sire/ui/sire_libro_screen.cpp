@@ -371,7 +371,6 @@ QFrame *SireLibroScreen::construirFlujo()
     m_descargar = new BusyIconButton(QStringLiteral("download"), QString(), m_cuerpoSire);
     m_descargar->setObjectName(QStringLiteral("SireBotonDescargar"));
     m_descargar->setFixedHeight(48);
-    setKorvanStyleVariant(m_descargar, KorvanStyleVariant::filledButton);
     connect(m_descargar, &QPushButton::clicked, this, [this] { startDetached(m_ctrl->descargarDesdeSire(), QStringLiteral("sire.descarga")); });
     scol->addWidget(m_descargar);
     m_notaDescarga = sireLabel(m_cuerpoSire, QStringLiteral("SireNotaDescarga"), sireMuted);
@@ -385,7 +384,6 @@ QFrame *SireLibroScreen::construirFlujo()
     m_cargarZip = new BusyIconButton(QStringLiteral("upload_file"), QStringLiteral("Cargar ZIP"), m_cuerpoZip);
     m_cargarZip->setObjectName(QStringLiteral("SireBotonCargarZip"));
     m_cargarZip->setFixedHeight(48);
-    setKorvanStyleVariant(m_cargarZip, KorvanStyleVariant::filledButton);
     connect(m_cargarZip, &QPushButton::clicked, this, [this] { startDetached(m_ctrl->elegirYSubirZip(), QStringLiteral("sire.zip")); });
     zcol->addWidget(m_cargarZip);
     col->addWidget(m_cuerpoZip);
@@ -486,7 +484,6 @@ QFrame *SireLibroScreen::construirResumen()
     m_guardar = new BusyIconButton(QStringLiteral("save"), QString(), m_resumen);
     m_guardar->setObjectName(QStringLiteral("SireBotonGuardar"));
     m_guardar->setFixedHeight(48);
-    setKorvanStyleVariant(m_guardar, KorvanStyleVariant::filledButton);
     connect(m_guardar, &QPushButton::clicked, this, [this] { startDetached(m_ctrl->guardarEnBd(), QStringLiteral("sire.guardar")); });
     col->addWidget(m_guardar);
     m_sinRegistros = sireLabel(m_resumen, QStringLiteral("SireSinRegistros"), sireMuted);
