@@ -439,15 +439,23 @@ QCoro::Task<void> SireLibroController::descargarDesdeSire()
     borrar(m_tokenIntento);
     if (m_compras && !token.isEmpty()) {
         bool sincronizado = false;
+        std::exception_ptr falloSync;
         try {
             QCoro::Task<QJsonObject> sincronizando = m_repo.sincronizarResumenOficialCompras(token, periodoSire());
             co_await std::move(sincronizando);
             sincronizado = true;
         } catch (...) {
             // Its own failure changes nothing of the download's.
+            falloSync = std::current_exception();
         }
         if (!alive)
             co_return;
+        if (falloSync && isCancellation(falloSync)) {
+            // The login ended meanwhile: nothing to show.
+            m_descargandoSire = false;
+            emit changed();
+            co_return;
+        }
         if (sincronizado)
             avisar(SireAvisoTipo::info, QStringLiteral("Resumen SUNAT sincronizado para FV 621 (aunque el export falle)."));
     }
