@@ -11,6 +11,8 @@
 #include "features/modules/economicos/ui/economicos_screen.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
+#include "features/modules/contabilidad/repositories/contabilidad_repository.h"
+#include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -181,6 +183,14 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                             .permisos = a.permissions,
                                             .tesoreria = &p.get<FinanzasTesoreriaSync>(),
                                             .abrirComprobante = comprobanteSheetNoDisponible});
+         }},
+        {QStringLiteral("stag_sire_compras"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireComprasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_sire_ventas"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
