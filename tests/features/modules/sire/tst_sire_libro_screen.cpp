@@ -10,6 +10,7 @@
 #include "task_runner.h"
 #include "theme_test_support.h"
 
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +209,61 @@ private slots:
         QCOMPARE(token.top() == ticket.top(), enFila);
         if (!enFila)
             QVERIFY(ticket.bottom() < token.top());
+    }
+
+    void metricasSegunAncho_data()
+    {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<bool>("desliza");
+        QTest::addColumn<bool>("botonDebajo");
+        QTest::newRow("599: one sideways row, the button last") << 599 << true << false;
+        QTest::newRow("600: chips wrap, the button under them") << 600 << false << true;
+        QTest::newRow("839: the button still under them") << 839 << false << true;
+        QTest::newRow("840: chips and button share a row") << 840 << false << false;
+    }
+
+    void metricasSegunAncho()
+    {
+        QFETCH(int, ancho);
+        QFETCH(bool, desliza);
+        QFETCH(bool, botonDebajo);
+        Pantalla p;
+        QTest::mouseClick(p.screen->chipSire(), Qt::LeftButton);
+        runTask(p.controller().obtenerTokenSire());
+        runTask(p.controller().descargarDesdeSire());
+        // Through the narrow row first: every move keeps what was shown.
+        for (int w : {390, ancho}) {
+            p.screen->resize(w, 1400);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        const QList<QPushButton *> chips = p.screen->chipsMetricas();
+        QPushButton *zip = p.screen->botonGuardarZip();
+        QVERIFY(zip->isVisible());
+        auto enPantalla = [&p](QWidget *w) { return QRect(w->mapTo(p.screen.get(), QPoint(0, 0)), w->size()); };
+        const QRect primero = enPantalla(chips.first());
+        const QRect ultimo = enPantalla(chips.last());
+        const QRect boton = enPantalla(zip);
+        auto *scroll = p.screen->findChild<QScrollArea *>(QStringLiteral("SireMetricasScroll"));
+        QCOMPARE(scroll->isVisible(), desliza);
+        QCOMPARE(scroll->isAncestorOf(chips.first()), desliza);
+        if (desliza) {
+            // Every chip on one line, then the button, inside the sideways row.
+            for (QPushButton *c : chips)
+                QCOMPARE(enPantalla(c).top(), primero.top());
+            QVERIFY(scroll->isAncestorOf(zip));
+            QVERIFY(boton.left() > ultimo.right());
+        } else if (botonDebajo) {
+            QVERIFY(boton.top() > ultimo.bottom());
+            QVERIFY(boton.right() >= ultimo.right());
+        } else {
+            QVERIFY(boton.top() <= primero.bottom());
+            QVERIFY(boton.left() > ultimo.right());
+        }
+        // Wrapped chips never leave the summary's width.
+        if (!desliza)
+            for (QPushButton *c : chips)
+                QVERIFY(enPantalla(c).right() <= enPantalla(p.screen->resumen()).right());
     }
 
     void periodoSeCierraMientrasCarga()

@@ -14,9 +14,11 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/korvan_flow_layout.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sheet_buttons.h"
 
+#include <QScrollBar>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -426,7 +428,11 @@ QFrame *SireLibroScreen::construirResumen()
     m_filaMetricas = new QBoxLayout(QBoxLayout::LeftToRight, tira);
     m_filaMetricas->setContentsMargins(10, 8, 10, 8);
     m_filaMetricas->setSpacing(8);
-    // The chips scroll sideways when the strip is narrower than they are.
+    // From 600 the chips wrap; narrower they and "Guardar ZIP" scroll sideways as one row.
+    m_chipsFlujo = new QWidget(tira);
+    m_chipsFlujo->setObjectName(QStringLiteral("SireMetricasFlujo"));
+    m_flujoMetricas = new KorvanFlowLayout(m_chipsFlujo, 8, 8);
+    m_flujoMetricas->setContentsMargins(0, 0, 0, 0);
     auto *desliza = new QScrollArea(tira);
     m_deslizaMetricas = desliza;
     desliza->setObjectName(QStringLiteral("SireMetricasScroll"));
@@ -436,9 +442,9 @@ QFrame *SireLibroScreen::construirResumen()
     desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     desliza->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *chipsHost = new QWidget;
-    auto *tfila = new QHBoxLayout(chipsHost);
-    tfila->setContentsMargins(0, 0, 0, 0);
-    tfila->setSpacing(8);
+    m_filaDesliza = new QHBoxLayout(chipsHost);
+    m_filaDesliza->setContentsMargins(0, 0, 0, 0);
+    m_filaDesliza->setSpacing(8);
     const QList<std::pair<SireFiltroResumen, QString>> chips{
         {SireFiltroResumen::todos, QStringLiteral("Total procesado")},
         {SireFiltroResumen::nuevos, QStringLiteral("Nuevos a guardar")},
@@ -446,18 +452,19 @@ QFrame *SireLibroScreen::construirResumen()
         {SireFiltroResumen::errores, QStringLiteral("Errores")},
         {SireFiltroResumen::advertencias, QStringLiteral("Advertencias")}};
     for (const auto &[filtro, etiqueta] : chips) {
-        auto *b = new QPushButton(chipsHost);
+        auto *b = new QPushButton(m_chipsFlujo);
         b->setCheckable(true);
         b->setProperty("sireEtiqueta", etiqueta);
         setKorvanStyleVariant(b, KorvanStyleVariant::chip);
         const SireFiltroResumen f = filtro;
         connect(b, &QPushButton::clicked, this, [this, f] { m_ctrl->tocarFiltro(f); });
-        tfila->addWidget(b);
+        m_flujoMetricas->addWidget(b);
         m_metricas.append(b);
     }
-    tfila->addStretch(1);
+    m_filaDesliza->addStretch(1);
     desliza->setWidget(chipsHost);
-    desliza->setFixedHeight(chipsHost->sizeHint().height() + 14);
+    desliza->hide();
+    m_filaMetricas->addWidget(m_chipsFlujo, 1);
     m_filaMetricas->addWidget(desliza, 1);
     m_guardarZip = new QPushButton(QStringLiteral("Guardar ZIP"), tira);
     m_guardarZip->setObjectName(QStringLiteral("SireGuardarZip"));
@@ -467,7 +474,7 @@ QFrame *SireLibroScreen::construirResumen()
     });
     connect(m_guardarZip, &QPushButton::clicked, this,
             [this] { startDetached(m_ctrl->guardarZipDescargado(), QStringLiteral("sire.guardarzip")); });
-    m_filaMetricas->addWidget(m_guardarZip, 0, Qt::AlignRight);
+    m_filaMetricas->addWidget(m_guardarZip, 0, Qt::AlignRight | Qt::AlignTop);
     col->addWidget(tira);
 
     m_subtitulo = sireLabel(m_resumen, QStringLiteral("SireResumenSubtitulo"), [](const QWidget *w) {
@@ -486,7 +493,8 @@ QFrame *SireLibroScreen::construirResumen()
     m_guardar->setFixedHeight(48);
     connect(m_guardar, &QPushButton::clicked, this, [this] { startDetached(m_ctrl->guardarEnBd(), QStringLiteral("sire.guardar")); });
     col->addWidget(m_guardar);
-    m_sinRegistros = sireLabel(m_resumen, QStringLiteral("SireSinRegistros"), sireMuted);
+    m_sinRegistros = sireLabel(m_resumen, QStringLiteral("SireSinRegistros"),
+                               [](const QWidget *w) { return sireMuted(w).withItalic(); });
     m_sinRegistros->setText(QStringLiteral("No hay registros válidos para guardar."));
     col->addWidget(m_sinRegistros);
     return m_resumen;
@@ -501,14 +509,53 @@ void SireLibroScreen::widthChanged()
         ponerRuedas();
     }
     refrescarPeriodo();
-    // From 840 the chips and "Guardar ZIP" share a row; narrower, the button goes under them.
-    m_filaMetricas->setDirection(ancho >= 840 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_deslizaMetricas->setHorizontalScrollBarPolicy(ancho >= 840 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    colocarMetricas(ancho < kSireCompactoBajo ? FormaMetricas::desliza
+                    : ancho < 840                ? FormaMetricas::botonDebajo
+                                                 : FormaMetricas::enFila);
     m_filaToken->setDirection(ancho >= kSireTokenEnFilaDesde ? QBoxLayout::LeftToRight : QBoxLayout::BottomToTop);
     m_busqueda->setMinimumWidth(ancho >= kSireBusquedaAnchaDesde ? 220 : 48);
     m_busqueda->setPlaceholderText(ancho >= kSireBusquedaAnchaDesde ? QStringLiteral("Buscar...") : QString());
     if (ancho >= kSireBusquedaAnchaDesde)
         expandirBusqueda(false);
+}
+
+void SireLibroScreen::colocarMetricas(FormaMetricas forma)
+{
+    if (forma == m_formaMetricas)
+        return;
+    m_formaMetricas = forma;
+    const bool desliza = forma == FormaMetricas::desliza;
+    // The chips (and, narrow, the button after them) move between the wrapping
+    // block and the sideways row; a move to another parent hides a widget.
+    const bool zipOculto = m_guardarZip->isHidden();
+    m_filaMetricas->removeWidget(m_guardarZip);
+    m_filaDesliza->removeWidget(m_guardarZip);
+    for (QPushButton *b : std::as_const(m_metricas)) {
+        m_flujoMetricas->removeWidget(b);
+        m_filaDesliza->removeWidget(b);
+    }
+    if (desliza) {
+        int i = 0;
+        for (QPushButton *b : std::as_const(m_metricas))
+            m_filaDesliza->insertWidget(i++, b);
+        m_filaDesliza->insertWidget(i, m_guardarZip);
+    } else {
+        for (QPushButton *b : std::as_const(m_metricas))
+            m_flujoMetricas->addWidget(b);
+        m_filaMetricas->addWidget(m_guardarZip, 0, Qt::AlignRight | Qt::AlignTop);
+    }
+    // From 840 the wrapped chips and "Guardar ZIP" share a row, the button last;
+    // narrower it sits under them on the right.
+    m_filaMetricas->setDirection(forma == FormaMetricas::botonDebajo ? QBoxLayout::TopToBottom
+                                                                     : QBoxLayout::LeftToRight);
+    m_guardarZip->setHidden(zipOculto);
+    for (QPushButton *b : std::as_const(m_metricas))
+        b->show();
+    m_chipsFlujo->setVisible(!desliza);
+    m_deslizaMetricas->setVisible(desliza);
+    if (desliza)
+        m_deslizaMetricas->setFixedHeight(m_deslizaMetricas->widget()->sizeHint().height()
+                                          + m_deslizaMetricas->horizontalScrollBar()->sizeHint().height());
 }
 
 void SireLibroScreen::refrescarPeriodo()

@@ -7,9 +7,11 @@
 
 class BusyIconButton;
 class ContabilidadRepository;
+class KorvanFlowLayout;
 class QBoxLayout;
 class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +52,7 @@ public:
     QToolButton *cerrarBusqueda() const { return m_cerrarBusqueda; }
     bool busquedaExpandida() const { return m_busquedaExpandida; }
     QFrame *resumen() const { return m_resumen; }
+    QPushButton *botonGuardarZip() const { return m_guardarZip; }
     QList<QPushButton *> chipsMetricas() const { return m_metricas; }
     SireRegistrosTabla *tablaResumen() const { return m_tablaResumen; }
     SireRegistrosTabla *tablaLibro() const { return m_tablaLibro; }
@@ -57,6 +60,8 @@ public:
     SirePeriodoRuedas *ruedas() const { return m_ruedas; }
 
 protected:
+    enum class FormaMetricas { ninguna, desliza, botonDebajo, enFila };
+    void colocarMetricas(FormaMetricas forma);
     void widthChanged() override;
     void periodoElegido(const MesesSeleccion &meses) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,6 +107,10 @@ private:
     QFrame *m_resumen = nullptr;
     QBoxLayout *m_filaMetricas = nullptr;
     QScrollArea *m_deslizaMetricas = nullptr;
+    QWidget *m_chipsFlujo = nullptr;
+    KorvanFlowLayout *m_flujoMetricas = nullptr;
+    QHBoxLayout *m_filaDesliza = nullptr;
+    FormaMetricas m_formaMetricas = FormaMetricas::ninguna;
     QList<QPushButton *> m_metricas;
     QPushButton *m_guardarZip = nullptr;
     QLabel *m_subtitulo = nullptr;

@@ -34,7 +34,7 @@ QLabel *sireNotaLabel(QWidget *parent, const QString &nombre)
     l->setTextFormat(Qt::PlainText);
     followKorvanTheme(l, [l] {
         const KorvanThemeData t = KorvanTheme::of(l);
-        t.text.bodyMedium.withColor(t.scheme.onSurfaceVariant).applyTo(l);
+        t.text.bodyMedium.withColor(t.scheme.onSurfaceVariant).withItalic().applyTo(l);
     });
     return l;
 }
