@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+struct ComprobantesFila;
+class ComprobantesFilasModel;
+class QListView;
+
+// Paints the narrow listing: the filter bar's entry (a widget over it), group
+// header cards, and the compact card of a row, an expense card or a voucher
+// card, with its document avatar on the left and its tick on the right;
+// rows inside a group are indented behind the tree connector. The last
+// entry keeps 80 px free below it for the floating band.
+class ComprobantesTarjetasDelegate : public QStyledItemDelegate
+{
+public:
+    static constexpr int kAireFinal = 80;
+    // What a point of an entry hits.
+    enum class Zona { nada, avatar, checkbox, cuerpo, cabecera };
+
+    explicit ComprobantesTarjetasDelegate(QListView *view);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    Zona zona(const QModelIndex &index, const QPoint &pos) const;
+    // The card inside an entry's rect, and its avatar and tick.
+    QRect tarjeta(const QModelIndex &index, const QRect &r) const;
+    static QRect avatar(const QRect &card);
+    static QRect checkbox(const QRect &card);
+    // Whether the row is drawn as an expense card.
+    bool tarjetaGasto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
+
+private:
+    int alto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
+    bool estrecha() const;
+    void pintarCabecera(QPainter *p, const QStyleOptionViewItem &option, const ComprobantesFilasModel &m,
+                        const ComprobantesFila &f, const QRect &card) const;
+    void pintarDato(QPainter *p, const QStyleOptionViewItem &option, const ComprobantesFilasModel &m,
+                    const ComprobantesFila &f, const QRect &card) const;
+
+    QListView *m_view;
+};
