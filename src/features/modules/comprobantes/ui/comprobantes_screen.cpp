@@ -3,6 +3,7 @@
 #include "core/async/alive_guard.h"
 #include "core/api/operation.h"
 #include "core/async/async.h"
+#include "core/io/save_file.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/finance/ejecutora_scope.h"
@@ -775,7 +776,8 @@ FinanzasDocumentoItem itemHub(const comprobantes_textos::DocumentoFila &d)
     item.titulo = d.titulo;
     if (!d.subtitulo.isEmpty())
         item.subtitulo = d.subtitulo;
-    item.nombreArchivo = d.nombreArchivo;
+    // Names from outside never become paths, not even in the save dialog.
+    item.nombreArchivo = d.nombreArchivo.trimmed().isEmpty() ? QString() : safeFileBaseName(d.nombreArchivo, QStringLiteral("documento.pdf"));
     item.dialogGuardarTitulo = d.dialogGuardarTitulo;
     item.cargarBytes = d.cargarBytes;
     return item;
@@ -878,7 +880,7 @@ void ComprobantesScreen::pulsarTarjeta(const QModelIndex &index, const QPoint &p
     }
     if (zona == Zona::avatar) {
         // The avatar opens the row's documents, apart from the card's tap.
-        if (!comprobantes_textos::documentosItem(*m_model, f.item, {}).isEmpty() || m_filas->tieneDocumento(f.item))
+        if (delegado->tieneDocumento(*m_filas, f))
             run(abrirDocumentosFila(f.item));
         return;
     }

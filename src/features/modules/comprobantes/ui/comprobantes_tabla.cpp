@@ -177,7 +177,7 @@ QSize ComprobantesTablaDelegate::sizeHint(const QStyleOptionViewItem &option, co
     if (f.esGrupo() && c == Col::expediente)
         fuente.setBold(true);
     const QString texto = m->texto(f, c);
-    int w = QFontMetrics(fuente).horizontalAdvance(texto) + 16;
+    int w = QFontMetrics(fuente).horizontalAdvance(texto) + 24;
     if (c == Col::estado)
         w += 24;
     if (f.esGrupo() && c == Col::expediente)

@@ -248,6 +248,67 @@ void ComprobantesTarjetasDelegate::pintarCabecera(QPainter *p, const QStyleOptio
                          t.scheme.onSurfaceVariant);
 }
 
+ComprobantesTarjetasDelegate::Textos ComprobantesTarjetasDelegate::textos(const ComprobantesFilasModel &m,
+                                                                       const ComprobantesFila &f, bool estrecha) const
+{
+    const ComprobantesListadoModel &l = m.listado();
+    const ComprobantesListadoItem &item = f.item;
+    Textos out;
+    out.gasto = tarjetaGasto(m, f);
+    if (out.gasto) {
+        const std::optional<GastoPendiente> g = tx::gastoParaCardCompacta(l, item);
+        const GastoPendiente &gasto = g ? *g : *item.gasto();
+        const QList<ComprobantesListadoItem> *grupo = f.hijo && !f.filasGrupo.isEmpty() ? &f.filasGrupo : nullptr;
+        out.titulo = tx::clasificacionCompactaItem(l, item, grupo);
+        // Inside a payment group the header names the operation already.
+        if (!f.hijo)
+            out.referencia = tx::referenciaItem(l, item);
+        QString ref = f.hijo ? tx::referenciaSoloGasto(gasto) + tx::kSeparador : QString();
+        const QString ejecutora = gasto.ejecutoraNombre.value_or(QString());
+        ref += ejecutora.trimmed().isEmpty() ? kNadaTarjeta : ejecutora;
+        QString segundo = estrecha ? tx::expedienteItem(l, item, gasto) : gasto.economicoGrupo.value_or(QString()).trimmed();
+        if (segundo == kNadaTarjeta)
+            segundo.clear();
+        if (!segundo.isEmpty())
+            ref += tx::kSeparador + segundo;
+        out.segunda = ref;
+        out.tercera = l.lineaPagadoPorRendirCompacta(item);
+        return out;
+    }
+
+    const QJsonObject v = item.comprobante() ? *item.comprobante() : QJsonObject();
+    const bool rendido = l.estadoKpi == 3;
+    const std::optional<GastoPendiente> e = rendido ? l.gastoAnclaTablaRendidos(item) : l.gastoVinculadoPorComprobante(v);
+    QString moneda = e ? e->moneda.trimmed() : QString();
+    if (moneda.isEmpty())
+        moneda = cj::texto(v.value(QStringLiteral("moneda"))).trimmed();
+    if (moneda.isEmpty())
+        moneda = QStringLiteral("PEN");
+    const Decimal monto =
+        rendido ? l.rendidoCapadoFila(item) : totalLeniente(v.value(QStringLiteral("total"))).value_or(Decimal());
+    QString descripcion = rendido ? tx::descripcionItem(l, item)
+                          : e     ? tx::descripcionAgregadoGasto(l, *e)
+                                  : tx::descripcionLineasComprobante(v);
+    descripcion = descripcion.trimmed();
+    if (descripcion == kNadaTarjeta)
+        descripcion.clear();
+    QString tipo = comprobantes_agrupacion::etiquetaTipo(item).trimmed().toUpper();
+    out.titulo = tipo.isEmpty() ? kNadaTarjeta : tipo;
+    const QString numero = l.comprobantesTablaNumeroComprobante(item).trimmed();
+    if (!numero.isEmpty() && numero != kNadaTarjeta)
+        out.numero = numero;
+    out.fecha = formatAppDateFromIsoString(cj::texto(v.value(QStringLiteral("fecha_emision"))));
+    out.segunda = m.textoProveedor(item);
+    if (estrecha) {
+        out.tercera = l.lineaPagadoPorRendirCompacta(item);
+    } else {
+        out.descripcion = descripcion;
+        out.importe = formatAppCurrency(monto, moneda);
+        out.tercera = descripcion.isEmpty() ? out.importe : descripcion + tx::kSeparador + out.importe;
+    }
+    return out;
+}
+
 void ComprobantesTarjetasDelegate::pintarDato(QPainter *p, const QStyleOptionViewItem &option,
                                               const ComprobantesFilasModel &m, const ComprobantesFila &f,
                                               const QRect &card) const
@@ -261,13 +322,14 @@ void ComprobantesTarjetasDelegate::pintarDato(QPainter *p, const QStyleOptionVie
                           : t.scheme.surfaceContainerLow);
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 
-    const bool doc = m.tieneDocumento(item) || !tx::documentosItem(l, item, {}).isEmpty();
     ModuleListCardPaint::paintLeadingAvatar(p, avatar(card), t.scheme, QStringLiteral("receipt_long"),
-                                            doc ? std::optional<QColor>(kVerdeTarjeta) : std::nullopt, false, false);
+                                            tieneDocumento(m, f) ? std::optional<QColor>(kVerdeTarjeta) : std::nullopt,
+                                            false, false);
     if (f.conCheckbox)
         ModuleListCardPaint::paintCheck(p, checkbox(card), t, f.marcada, true);
 
     const bool estrecho = estrecha();
+    const Textos tx_ = textos(m, f, estrecho);
     const QFont cuerpo = option.font;
     QFont chica = cuerpo;
     chica.setPointSizeF(cuerpo.pointSizeF() * 0.85);
@@ -281,84 +343,57 @@ void ComprobantesTarjetasDelegate::pintarDato(QPainter *p, const QStyleOptionVie
         return r;
     };
     const QColor tenue = t.scheme.onSurfaceVariant;
-
-    if (tarjetaGasto(m, f)) {
-        const std::optional<GastoPendiente> g = tx::gastoParaCardCompacta(l, item);
-        const GastoPendiente &gasto = g ? *g : *item.gasto();
-        const QList<ComprobantesListadoItem> *grupo = f.hijo && !f.filasGrupo.isEmpty() ? &f.filasGrupo : nullptr;
-        texto(p, linea(kLinea + 2), conPeso(cuerpo, 700), t.scheme.onSurface, tx::clasificacionCompactaItem(l, item, grupo));
-        if (!f.hijo)
-            texto(p, linea(), conPeso(cuerpo, 600), tenue, tx::referenciaItem(l, item));
-        QString ref = f.hijo ? tx::referenciaSoloGasto(gasto) + tx::kSeparador : QString();
-        const QString ejecutora = gasto.ejecutoraNombre.value_or(QString());
-        ref += ejecutora.trimmed().isEmpty() ? kNadaTarjeta : ejecutora;
-        QString segundo = estrecho ? tx::expedienteItem(l, item, gasto) : gasto.economicoGrupo.value_or(QString()).trimmed();
-        if (segundo == kNadaTarjeta)
-            segundo.clear();
-        if (!segundo.isEmpty())
-            ref += tx::kSeparador + segundo;
-        texto(p, linea(), cuerpo, tenue, ref);
-        texto(p, linea(), conPeso(cuerpo, estrecho ? 600 : 400), t.scheme.onSurface, l.lineaPagadoPorRendirCompacta(item));
-        QList<Chip> chips;
-        if (const std::optional<Chip> a = chipAmbito(t, &gasto, std::nullopt))
-            chips << *a;
-        chips << chipEstado(t, m, item);
-        pintarChips(p, QRect(izquierda, y + 2, ancho, kChips - 4), t, chips, chica);
-        return;
-    }
-
-    const QJsonObject v = item.comprobante() ? *item.comprobante() : QJsonObject();
-    const bool rendido = l.estadoKpi == 3;
-    const std::optional<GastoPendiente> e = rendido ? l.gastoAnclaTablaRendidos(item) : l.gastoVinculadoPorComprobante(v);
-    QString moneda = e ? e->moneda.trimmed() : QString();
-    if (moneda.isEmpty())
-        moneda = cj::texto(v.value(QStringLiteral("moneda"))).trimmed();
-    if (moneda.isEmpty())
-        moneda = QStringLiteral("PEN");
-    const Decimal monto = rendido ? l.rendidoCapadoFila(item) : totalLeniente(v.value(QStringLiteral("total"))).value_or(Decimal());
-    QString descripcion = rendido ? tx::descripcionItem(l, item)
-                          : e     ? tx::descripcionAgregadoGasto(l, *e)
-                                  : tx::descripcionLineasComprobante(v);
-    descripcion = descripcion.trimmed();
-    if (descripcion == kNadaTarjeta)
-        descripcion.clear();
-
-    // Type and number on the left, the issue date on the right.
-    const QRect arriba = linea(kLinea + 2);
-    const QString fecha = formatAppDateFromIsoString(cj::texto(v.value(QStringLiteral("fecha_emision"))));
-    const QFontMetrics fm(cuerpo);
-    const int fechaW = fm.horizontalAdvance(fecha) + 4;
-    QString tipo = comprobantes_agrupacion::etiquetaTipo(item).trimmed().toUpper();
-    if (tipo.isEmpty())
-        tipo = kNadaTarjeta;
-    const QString numero = l.comprobantesTablaNumeroComprobante(item).trimmed();
-    const QFont negrita = conPeso(cuerpo, 700);
-    const QRect izq = arriba.adjusted(0, 0, -fechaW - 8, 0);
-    texto(p, izq, negrita, t.scheme.onSurface, tipo);
-    const int tipoW = QFontMetrics(negrita).horizontalAdvance(tipo);
-    if (!numero.isEmpty() && numero != kNadaTarjeta && tipoW < izq.width())
-        texto(p, izq.adjusted(tipoW, 0, 0, 0), conPeso(cuerpo, 600), t.scheme.onSurface, tx::kSeparador + numero);
-    texto(p, arriba, cuerpo, tenue, fecha, Qt::AlignRight | Qt::AlignVCenter);
-
-    texto(p, linea(), cuerpo, tenue, m.textoProveedor(item));
-    const QRect tercera = linea();
-    if (estrecho) {
-        texto(p, tercera, conPeso(cuerpo, 600), t.scheme.onSurface, l.lineaPagadoPorRendirCompacta(item));
-    } else {
-        const QString importe = formatAppCurrency(monto, moneda);
-        const QFont semi = conPeso(cuerpo, 600);
-        const int importeW = QFontMetrics(semi).horizontalAdvance(importe);
-        if (!descripcion.isEmpty())
-            texto(p, tercera.adjusted(0, 0, -importeW, 0), cuerpo, t.scheme.onSurface, descripcion + tx::kSeparador);
-        const int usado = descripcion.isEmpty()
-                              ? 0
-                              : std::min(fm.horizontalAdvance(descripcion + tx::kSeparador), tercera.width() - importeW);
-        texto(p, tercera.adjusted(usado, 0, 0, 0), semi, t.scheme.onSurface, importe);
-    }
     QList<Chip> chips;
-    const std::optional<QJsonObject> snap = comprobantes_listado::snapshotGastoRelacionadoEnriquecido(v);
-    if (const std::optional<Chip> a = chipAmbito(t, e ? &*e : nullptr, snap))
-        chips << *a;
+
+    if (tx_.gasto) {
+        const std::optional<GastoPendiente> g = tx::gastoParaCardCompacta(l, item);
+        texto(p, linea(kLinea + 2), conPeso(cuerpo, 700), t.scheme.onSurface, tx_.titulo);
+        if (!f.hijo)
+            texto(p, linea(), conPeso(cuerpo, 600), tenue, tx_.referencia);
+        texto(p, linea(), cuerpo, tenue, tx_.segunda);
+        texto(p, linea(), conPeso(cuerpo, estrecho ? 600 : 400), t.scheme.onSurface, tx_.tercera);
+        if (const std::optional<Chip> a = chipAmbito(t, g ? &*g : item.gasto(), std::nullopt))
+            chips << *a;
+    } else {
+        // Type and number on the left, the issue date on the right.
+        const QRect arriba = linea(kLinea + 2);
+        const QFontMetrics fm(cuerpo);
+        const int fechaW = fm.horizontalAdvance(tx_.fecha) + 4;
+        const QFont negrita = conPeso(cuerpo, 700);
+        const QRect izq = arriba.adjusted(0, 0, -fechaW - 8, 0);
+        texto(p, izq, negrita, t.scheme.onSurface, tx_.titulo);
+        const int tipoW = QFontMetrics(negrita).horizontalAdvance(tx_.titulo);
+        if (!tx_.numero.isEmpty() && tipoW < izq.width())
+            texto(p, izq.adjusted(tipoW, 0, 0, 0), conPeso(cuerpo, 600), t.scheme.onSurface, tx::kSeparador + tx_.numero);
+        texto(p, arriba, cuerpo, tenue, tx_.fecha, Qt::AlignRight | Qt::AlignVCenter);
+        texto(p, linea(), cuerpo, tenue, tx_.segunda);
+        const QRect tercera = linea();
+        const QFont semi = conPeso(cuerpo, 600);
+        if (tx_.importe.isEmpty()) {
+            texto(p, tercera, semi, t.scheme.onSurface, tx_.tercera);
+        } else {
+            // The amount in semibold after the description, never cut by it.
+            const int importeW = QFontMetrics(semi).horizontalAdvance(tx_.importe);
+            int usado = 0;
+            if (!tx_.descripcion.isEmpty()) {
+                const QString d = tx_.descripcion + tx::kSeparador;
+                usado = std::min(fm.horizontalAdvance(d), std::max(0, tercera.width() - importeW));
+                texto(p, QRect(tercera.left(), tercera.top(), usado, tercera.height()), cuerpo, t.scheme.onSurface, d);
+            }
+            texto(p, tercera.adjusted(usado, 0, 0, 0), semi, t.scheme.onSurface, tx_.importe);
+        }
+        const QJsonObject v = item.comprobante() ? *item.comprobante() : QJsonObject();
+        const std::optional<GastoPendiente> e =
+            l.estadoKpi == 3 ? l.gastoAnclaTablaRendidos(item) : l.gastoVinculadoPorComprobante(v);
+        if (const std::optional<Chip> a =
+                chipAmbito(t, e ? &*e : nullptr, comprobantes_listado::snapshotGastoRelacionadoEnriquecido(v)))
+            chips << *a;
+    }
     chips << chipEstado(t, m, item);
     pintarChips(p, QRect(izquierda, y + 2, ancho, kChips - 4), t, chips, chica);
+}
+
+bool ComprobantesTarjetasDelegate::tieneDocumento(const ComprobantesFilasModel &m, const ComprobantesFila &f) const
+{
+    return m.tieneDocumento(f.item) || !tx::documentosItem(m.listado(), f.item, {}).isEmpty();
 }

@@ -31,6 +31,23 @@ public:
     // Whether the row is drawn as an expense card.
     bool tarjetaGasto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
 
+    // What a row's card says, line by line, for a window narrower than 480 or not.
+    struct Textos
+    {
+        bool gasto = false;
+        QString titulo;      // classification, or the voucher's type
+        QString numero;      // the voucher's number
+        QString fecha;       // the voucher's issue date
+        QString referencia;  // expense card outside a group
+        QString segunda;     // reference line, or the supplier
+        QString tercera;     // amounts, or description and amount
+        QString descripcion;
+        QString importe;
+    };
+    Textos textos(const ComprobantesFilasModel &m, const ComprobantesFila &f, bool estrecha) const;
+    // The avatar opens something: the row's documents.
+    bool tieneDocumento(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
+
 private:
     int alto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
     bool estrecha() const;
