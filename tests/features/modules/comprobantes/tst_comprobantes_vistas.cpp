@@ -474,6 +474,28 @@ private slots:
         hub->closeButton()->click();
         QTRY_VERIFY(!abierto<FinanzasDocumentosHubDialog>());
     }
+
+    // Pictures of the flat cards and table, the payment groups open and the
+    // expediente groups with a payment sub-group open, in both themes.
+    void snapshots()
+    {
+        VistasFixture f;
+        Respuestas r = enPagos({10, 10, 11, 12});
+        r.comprobantes = {R"({"id_comprobante":9,"id_aplicacion":1001,"id_pago":10,"id_gasto":1,"estado":"borrador","total":"10,5","moneda":"USD","tipo":"01","serie":"F001","numero":"3","fecha_emision":"2026-03-10","id_archivo":501,"tercero_nombre_snapshot":"Grifos del Sur SAC"})"};
+        f.responder(r);
+        ComprobantesScreen *s = f.abrir(1280, 0);
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_vistas_plana"), {390, 700, 1280}, 820);
+        f.modo(1);
+        s->alternarGrupo(QStringLiteral("pago:10"));
+        s->toggleSeleccion(s->filas()->recordAt(filaDeGasto(s->filas(), 2)).item, true);
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_vistas_por_pago"), {390, 700, 1280}, 820);
+        f.modo(4);
+        s->model().pagosGrupoExpandidos = {QStringLiteral("__exp_sin__"), QStringLiteral("__exp_sin__::pago:10")};
+        s->rebuild();
+        QVERIFY(s->filas()->porExpediente());
+        QVERIFY(s->filas()->filasDeDatos() > 0);
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_vistas_por_expediente"), {390, 700, 1280}, 820);
+    }
 };
 
 KORVAN_UI_TEST_MAIN(TstComprobantesVistas)

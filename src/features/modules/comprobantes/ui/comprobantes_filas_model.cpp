@@ -95,7 +95,7 @@ QString textoUniforme(const QList<ComprobantesListadoItem> &filas, F &&texto)
 bool ComprobantesFila::operator==(const ComprobantesFila &o) const
 {
     return tipo == o.tipo && id == o.id && hijo == o.hijo && ultimo == o.ultimo && textoExpediente == o.textoExpediente
-           && conCheckbox == o.conCheckbox && marcada == o.marcada && clave == o.clave && expansionKey == o.expansionKey
+           && marcada == o.marcada && clave == o.clave && expansionKey == o.expansionKey
            && expandida == o.expandida && porExpediente == o.porExpediente && subgrupo == o.subgrupo && titulo == o.titulo
            && item == o.item && filasGrupo == o.filasGrupo;
 }
@@ -125,32 +125,37 @@ QList<ComprobantesFilasModel::Columna> ComprobantesFilasModel::columnasDeEstado(
     return out;
 }
 
-QList<ComprobantesFila> ComprobantesFilasModel::filasConId(const QList<ComprobantesListadoItem> &items)
+QList<qint64> ComprobantesFilasModel::idsDeFilas(const QList<ComprobantesListadoItem> &items, QList<QString> *claves)
 {
-    QList<ComprobantesFila> out;
+    QList<qint64> out;
     out.reserve(items.size());
+    if (claves)
+        claves->reserve(items.size());
     QHash<QString, int> vistas;
+    vistas.reserve(items.size());
     for (const ComprobantesListadoItem &item : items) {
         // A second row of the same key keeps an id of its own.
         const QString clave = claveFila(item);
         const int n = vistas[clave]++;
-        ComprobantesFila f;
-        f.item = item;
-        f.id = idDeTexto(n == 0 ? clave : clave + QLatin1Char('#') + QString::number(n));
-        out.append(std::move(f));
+        out.append(idDeTexto(n == 0 ? clave : clave + QLatin1Char('#') + QString::number(n)));
+        if (claves)
+            claves->append(clave);
     }
     return out;
 }
 
-ComprobantesFila ComprobantesFilasModel::dato(const ComprobantesFila &base, bool hijo, bool ultimo,
+ComprobantesFila ComprobantesFilasModel::dato(const ComprobantesListadoItem &item, qint64 id, bool hijo, bool ultimo,
                                               std::optional<QString> textoExpediente) const
 {
-    ComprobantesFila f = base;
+    ComprobantesFila f;
+    f.item = item;
+    f.id = id;
     f.hijo = hijo;
     f.ultimo = ultimo;
     f.textoExpediente = std::move(textoExpediente);
-    f.conCheckbox = muestraCheckbox(f.item);
-    f.marcada = f.conCheckbox && marcada(f.item);
+    // Nothing ticked, nothing to ask each row.
+    const bool haySeleccion = !m_listado.seleccionGastos.isEmpty() || !m_listado.seleccionComprobantes.isEmpty();
+    f.marcada = haySeleccion && marcada(item) && muestraCheckbox(item);
     return f;
 }
 
@@ -183,40 +188,45 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
                          && (forma == Forma::tabla || m_listado.puedeMostrarControlAgruparPorPago(filas));
     m_agrupada = m_porExpediente || (porPago && conFilas);
 
-    const QList<ComprobantesFila> planas = filasConId(filas);
+    QList<QString> claves;
+    const QList<qint64> ids = idsDeFilas(filas, m_agrupada ? &claves : nullptr);
     QList<ComprobantesFila> out;
+    out.reserve(filas.size() + 1);
     ComprobantesFila barra;
     barra.tipo = ComprobantesFila::Tipo::barra;
     barra.id = idBarra();
     out << barra;
     m_datos = 0;
     if (!m_agrupada) {
-        out.reserve(planas.size() + 1);
-        for (const ComprobantesFila &f : planas)
-            out << dato(f, false, false);
-        m_datos = int(planas.size());
+        for (qsizetype i = 0; i < filas.size(); ++i)
+            out << dato(filas.at(i), ids.at(i), false, false);
+        m_datos = int(filas.size());
         setRecords(std::move(out));
         return;
     }
 
     // The same row keeps its id in every form: groups take the flat rows' ids in order.
-    QHash<QString, QList<int>> cola;
-    for (int i = 0; i < planas.size(); ++i)
-        cola[claveFila(planas.at(i).item)].append(i);
-    const auto base = [&](const ComprobantesListadoItem &item) -> const ComprobantesFila & {
-        QList<int> &q = cola[claveFila(item)];
-        const int i = q.isEmpty() ? 0 : q.takeFirst();
-        return planas.at(i);
+    QHash<QString, QList<qint64>> cola;
+    for (qsizetype i = 0; i < filas.size(); ++i)
+        cola[claves.at(i)].append(ids.at(i));
+    const auto idDe = [&](const ComprobantesListadoItem &item) {
+        QList<qint64> &q = cola[claveFila(item)];
+        return q.isEmpty() ? qint64(0) : q.takeFirst();
     };
     const auto hijos = [&](const QList<ComprobantesListadoItem> &rows, bool cierra,
                            const std::function<std::optional<QString>(const ComprobantesListadoItem &)> &texto) {
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            ComprobantesFila f = dato(base(rows.at(i)), true, cierra && i == rows.size() - 1, texto(rows.at(i)));
+            ComprobantesFila f = dato(rows.at(i), idDe(rows.at(i)), true, cierra && i == rows.size() - 1, texto(rows.at(i)));
             // The card's classification reads its group's rows.
             f.filasGrupo = rows;
             out << std::move(f);
             ++m_datos;
         }
+    };
+    // A folded group's rows still take their ids, so the ones after keep theirs.
+    const auto saltar = [&](const QList<ComprobantesListadoItem> &rows) {
+        for (const ComprobantesListadoItem &item : rows)
+            idDe(item);
     };
     const auto sinTexto = [](const ComprobantesListadoItem &) { return std::optional<QString>(); };
     const QSet<QString> &abiertos = m_listado.pagosGrupoExpandidos;
@@ -227,8 +237,7 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
             if (abiertos.contains(g.clave))
                 hijos(g.filas, true, sinTexto);
             else
-                for (const ComprobantesListadoItem &item : g.filas)
-                    base(item);
+                saltar(g.filas);
         }
         setRecords(std::move(out));
         return;
@@ -237,8 +246,7 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
     for (const ag::Grupo &g : m_agrupacion.gruposExpediente(filas)) {
         out << grupo(g.filas.first(), g.clave, g.filas, true);
         if (!abiertos.contains(g.clave)) {
-            for (const ComprobantesListadoItem &item : g.filas)
-                base(item);
+            saltar(g.filas);
             continue;
         }
         const ag::ParticionExpediente p = ag::particionExpedientePorPago(m_listado, g.filas);
@@ -251,8 +259,7 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
                 hijos(sub.filas, p.sinPago.isEmpty() && s == p.porPago.size() - 1,
                       [&etiqueta](const ComprobantesListadoItem &) { return std::optional<QString>(etiqueta); });
             else
-                for (const ComprobantesListadoItem &item : sub.filas)
-                    base(item);
+                saltar(sub.filas);
         }
         hijos(p.sinPago, true, [](const ComprobantesListadoItem &) { return std::optional<QString>(QStringLiteral("Sin pago")); });
     }
@@ -315,7 +322,7 @@ Qt::ItemFlags ComprobantesFilasModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled;
     if (index.isValid() && index.column() == seleccion) {
         const ComprobantesFila &fila = recordAt(index.row());
-        if (fila.esDato() && fila.conCheckbox)
+        if (conCheckbox(fila))
             f |= Qt::ItemIsUserCheckable;
     }
     return f;
@@ -596,7 +603,7 @@ QVariant ComprobantesFilasModel::cellData(const ComprobantesFila &f, int column,
     if (f.tipo == ComprobantesFila::Tipo::barra)
         return {};
     if (role == Qt::CheckStateRole && column == seleccion && f.esDato())
-        return f.conCheckbox && f.marcada ? Qt::Checked : Qt::Unchecked;
+        return f.marcada ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole)
         return int((esNumerica(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole) {
@@ -606,7 +613,7 @@ QVariant ComprobantesFilasModel::cellData(const ComprobantesFila &f, int column,
             return tieneDocumento(f.item) ? QStringLiteral("Abrir comprobante adjunto")
                    : f.item.comprobante() ? QStringLiteral("Sin archivo de comprobante en esta fila")
                                           : QStringLiteral("Sin comprobante fiscal de este pago");
-        if (column == seleccion && f.item.comprobante() && m_listado.estadoKpi == 3 && !f.conCheckbox)
+        if (column == seleccion && f.item.comprobante() && m_listado.estadoKpi == 3 && !conCheckbox(f))
             return QStringLiteral("Ver comprobante (solo lectura)");
         return {};
     }

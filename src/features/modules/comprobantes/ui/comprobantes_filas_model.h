@@ -27,7 +27,6 @@ struct ComprobantesFila
     // Shown in the expediente column of a nested row ("Pago-7", "Sin pago").
     std::optional<QString> textoExpediente;
     // Held here so a tick repaints the ticked rows alone.
-    bool conCheckbox = false;
     bool marcada = false;
 
     // A header: its group key, expansion key and rows.
@@ -94,13 +93,16 @@ public:
     int filaDe(const std::function<bool(const ComprobantesListadoItem &)> &pred) const;
     const ComprobantesAgrupacion &agrupacion() const { return m_agrupacion; }
 
-    // The ids of the entries (also what the tests compare).
-    static QList<ComprobantesFila> filasConId(const QList<ComprobantesListadoItem> &items);
+    // The id of each listed row, kept across reloads while its voucher,
+    // line or expense is listed; `claves` gets the keys they come from.
+    static QList<qint64> idsDeFilas(const QList<ComprobantesListadoItem> &items, QList<QString> *claves = nullptr);
     static qint64 idBarra();
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool muestraCheckbox(const ComprobantesListadoItem &item) const;
+    // A listed row's tick box, asked when it is drawn.
+    bool conCheckbox(const ComprobantesFila &f) const { return f.esDato() && muestraCheckbox(f.item); }
     bool marcada(const ComprobantesListadoItem &item) const;
 
     // The text of a cell, for a listed row or a header.
@@ -128,14 +130,12 @@ protected:
     QVariant cellData(const ComprobantesFila &f, int column, int role) const override;
 
 private:
-    ComprobantesFila dato(const ComprobantesFila &base, bool hijo, bool ultimo,
+    ComprobantesFila dato(const ComprobantesListadoItem &item, qint64 id, bool hijo, bool ultimo,
                           std::optional<QString> textoExpediente = std::nullopt) const;
     ComprobantesFila grupo(const ComprobantesListadoItem &primero, const QString &clave,
                            const QList<ComprobantesListadoItem> &filas, bool porExpediente,
                            const std::optional<QString> &expansionKey = std::nullopt,
                            const std::optional<QString> &titulo = std::nullopt) const;
-    // Each row's id, by its uid-keyed id of the flat listing.
-    qint64 idDe(const ComprobantesListadoItem &item) const;
 
     const ComprobantesListadoModel &m_listado;
     ComprobantesAgrupacion m_agrupacion;
@@ -143,5 +143,4 @@ private:
     bool m_agrupada = false;
     bool m_porExpediente = false;
     int m_datos = 0;
-    QHash<quint64, qint64> m_idPorUid;
 };

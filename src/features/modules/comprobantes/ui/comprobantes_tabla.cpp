@@ -220,7 +220,7 @@ void ComprobantesTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
                                  t.scheme.onSurfaceVariant);
         } else if (esConsulta(*m, f)) {
             MaterialIcons::paint(p, caja.adjusted(-2, -2, 2, 2), QStringLiteral("chevron_right"), t.scheme.accent());
-        } else if (f.conCheckbox) {
+        } else if (m->conCheckbox(f)) {
             ModuleListCardPaint::paintCheck(p, caja, t, f.marcada, true);
         }
         p->restore();

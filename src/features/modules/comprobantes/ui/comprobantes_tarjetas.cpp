@@ -170,7 +170,7 @@ ComprobantesTarjetasDelegate::Zona ComprobantesTarjetasDelegate::zona(const QMod
         return Zona::avatar;
     if (f.esGrupo())
         return Zona::cabecera;
-    if (f.conCheckbox && checkbox(card).adjusted(-8, -8, 8, 8).contains(pos))
+    if (m->conCheckbox(f) && checkbox(card).adjusted(-8, -8, 8, 8).contains(pos))
         return Zona::checkbox;
     return Zona::cuerpo;
 }
@@ -325,7 +325,8 @@ void ComprobantesTarjetasDelegate::pintarDato(QPainter *p, const QStyleOptionVie
     ModuleListCardPaint::paintLeadingAvatar(p, avatar(card), t.scheme, QStringLiteral("receipt_long"),
                                             tieneDocumento(m, f) ? std::optional<QColor>(kVerdeTarjeta) : std::nullopt,
                                             false, false);
-    if (f.conCheckbox)
+    const bool conCheckbox = m.conCheckbox(f);
+    if (conCheckbox)
         ModuleListCardPaint::paintCheck(p, checkbox(card), t, f.marcada, true);
 
     const bool estrecho = estrecha();
@@ -334,7 +335,7 @@ void ComprobantesTarjetasDelegate::pintarDato(QPainter *p, const QStyleOptionVie
     QFont chica = cuerpo;
     chica.setPointSizeF(cuerpo.pointSizeF() * 0.85);
     const int izquierda = avatar(card).right() + 12;
-    const int derecha = card.right() - kPad - (f.conCheckbox ? 32 : 0);
+    const int derecha = card.right() - kPad - (conCheckbox ? 32 : 0);
     const int ancho = std::max(0, derecha - izquierda);
     int y = card.top() + kPad;
     const auto linea = [&](int alto = kLinea) {
