@@ -475,6 +475,58 @@ private slots:
         QTRY_VERIFY(!abierto<FinanzasDocumentosHubDialog>());
     }
 
+    void documentosGrupo_data()
+    {
+        QTest::addColumn<QList<int>>("archivos");
+        QTest::addColumn<int>("documentos");
+        QTest::newRow("two files") << QList<int>{501, 502} << 2;
+        QTest::newRow("the same file twice: once, no subtitle") << QList<int>{501, 501} << 1;
+        QTest::newRow("no file") << QList<int>{} << 0;
+    }
+
+    // A group's documents, each once; none is said in a toast.
+    void documentosGrupo()
+    {
+        QFETCH(QList<int>, archivos);
+        QFETCH(int, documentos);
+        VistasFixture f;
+        Respuestas r = enPagos({10, 10});
+        for (int i = 0; i < archivos.size(); ++i)
+            r.comprobantes << "{\"id_comprobante\":" + n(i + 1) + ",\"id_aplicacion\":" + n(1001 + i)
+                                  + ",\"id_pago\":10,\"id_gasto\":" + n(i + 1)
+                                  + ",\"estado\":\"borrador\",\"total\":10,\"fecha_emision\":\"2026-03-10\",\"id_archivo\":"
+                                  + n(archivos.at(i)) + "}";
+        f.responder(r);
+        ComprobantesScreen *s = f.abrir(1280, 0);
+        f.modo(1);
+        int cabecera = -1;
+        for (int i = 0; i < s->filas()->rowCount() && cabecera < 0; ++i)
+            if (s->filas()->recordAt(i).esGrupo() && s->filas()->recordAt(i).clave == QLatin1String("pago:10"))
+                cabecera = i;
+        QVERIFY(cabecera > 0);
+        const ComprobantesFila grupo = s->filas()->recordAt(cabecera);
+        QCOMPARE(grupo.filasGrupo.size(), 2);
+        QCOMPARE(s->filas()->grupoTieneDocumentos(grupo.filasGrupo), documentos > 0);
+        QCOMPARE(s->filas()->index(cabecera, ComprobantesFilasModel::adjunto).data(Qt::ToolTipRole).toString(),
+                 documentos > 0 ? QStringLiteral("Abrir comprobantes (PDF) de este pago/grupo")
+                                : QStringLiteral("Sin comprobante fiscal adjunto en este pago/grupo"));
+        startDetached(s->abrirDocumentosGrupo(grupo.filasGrupo), QStringLiteral("[test]"));
+        if (documentos == 0) {
+            QTRY_COMPARE(lastToast(), QStringLiteral("No hay archivos de comprobante enlazados en este grupo."));
+            QVERIFY(!abierto<FinanzasDocumentosHubDialog>());
+            return;
+        }
+        FinanzasDocumentosHubDialog *hub = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((hub = abierto<FinanzasDocumentosHubDialog>()) != nullptr, 10000);
+        QCOMPARE(hub->tiles().size(), documentos);
+        bool subtitulo = false;
+        for (const QLabel *l : hub->findChildren<QLabel *>())
+            subtitulo = subtitulo || l->text() == QStringLiteral("2 documentos");
+        QCOMPARE(subtitulo, documentos == 2);
+        hub->closeButton()->click();
+        QTRY_VERIFY(!abierto<FinanzasDocumentosHubDialog>());
+    }
+
     // Pictures of the flat cards and table, the payment groups open and the
     // expediente groups with a payment sub-group open, in both themes.
     void snapshots()
