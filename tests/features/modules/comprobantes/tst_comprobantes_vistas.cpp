@@ -193,6 +193,26 @@ private slots:
                  int(Qt::AlignRight));
     }
 
+    // The expediente names the row and is never cut, however long.
+    void expedienteEntero()
+    {
+        VistasFixture f;
+        Respuestas r = enPagos({10, 11});
+        const QByteArray largo = "S-77 Traslado de maquinaria pesada Lima - Arequipa - Cusco";
+        r.pendientes[0].replace("\"descripcion\"", "\"servicio_codigo\":\"" + largo + "\",\"id_servicio\":77,\"descripcion\"");
+        r.todos = r.pendientes;
+        f.responder(r);
+        ComprobantesScreen *s = f.abrir(1280);
+        const int fila = filaDeGasto(s->filas(), 1);
+        QVERIFY(fila > 0);
+        const QString texto = s->filas()->index(fila, ComprobantesFilasModel::expediente).data().toString();
+        QCOMPARE(texto, QString::fromUtf8(largo));
+        QTRY_VERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::expediente)
+                    >= s->tabla()->fontMetrics().horizontalAdvance(texto) + 16);
+        // A short one keeps the column's set width.
+        QVERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::expediente) >= 152);
+    }
+
     void agrupada_data()
     {
         QTest::addColumn<int>("ancho");

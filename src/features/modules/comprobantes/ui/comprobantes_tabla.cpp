@@ -184,6 +184,9 @@ QSize ComprobantesTablaDelegate::sizeHint(const QStyleOptionViewItem &option, co
         w += 40;
     if (f.hijo && c == Col::expediente)
         w += 19;
+    // The expediente names the row: at least its set width, and grows to its text.
+    if (c == Col::expediente)
+        return {std::max(w, m->agrupada() ? 200 : 152), kAltoFila};
     return {std::min(w, anchoMaximo(c)), kAltoFila};
 }
 
@@ -296,9 +299,9 @@ void aplicarColumnasTabla(QTableView *tabla, const ComprobantesFilasModel &filas
     QHeaderView *h = tabla->horizontalHeader();
     h->setSectionResizeMode(ComprobantesFilasModel::seleccion, QHeaderView::Fixed);
     h->resizeSection(ComprobantesFilasModel::seleccion, ComprobantesTablaDelegate::kAnchoLider);
-    // The expediente names the row: wider when it also names the group.
-    h->setSectionResizeMode(ComprobantesFilasModel::expediente, QHeaderView::Fixed);
-    h->resizeSection(ComprobantesFilasModel::expediente, filas.agrupada() ? 200 : 152);
+    // The expediente names the row and is never cut: it grows to its text,
+    // from a wider start when it also names the group.
+    h->setSectionResizeMode(ComprobantesFilasModel::expediente, QHeaderView::ResizeToContents);
     h->setSectionResizeMode(ComprobantesFilasModel::adjunto, QHeaderView::Fixed);
     h->resizeSection(ComprobantesFilasModel::adjunto, 72);
     // The filter bar's entry is the cards' alone.
