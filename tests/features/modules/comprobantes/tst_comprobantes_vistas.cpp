@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "core/formatting/app_format.h"
 #include "core/ui/save_file_dialog.h"
 #include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
@@ -241,6 +242,69 @@ private slots:
         QCOMPARE(s->filas()->filasDeDatos(), datos);
         QCOMPARE(s->filas()->agrupada(), !grupos.isEmpty());
         QCOMPARE(s->filas()->rowCount() - 1, grupos.isEmpty() ? datos : int(grupos.size()));
+    }
+
+    void celdasGrupo_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("columna");
+        QTest::addColumn<QString>("texto");
+        const QString pen = formatAppCurrency(Decimal::fromInteger(10), QStringLiteral("PEN"));
+        const QString usd = formatAppCurrency(Decimal::fromInteger(10), QStringLiteral("USD"));
+        QTest::newRow("paid in two currencies, never added") << 1 << int(ComprobantesFilasModel::pagado)
+                                                             << pen + QStringLiteral(" · ") + usd;
+        QTest::newRow("outstanding per currency") << 1 << int(ComprobantesFilasModel::porRendir)
+                                                  << pen + QStringLiteral(" · ") + usd;
+        QTest::newRow("expense references") << 1 << int(ComprobantesFilasModel::refGastos) << QStringLiteral("id: 1, 2");
+        QTest::newRow("payment references") << 1 << int(ComprobantesFilasModel::refPagos) << QStringLiteral("id: 10");
+        QTest::newRow("common type") << 1 << int(ComprobantesFilasModel::tipo) << QStringLiteral("Recurrente");
+        QTest::newRow("common unit") << 1 << int(ComprobantesFilasModel::ejecutora) << QStringLiteral("Sede Lima");
+        QTest::newRow("payment title without a shared expediente") << 1 << int(ComprobantesFilasModel::expediente)
+                                                                  << QStringLiteral("Pago-10");
+        QTest::newRow("expediente group title") << 4 << int(ComprobantesFilasModel::expediente)
+                                                << QStringLiteral("Sin expediente");
+    }
+
+    // A header's cells sum up its rows, one amount per currency.
+    void celdasGrupo()
+    {
+        QFETCH(int, modo);
+        QFETCH(int, columna);
+        QFETCH(QString, texto);
+        VistasFixture f;
+        Respuestas r;
+        r.pendientes = {base(1), base(2, "USD")};
+        r.todos = r.pendientes;
+        r.agrupados = {grupoJson(R"({"id_pago":10,"monto":20,"fecha_pago":"2026-02-20","estado":"confirmado","meta_json":{"comprobante_modo":"por_gasto"}})",
+                                 {linea(1, 1001), linea(2, 1002, "USD")})};
+        f.responder(r);
+        ComprobantesScreen *s = f.abrir(1280);
+        f.modo(modo);
+        QCOMPARE(s->filas()->rowCount(), 2);
+        const ComprobantesFila &cabecera = s->filas()->recordAt(1);
+        QVERIFY(cabecera.esGrupo());
+        QCOMPARE(s->filas()->index(1, columna).data().toString(), texto);
+    }
+
+    // Inside an open expediente, a payment's rows name their payment.
+    void expedienteAbierto()
+    {
+        VistasFixture f;
+        f.responder(enPagos({10, 10}));
+        ComprobantesScreen *s = f.abrir(1280);
+        f.modo(4);
+        s->alternarGrupo(QStringLiteral("__exp_sin__"));
+        s->alternarGrupo(QStringLiteral("__exp_sin__::pago:10"));
+        ComprobantesFilasModel *m = s->filas();
+        QCOMPARE(m->rowCount(), 5);
+        QVERIFY(m->recordAt(2).esGrupo() && m->recordAt(2).subgrupo);
+        QCOMPARE(m->index(2, ComprobantesFilasModel::expediente).data().toString(), QStringLiteral("Pago-10"));
+        QCOMPARE(m->index(3, ComprobantesFilasModel::expediente).data().toString(), QStringLiteral("Pago-10"));
+        QVERIFY(m->recordAt(3).hijo && !m->recordAt(3).ultimo && m->recordAt(4).ultimo);
+        // Folding the expediente hides the sub-group but keeps its key.
+        s->alternarGrupo(QStringLiteral("__exp_sin__"));
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(s->model().pagosGrupoExpandidos.contains(QStringLiteral("__exp_sin__::pago:10")));
     }
 
     // One expansion set for both forms; a header flips its own key only.
