@@ -459,6 +459,39 @@ private slots:
         QVERIFY(!abierto<FinanzasDocumentosHubDialog>());
     }
 
+    void ayudaAvatar_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("abierto");
+        QTest::addColumn<QString>("ayuda");
+        QTest::newRow("payment, folded") << 1 << false << QStringLiteral("Expandir comprobantes del pago");
+        QTest::newRow("payment, open") << 1 << true << QStringLiteral("Contraer comprobantes del pago");
+        QTest::newRow("expediente, folded") << 4 << false << QStringLiteral("Expandir líneas del expediente");
+        QTest::newRow("expediente, open") << 4 << true << QStringLiteral("Contraer líneas del expediente");
+    }
+
+    // A header's avatar says what a tap does.
+    void ayudaAvatar()
+    {
+        QFETCH(int, modo);
+        QFETCH(bool, abierto);
+        QFETCH(QString, ayuda);
+        VistasFixture f;
+        f.responder(enPagos({10, 10}));
+        ComprobantesScreen *s = f.abrir(390);
+        f.modo(modo);
+        if (abierto)
+            s->alternarGrupo(s->filas()->recordAt(1).expansionKey);
+        QListView *v = s->tarjetas();
+        auto *d = static_cast<ComprobantesTarjetasDelegate *>(v->itemDelegate());
+        const QModelIndex cabecera = s->filas()->index(1, 1);
+        QVERIFY(s->filas()->recordAt(1).esGrupo());
+        const QRect card = d->tarjeta(cabecera, v->visualRect(cabecera));
+        const QRect av = d->avatarCabecera(card);
+        QCOMPARE(d->ayuda(cabecera, av.center()), ayuda);
+        QCOMPARE(d->ayuda(cabecera, QPoint(card.center().x(), av.center().y())), QString());
+    }
+
     void formasEstrechas_data()
     {
         QTest::addColumn<int>("ancho");

@@ -209,8 +209,6 @@ void ComprobantesTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
         p->fillRect(r, korvan_color::withAlpha(t.scheme.primary, t.dark ? 0.06 : 0.045));
     if (f.esDato() && f.marcada)
         p->fillRect(r, korvan_color::withAlpha(t.scheme.primary, t.dark ? 0.14 : 0.08));
-    if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, korvan_color::withAlpha(t.scheme.onSurface, 0.04));
 
     QFont fuente = option.font;
     const int sangria = anidada ? 6 : 0;

@@ -15,6 +15,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace tx = comprobantes_textos;
 namespace fe = comprobantes_fila_estado;
@@ -155,6 +157,11 @@ QRect ComprobantesTarjetasDelegate::checkbox(const QRect &card)
     return QRect(card.right() - kPad - 24, card.center().y() - 12, 24, 24);
 }
 
+QRect ComprobantesTarjetasDelegate::avatarCabecera(const QRect &card)
+{
+    return QRect(card.left() + kPad, card.center().y() - 20, 40, 40);
+}
+
 ComprobantesTarjetasDelegate::Zona ComprobantesTarjetasDelegate::zona(const QModelIndex &index, const QPoint &pos) const
 {
     if (!index.isValid())
@@ -166,13 +173,37 @@ ComprobantesTarjetasDelegate::Zona ComprobantesTarjetasDelegate::zona(const QMod
     const QRect card = tarjeta(index, m_view->visualRect(index));
     if (!card.contains(pos))
         return Zona::nada;
-    if (avatar(card).contains(pos))
+    if ((f.esGrupo() ? avatarCabecera(card) : avatar(card)).contains(pos))
         return Zona::avatar;
     if (f.esGrupo())
         return Zona::cabecera;
     if (m->conCheckbox(f) && checkbox(card).adjusted(-8, -8, 8, 8).contains(pos))
         return Zona::checkbox;
     return Zona::cuerpo;
+}
+
+QString ComprobantesTarjetasDelegate::ayuda(const QModelIndex &index, const QPoint &pos) const
+{
+    if (zona(index, pos) != Zona::avatar)
+        return {};
+    const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
+    const ComprobantesFila &f = m->recordAt(index.row());
+    if (f.esGrupo())
+        return m->cabecera(f).tooltipAvatar;
+    return tieneDocumento(*m, f) ? QStringLiteral("Abrir comprobante adjunto") : QString();
+}
+
+bool ComprobantesTarjetasDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                             const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString texto = ayuda(index, event->pos());
+    if (texto.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), texto, view->viewport());
+    return true;
 }
 
 void ComprobantesTarjetasDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -213,7 +244,7 @@ void ComprobantesTarjetasDelegate::pintarCabecera(QPainter *p, const QStyleOptio
     p->fillRect(QRect(card.left(), card.top(), 3, card.height()), t.scheme.primary);
     p->restore();
 
-    const QRect av = avatar(card).translated(0, (card.height() - 2 * kPad - 40) / 2);
+    const QRect av = avatarCabecera(card);
     const QString icono = c.expandida ? QStringLiteral("folder_open") : QStringLiteral("folder");
     ModuleListCardPaint::paintLeadingAvatar(p, av, t.scheme, icono,
                                             c.voucher ? std::optional<QColor>(kVerdeTarjeta)

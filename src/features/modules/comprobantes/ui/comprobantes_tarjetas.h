@@ -24,9 +24,15 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     Zona zona(const QModelIndex &index, const QPoint &pos) const;
+    // The tooltip at a point: what the avatar does.
+    QString ayuda(const QModelIndex &index, const QPoint &pos) const;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     // The card inside an entry's rect, and its avatar and tick.
     QRect tarjeta(const QModelIndex &index, const QRect &r) const;
     static QRect avatar(const QRect &card);
+    // A header's avatar, centred on its height.
+    static QRect avatarCabecera(const QRect &card);
     static QRect checkbox(const QRect &card);
     // Whether the row is drawn as an expense card.
     bool tarjetaGasto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
