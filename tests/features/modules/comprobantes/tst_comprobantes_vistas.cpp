@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -457,6 +459,83 @@ private slots:
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, punto);
         QCOMPARE(!s->model().seleccionGastos.isEmpty(), marca);
         QVERIFY(!abierto<FinanzasDocumentosHubDialog>());
+    }
+
+    void columnasTarjetas_data()
+    {
+        QTest::addColumn<int>("ventana");
+        QTest::addColumn<int>("columnas");
+        QTest::newRow("799: one column") << 799 << 1;
+        QTest::newRow("1000: two") << 1000 << 2;
+        QTest::newRow("1100: three") << 1100 << 3;
+    }
+
+    // Cards by the window's width: the payments seen once as full-width
+    // cards, then the groups side by side, each a block of its header and
+    // open rows.
+    void columnasTarjetas()
+    {
+        QFETCH(int, ventana);
+        QFETCH(int, columnas);
+        VistasFixture f;
+        f.responder(enPagos({10, 10, 11, 12, 12}));
+        QWidget marco;
+        auto *fila = new QHBoxLayout(&marco);
+        fila->setContentsMargins(0, 0, 0, 0);
+        fila->setSpacing(0);
+        auto *lateral = new QWidget;
+        lateral->setFixedWidth(ventana - 700);
+        fila->addWidget(lateral);
+        ComprobantesScreen *s = f.abrir(700);
+        fila->addWidget(s);
+        // The fixture owns the screen, not the frame.
+        const auto soltar = qScopeGuard([s] { s->setParent(nullptr); });
+        marco.resize(ventana, 820);
+        marco.show();
+        QTRY_COMPARE(s->width(), 700);
+        f.modo(1);
+        QTRY_VERIFY(s->tarjetas()->isVisible());
+        ComprobantesFilasModel *m = s->filas();
+        QCOMPARE(m->columnasTarjetas(), columnas);
+        QList<int> bloques;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->recordAt(i).bloque)
+                bloques << i;
+        if (columnas == 1) {
+            QVERIFY(bloques.isEmpty());
+            QCOMPARE(cabeceras(m).size(), 3);
+            return;
+        }
+        QCOMPARE(bloques.size(), 2);
+        QCOMPARE(m->filasDeDatos(), 1);
+        QListView *v = s->tarjetas();
+        QTRY_VERIFY(v->visualRect(m->index(bloques.last(), 1)).left() > 0);
+        const QRect a = v->visualRect(m->index(bloques.first(), 1));
+        const QRect b = v->visualRect(m->index(bloques.last(), 1));
+        const QRect plana = v->visualRect(m->index(filaDeGasto(m, 3), 1));
+        QCOMPARE(a.top(), b.top());
+        QVERIFY(qAbs(a.width() - v->viewport()->width() / columnas) <= 4);
+        QVERIFY(plana.bottom() < a.top());
+        QCOMPARE(plana.width(), v->viewport()->width());
+        // A tap on a block's header opens it inside the block; its rows tick.
+        auto *d = static_cast<ComprobantesTarjetasDelegate *>(v->itemDelegate());
+        const QString clave = m->recordAt(bloques.first()).clave;
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(a.center().x(), a.top() + 30));
+        QCOMPARE(s->model().pagosGrupoExpandidos, QSet<QString>{clave});
+        int abierto = -1;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->recordAt(i).bloque && m->recordAt(i).clave == clave)
+                abierto = i;
+        QVERIFY(abierto > 0);
+        QCOMPARE(m->recordAt(abierto).contenido.size(), 2);
+        const QList<ComprobantesTarjetasDelegate::Pieza> piezas =
+            d->piezas(m->index(abierto, 1), v->visualRect(m->index(abierto, 1)));
+        QCOMPARE(piezas.size(), 3);
+        QVERIFY(piezas.at(1).fila->hijo);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, d->checkbox(piezas.at(1).card).center());
+        QCOMPARE(s->model().seleccionGastos.size(), 1);
+        QVERIFY(m->recordAt(m->rowOfId(m->recordAt(abierto).id)).contenido.first().marcada);
+        saveSnapshotsInThemes(&marco, QStringLiteral("comprobantes_vistas_columnas_%1").arg(columnas), {ventana}, 820);
     }
 
     void ayudaAvatar_data()

@@ -97,7 +97,7 @@ bool ComprobantesFila::operator==(const ComprobantesFila &o) const
     return tipo == o.tipo && id == o.id && hijo == o.hijo && ultimo == o.ultimo && textoExpediente == o.textoExpediente
            && marcada == o.marcada && clave == o.clave && expansionKey == o.expansionKey
            && expandida == o.expandida && porExpediente == o.porExpediente && subgrupo == o.subgrupo && titulo == o.titulo
-           && item == o.item && filasGrupo == o.filasGrupo;
+           && bloque == o.bloque && item == o.item && filasGrupo == o.filasGrupo && contenido == o.contenido;
 }
 
 ComprobantesFilasModel::ComprobantesFilasModel(const ComprobantesListadoModel &listado, QObject *parent)
@@ -178,9 +178,10 @@ ComprobantesFila ComprobantesFilasModel::grupo(const ComprobantesListadoItem &pr
     return f;
 }
 
-void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas, Forma forma)
+void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas, Forma forma, int columnas)
 {
     m_forma = forma;
+    m_columnas = forma == Forma::tarjetas ? std::clamp(columnas, 1, 3) : 1;
     const int modo = m_listado.vistaModo();
     const bool conFilas = !filas.isEmpty();
     m_porExpediente = modo == 4 && conFilas;
@@ -213,16 +214,30 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
         QList<qint64> &q = cola[claveFila(item)];
         return q.isEmpty() ? qint64(0) : q.takeFirst();
     };
+    // Each group's entries go to `destino`: the list itself, or a block's content.
+    QList<ComprobantesFila> *destino = &out;
     const auto hijos = [&](const QList<ComprobantesListadoItem> &rows, bool cierra,
                            const std::function<std::optional<QString>(const ComprobantesListadoItem &)> &texto) {
         for (qsizetype i = 0; i < rows.size(); ++i) {
             ComprobantesFila f = dato(rows.at(i), idDe(rows.at(i)), true, cierra && i == rows.size() - 1, texto(rows.at(i)));
             // The card's classification reads its group's rows.
             f.filasGrupo = rows;
-            out << std::move(f);
+            *destino << std::move(f);
             ++m_datos;
         }
     };
+    const bool enBloques = m_columnas > 1;
+    // A group's header; in blocks its open content follows inside it.
+    const auto abrirGrupo = [&](ComprobantesFila cabecera) {
+        if (!enBloques) {
+            out << std::move(cabecera);
+            return;
+        }
+        cabecera.bloque = true;
+        out << std::move(cabecera);
+        destino = &out.last().contenido;
+    };
+    const auto cerrarGrupo = [&] { destino = &out; };
     // A folded group's rows still take their ids, so the ones after keep theirs.
     const auto saltar = [&](const QList<ComprobantesListadoItem> &rows) {
         for (const ComprobantesListadoItem &item : rows)
@@ -232,28 +247,40 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
     const QSet<QString> &abiertos = m_listado.pagosGrupoExpandidos;
 
     if (!m_porExpediente) {
-        for (const ag::Grupo &g : m_agrupacion.gruposPago(filas)) {
-            out << grupo(g.filas.first(), g.clave, g.filas, false);
+        // Side by side, a payment seen once stays a full-width card above the groups.
+        const QList<ag::Grupo> *grupos = &m_agrupacion.gruposPago(filas);
+        if (enBloques) {
+            const ag::ParticionPago &p = m_agrupacion.particionPago(filas);
+            for (const ComprobantesListadoItem &item : p.planas) {
+                out << dato(item, idDe(item), false, false);
+                ++m_datos;
+            }
+            grupos = &p.grupos;
+        }
+        for (const ag::Grupo &g : *grupos) {
+            abrirGrupo(grupo(g.filas.first(), g.clave, g.filas, false));
             if (abiertos.contains(g.clave))
                 hijos(g.filas, true, sinTexto);
             else
                 saltar(g.filas);
+            cerrarGrupo();
         }
         setRecords(std::move(out));
         return;
     }
 
     for (const ag::Grupo &g : m_agrupacion.gruposExpediente(filas)) {
-        out << grupo(g.filas.first(), g.clave, g.filas, true);
+        abrirGrupo(grupo(g.filas.first(), g.clave, g.filas, true));
         if (!abiertos.contains(g.clave)) {
             saltar(g.filas);
+            cerrarGrupo();
             continue;
         }
         const ag::ParticionExpediente p = ag::particionExpedientePorPago(m_listado, g.filas);
         for (qsizetype s = 0; s < p.porPago.size(); ++s) {
             const ag::Grupo &sub = p.porPago.at(s);
             const QString key = ag::claveExpansionSubgrupo(g.clave, sub.clave);
-            out << grupo(sub.filas.first(), sub.clave, sub.filas, false, key, ag::tituloSubgrupoPago(sub.clave));
+            *destino << grupo(sub.filas.first(), sub.clave, sub.filas, false, key, ag::tituloSubgrupoPago(sub.clave));
             const QString etiqueta = ComprobantesListadoModel::etiquetaFiltroPagoSoloId(sub.clave);
             if (abiertos.contains(key))
                 hijos(sub.filas, p.sinPago.isEmpty() && s == p.porPago.size() - 1,
@@ -262,6 +289,7 @@ void ComprobantesFilasModel::mostrar(const QList<ComprobantesListadoItem> &filas
                 saltar(sub.filas);
         }
         hijos(p.sinPago, true, [](const ComprobantesListadoItem &) { return std::optional<QString>(QStringLiteral("Sin pago")); });
+        cerrarGrupo();
     }
     setRecords(std::move(out));
 }

@@ -38,6 +38,10 @@ struct ComprobantesFila
     bool subgrupo = false;
     std::optional<QString> titulo;
     QList<ComprobantesListadoItem> filasGrupo;
+    // Cards in two or three columns: the whole group is one entry, its open
+    // sub-group headers and rows under its header.
+    bool bloque = false;
+    QList<ComprobantesFila> contenido;
 
     bool esDato() const { return tipo == Tipo::dato; }
     bool esGrupo() const { return tipo == Tipo::grupo; }
@@ -82,8 +86,13 @@ public:
     static bool esNumerica(int columna) { return columna == pagado || columna == rendido || columna == porRendir; }
 
     // Builds the entries of `filas` for the form; the groups are cut once per listing.
-    void mostrar(const QList<ComprobantesListadoItem> &filas, Forma forma);
+    // `columnas`: the cards' columns for the window's width (1, 2 or 3); with
+    // more than one, the groups are blocks side by side.
+    void mostrar(const QList<ComprobantesListadoItem> &filas, Forma forma, int columnas = 1);
     Forma forma() const { return m_forma; }
+    int columnasTarjetas() const { return m_columnas; }
+    // The cards' columns for a window width: 1 below 800, 2 below 1100, else 3.
+    static int columnasParaAncho(int anchoVentana) { return anchoVentana < 800 ? 1 : anchoVentana < 1100 ? 2 : 3; }
     // Whether the entries are grouped, and by expediente.
     bool agrupada() const { return m_agrupada; }
     bool porExpediente() const { return m_porExpediente; }
@@ -140,6 +149,7 @@ private:
     const ComprobantesListadoModel &m_listado;
     ComprobantesAgrupacion m_agrupacion;
     Forma m_forma = Forma::tabla;
+    int m_columnas = 1;
     bool m_agrupada = false;
     bool m_porExpediente = false;
     int m_datos = 0;

@@ -354,9 +354,31 @@ void ComprobantesScreen::mostrarFilas(const QList<ComprobantesListadoItem> &fila
 {
     m_filasMostradas = filas;
     const auto forma = showingSecondView() ? ComprobantesFilasModel::Forma::tarjetas : ComprobantesFilasModel::Forma::tabla;
-    m_filas->mostrar(filas, forma);
+    m_filas->mostrar(filas, forma, columnasTarjetas());
     aplicarColumnasTabla(m_tabla, *m_filas, m_model->estadoKpi);
+    // Groups side by side flow as cells of rows; anything else is one column.
+    const bool enCeldas = m_filas->columnasTarjetas() > 1 && m_filas->agrupada();
+    const QListView::ViewMode modo = enCeldas ? QListView::IconMode : QListView::ListMode;
+    if (m_tarjetas->viewMode() != modo) {
+        m_tarjetas->setViewMode(modo);
+        m_tarjetas->setFlow(QListView::LeftToRight);
+        m_tarjetas->setWrapping(enCeldas);
+        m_tarjetas->setMovement(QListView::Static);
+        m_tarjetas->setResizeMode(QListView::Adjust);
+        m_tarjetas->setSpacing(0);
+        m_tarjetas->setUniformItemSizes(false);
+        if (!enCeldas)
+            m_tarjetas->setFlow(QListView::TopToBottom);
+        // The cells' width holds only while the scroll bar does not come and go.
+        m_tarjetas->setVerticalScrollBarPolicy(enCeldas ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
     colocarBarraEnTarjetas();
+}
+
+int ComprobantesScreen::columnasTarjetas() const
+{
+    // The window's width decides, not the room the list is given.
+    return KorvanTheme::windowWidthAtLeast(this, 1100) ? 3 : KorvanTheme::windowWidthAtLeast(this, 800) ? 2 : 1;
 }
 
 void ComprobantesScreen::colocarBarraEnTarjetas()
@@ -598,7 +620,8 @@ void ComprobantesScreen::widthChanged()
     ajustarFiltros();
     // The cards and the table cut the same rows differently.
     const auto forma = showingSecondView() ? ComprobantesFilasModel::Forma::tarjetas : ComprobantesFilasModel::Forma::tabla;
-    if (forma != m_filas->forma())
+    if (forma != m_filas->forma()
+        || (forma == ComprobantesFilasModel::Forma::tarjetas && columnasTarjetas() != m_filas->columnasTarjetas()))
         mostrarFilas(m_filasMostradas);
     colocarBarraFiltros();
     // The cards' narrow forms change at 480.
@@ -862,10 +885,12 @@ void ComprobantesScreen::pulsarCelda(const QModelIndex &index)
 void ComprobantesScreen::pulsarTarjeta(const QModelIndex &index, const QPoint &pos)
 {
     auto *delegado = static_cast<ComprobantesTarjetasDelegate *>(m_tarjetas->itemDelegate());
-    const ComprobantesTarjetasDelegate::Zona zona = delegado->zona(index, pos);
+    const ComprobantesTarjetasDelegate::Golpe golpe = delegado->golpe(index, pos);
+    const ComprobantesTarjetasDelegate::Zona zona = golpe.zona;
     if (zona == ComprobantesTarjetasDelegate::Zona::nada)
         return;
-    const ComprobantesFila f = m_filas->recordAt(index.row());
+    // A copy: what it does rebuilds the rows.
+    const ComprobantesFila f = *golpe.fila;
     using Zona = ComprobantesTarjetasDelegate::Zona;
     if (f.esGrupo()) {
         if (zona == Zona::avatar) {

@@ -146,6 +146,7 @@ private:
     void tocarFila(const ComprobantesListadoItem &item);
     void mostrarFilas(const QList<ComprobantesListadoItem> &filas);
     void colocarBarraEnTarjetas();
+    int columnasTarjetas() const;
     void abrirFila(const ComprobantesListadoItem &item);
     void run(QCoro::Task<void> task);
     QCoro::Task<void> recargarEnOrden();

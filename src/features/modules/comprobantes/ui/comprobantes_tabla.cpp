@@ -294,13 +294,13 @@ void aplicarColumnasTabla(QTableView *tabla, const ComprobantesFilasModel &filas
     const QList<ComprobantesFilasModel::Columna> visibles = ComprobantesFilasModel::columnasDeEstado(estadoKpi);
     for (int c = 0; c < ComprobantesFilasModel::columnas; ++c)
         tabla->setColumnHidden(c, !visibles.contains(ComprobantesFilasModel::Columna(c)));
+    // Measured here, once the rows are in: a header that sized itself to its
+    // contents would read rows while the model is still moving them. The
+    // expediente names the row and is never cut: it grows to its text, from
+    // a wider start when it also names the group.
+    tabla->resizeColumnsToContents();
     QHeaderView *h = tabla->horizontalHeader();
-    h->setSectionResizeMode(ComprobantesFilasModel::seleccion, QHeaderView::Fixed);
     h->resizeSection(ComprobantesFilasModel::seleccion, ComprobantesTablaDelegate::kAnchoLider);
-    // The expediente names the row and is never cut: it grows to its text,
-    // from a wider start when it also names the group.
-    h->setSectionResizeMode(ComprobantesFilasModel::expediente, QHeaderView::ResizeToContents);
-    h->setSectionResizeMode(ComprobantesFilasModel::adjunto, QHeaderView::Fixed);
     h->resizeSection(ComprobantesFilasModel::adjunto, 72);
     // The filter bar's entry is the cards' alone.
     if (filas.rowCount() > 0)
@@ -324,6 +324,8 @@ void configurarTablaComprobantes(QTableView *tabla, ComprobantesFilasModel *fila
     QHeaderView *cabecera = tabla->horizontalHeader();
     cabecera->setStretchLastSection(true);
     cabecera->setHighlightSections(false);
-    cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecera->setSectionResizeMode(QHeaderView::Interactive);
+    cabecera->setSectionResizeMode(ComprobantesFilasModel::seleccion, QHeaderView::Fixed);
+    cabecera->setSectionResizeMode(ComprobantesFilasModel::adjunto, QHeaderView::Fixed);
     cabecera->setResizeContentsPrecision(40);
 }

@@ -125,26 +125,63 @@ QSize ComprobantesTarjetasDelegate::sizeHint(const QStyleOptionViewItem &, const
     const ComprobantesFila &f = m->recordAt(index.row());
     const int ancho = std::max(0, m_view->viewport()->width());
     const bool ultima = index.row() == m->rowCount() - 1;
+    const int aire = ultima ? kAireFinal : 0;
     if (f.tipo == ComprobantesFila::Tipo::barra) {
         QWidget *w = m_view->indexWidget(index);
         const int h = !w ? 0 : w->hasHeightForWidth() ? w->heightForWidth(ancho) : w->sizeHint().height();
-        return {ancho, h + (ultima ? kAireFinal : 0)};
+        return {ancho, h + aire};
+    }
+    if (f.bloque) {
+        // One cell of a row of columns, 10 below it; the cells fill the width exactly.
+        int h = alto(*m, f) + 8;
+        for (const ComprobantesFila &e : f.contenido)
+            h += alto(*m, e) + 8;
+        // A few pixels short: the layout wraps a row that reaches its very end.
+        return {(ancho - 4) / std::max(1, m->columnasTarjetas()), h + 10 + aire};
     }
     // 4 between cards, as the groups have in one column.
-    return {ancho, alto(*m, f) + 8 + (ultima ? kAireFinal : 0)};
+    return {ancho, alto(*m, f) + 8 + aire};
+}
+
+QRect ComprobantesTarjetasDelegate::tarjetaDe(const ComprobantesFilasModel &m, const ComprobantesFila &f, const QRect &r,
+                                               int top, bool enBloque) const
+{
+    // Cells of a row: 10 between columns, the list's 16 at its edges.
+    int izquierda = 16;
+    int derecha = 16;
+    if (enBloque) {
+        const int columnas = std::max(1, m.columnasTarjetas());
+        const int columna = r.width() > 0 ? std::clamp(r.left() / r.width(), 0, columnas - 1) : 0;
+        izquierda = columna == 0 ? 16 : 5;
+        derecha = columna == columnas - 1 ? 16 : 5;
+    }
+    if (f.hijo)
+        izquierda += 28;
+    else if (f.subgrupo)
+        izquierda += 12;
+    return QRect(r.left() + izquierda, top + 4, std::max(0, r.width() - izquierda - derecha), alto(m, f));
+}
+
+QList<ComprobantesTarjetasDelegate::Pieza> ComprobantesTarjetasDelegate::piezas(const QModelIndex &index,
+                                                                              const QRect &r) const
+{
+    const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
+    const ComprobantesFila &f = m->recordAt(index.row());
+    if (f.tipo == ComprobantesFila::Tipo::barra)
+        return {};
+    QList<Pieza> out{{&f, tarjetaDe(*m, f, r, r.top(), f.bloque)}};
+    int top = out.first().card.bottom() + 5;
+    for (const ComprobantesFila &e : f.contenido) {
+        out.append({&e, tarjetaDe(*m, e, r, top, true)});
+        top = out.last().card.bottom() + 5;
+    }
+    return out;
 }
 
 QRect ComprobantesTarjetasDelegate::tarjeta(const QModelIndex &index, const QRect &r) const
 {
-    const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
-    const ComprobantesFila &f = m->recordAt(index.row());
-    int izquierda = 16;
-    int derecha = 16;
-    if (f.hijo)
-        izquierda = 16 + 28;
-    else if (f.subgrupo)
-        izquierda = 16 + 12;
-    return QRect(r.left() + izquierda, r.top() + 4, std::max(0, r.width() - izquierda - derecha), alto(*m, f));
+    const QList<Pieza> p = piezas(index, r);
+    return p.isEmpty() ? QRect() : p.first().card;
 }
 
 QRect ComprobantesTarjetasDelegate::avatar(const QRect &card)
@@ -162,35 +199,40 @@ QRect ComprobantesTarjetasDelegate::avatarCabecera(const QRect &card)
     return QRect(card.left() + kPad, card.center().y() - 20, 40, 40);
 }
 
-ComprobantesTarjetasDelegate::Zona ComprobantesTarjetasDelegate::zona(const QModelIndex &index, const QPoint &pos) const
+ComprobantesTarjetasDelegate::Golpe ComprobantesTarjetasDelegate::golpe(const QModelIndex &index, const QPoint &pos) const
 {
     if (!index.isValid())
-        return Zona::nada;
+        return {};
     const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
-    const ComprobantesFila &f = m->recordAt(index.row());
-    if (f.tipo == ComprobantesFila::Tipo::barra)
-        return Zona::nada;
-    const QRect card = tarjeta(index, m_view->visualRect(index));
-    if (!card.contains(pos))
-        return Zona::nada;
-    if ((f.esGrupo() ? avatarCabecera(card) : avatar(card)).contains(pos))
-        return Zona::avatar;
-    if (f.esGrupo())
-        return Zona::cabecera;
-    if (m->conCheckbox(f) && checkbox(card).adjusted(-8, -8, 8, 8).contains(pos))
-        return Zona::checkbox;
-    return Zona::cuerpo;
+    for (const Pieza &p : piezas(index, m_view->visualRect(index))) {
+        const ComprobantesFila &f = *p.fila;
+        if (!p.card.contains(pos))
+            continue;
+        if ((f.esGrupo() ? avatarCabecera(p.card) : avatar(p.card)).contains(pos))
+            return {Zona::avatar, &f};
+        if (f.esGrupo())
+            return {Zona::cabecera, &f};
+        if (m->conCheckbox(f) && checkbox(p.card).adjusted(-8, -8, 8, 8).contains(pos))
+            return {Zona::checkbox, &f};
+        return {Zona::cuerpo, &f};
+    }
+    return {};
+}
+
+ComprobantesTarjetasDelegate::Zona ComprobantesTarjetasDelegate::zona(const QModelIndex &index, const QPoint &pos) const
+{
+    return golpe(index, pos).zona;
 }
 
 QString ComprobantesTarjetasDelegate::ayuda(const QModelIndex &index, const QPoint &pos) const
 {
-    if (zona(index, pos) != Zona::avatar)
+    const Golpe g = golpe(index, pos);
+    if (g.zona != Zona::avatar)
         return {};
     const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
-    const ComprobantesFila &f = m->recordAt(index.row());
-    if (f.esGrupo())
-        return m->cabecera(f).tooltipAvatar;
-    return tieneDocumento(*m, f) ? QStringLiteral("Abrir comprobante adjunto") : QString();
+    if (g.fila->esGrupo())
+        return m->cabecera(*g.fila).tooltipAvatar;
+    return tieneDocumento(*m, *g.fila) ? QStringLiteral("Abrir comprobante adjunto") : QString();
 }
 
 bool ComprobantesTarjetasDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
@@ -209,21 +251,22 @@ bool ComprobantesTarjetasDelegate::helpEvent(QHelpEvent *event, QAbstractItemVie
 void ComprobantesTarjetasDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *m = static_cast<const ComprobantesFilasModel *>(index.model());
-    const ComprobantesFila &f = m->recordAt(index.row());
-    if (f.tipo == ComprobantesFila::Tipo::barra)
+    const QList<Pieza> todas = piezas(index, option.rect);
+    if (todas.isEmpty())
         return;
-    const QRect card = tarjeta(index, option.rect);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (f.hijo) {
-        const KorvanThemeData t = KorvanTheme::of(m_view);
-        GroupListConnectorPainter(korvan_color::withAlpha(t.scheme.primary, 0.22), f.ultimo)
-            .paint(*p, QRectF(card.left() - 16, option.rect.top(), 16, card.height() + 8));
+    const KorvanThemeData t = KorvanTheme::of(m_view);
+    for (const Pieza &pieza : todas) {
+        const ComprobantesFila &f = *pieza.fila;
+        if (f.hijo)
+            GroupListConnectorPainter(korvan_color::withAlpha(t.scheme.primary, 0.22), f.ultimo)
+                .paint(*p, QRectF(pieza.card.left() - 16, pieza.card.top() - 4, 16, pieza.card.height() + 8));
+        if (f.esGrupo())
+            pintarCabecera(p, option, *m, f, pieza.card);
+        else
+            pintarDato(p, option, *m, f, pieza.card);
     }
-    if (f.esGrupo())
-        pintarCabecera(p, option, *m, f, card);
-    else
-        pintarDato(p, option, *m, f, card);
     p->restore();
 }
 

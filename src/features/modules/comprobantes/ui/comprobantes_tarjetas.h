@@ -24,6 +24,20 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     Zona zona(const QModelIndex &index, const QPoint &pos) const;
+    // What a point hits, and which row or header of the entry (a block holds several).
+    struct Golpe
+    {
+        Zona zona = Zona::nada;
+        const ComprobantesFila *fila = nullptr;
+    };
+    Golpe golpe(const QModelIndex &index, const QPoint &pos) const;
+    // The cards an entry draws: its own, then a block's headers and rows.
+    struct Pieza
+    {
+        const ComprobantesFila *fila;
+        QRect card;
+    };
+    QList<Pieza> piezas(const QModelIndex &index, const QRect &r) const;
     // The tooltip at a point: what the avatar does.
     QString ayuda(const QModelIndex &index, const QPoint &pos) const;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -55,6 +69,7 @@ public:
     bool tieneDocumento(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
 
 private:
+    QRect tarjetaDe(const ComprobantesFilasModel &m, const ComprobantesFila &f, const QRect &r, int top, bool enBloque) const;
     int alto(const ComprobantesFilasModel &m, const ComprobantesFila &f) const;
     bool estrecha() const;
     void pintarCabecera(QPainter *p, const QStyleOptionViewItem &option, const ComprobantesFilasModel &m,
