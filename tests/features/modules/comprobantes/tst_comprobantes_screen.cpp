@@ -1,3 +1,4 @@
+#include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
@@ -296,7 +297,7 @@ private slots:
         f.esperarCargas();
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
         // "Por rendir": the two lines still waiting, the dollar one left out of the soles sums.
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(f.metricas(), (QStringList{QStringLiteral("Registros=2"), QStringLiteral("Pagado=") + soles("50"),
                                             QStringLiteral("Rendido=") + kNada,
                                             QStringLiteral("Por rendir=") + soles("50")}));
@@ -357,7 +358,7 @@ private slots:
         f.esperarCargas();
         if (recarga) {
             QCOMPARE(s->listState(), RecordListScreen::ListState::list);
-            QCOMPARE(s->filas()->rowCount(), 2);
+            QCOMPARE(s->filas()->filasDeDatos(), 2);
             f.service.on("GET", kPagosGastos, fallo);
             runTask(s->model().cargarGastos());
         }
@@ -384,7 +385,7 @@ private slots:
         reintentar->click();
         f.esperarCargas();
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(s->kpiStrip()->donuts().size(), 9);
         QVERIFY(s->avisoGastos()->isHidden());
     }
@@ -490,7 +491,7 @@ private slots:
         ScreenFixture f;
         f.responder(escenario());
         ComprobantesScreen *s = f.abrirPantalla(ancho);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QTest::keyClicks(s->searchField(), QStringLiteral("zzzz sin coincidencias"));
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::empty);
         QCOMPARE(s->emptyTitle()->text(), QStringLiteral("Sin registros"));
@@ -503,7 +504,7 @@ private slots:
         QVERIFY(s->barraFiltros()->geometry().bottom() < s->listArea()->geometry().top());
         s->searchField()->clear();
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::list);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
     }
 
     // The payment dropdown filters the rows; editing the search revalidates
@@ -520,8 +521,8 @@ private slots:
         s->pagoCombo()->setCurrentIndex(pago11);
         emit s->pagoCombo()->activated(pago11);
         QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:11")));
-        QCOMPARE(s->filas()->rowCount(), 1);
-        QCOMPARE(s->filas()->recordAt(0).item.gasto()->idGasto, 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
+        QCOMPARE(s->filas()->recordAt(1).item.gasto()->idGasto, 3);
         // A payment no row has any more (as after a reload) is dropped on the
         // next keystroke, before the list is drawn with it.
         s->model().filtroPagoKey = QStringLiteral("pago:999");
@@ -553,22 +554,28 @@ private slots:
         QCOMPARE(s->listaCompacta()->isAncestorOf(s->barraFiltros()), !tabla);
         QVERIFY(s->barraFiltros()->isVisible());
         if (tabla) {
-            // The expense column shows its whole text.
+            // The expediente names the row and shows its whole text; the filter bar's entry is the cards' alone.
+            QVERIFY(s->tabla()->isRowHidden(0));
             const int fila = filaDeGasto(s, 2);
             QVERIFY(fila >= 0);
-            const QString texto = s->filas()->index(fila, ComprobantesFilasModel::gasto).data().toString();
-            QCOMPARE(texto, QStringLiteral("Peaje Panamericana Sur"));
-            QVERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::gasto)
-                    >= s->tabla()->fontMetrics().horizontalAdvance(texto));
+            const QString texto = s->filas()->index(fila, ComprobantesFilasModel::expediente).data().toString();
+            // An expense without a service file shows "—".
+            QCOMPARE(texto, kNada);
+            QVERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::expediente)
+                    >= s->tabla()->fontMetrics().horizontalAdvance(texto) + 16);
             QCOMPARE(s->filas()->index(fila, ComprobantesFilasModel::pagado).data(Qt::TextAlignmentRole).toInt()
                          & Qt::AlignRight,
                      int(Qt::AlignRight));
         } else {
             // The last card leaves room for the selection bar below it.
             const int ultima = s->filas()->rowCount() - 1;
-            QCOMPARE(s->tarjetas()->visualRect(s->filas()->index(ultima, ComprobantesFilasModel::gasto)).height()
-                         - s->tarjetas()->visualRect(s->filas()->index(0, ComprobantesFilasModel::gasto)).height(),
+            QCOMPARE(s->tarjetas()->visualRect(s->filas()->index(ultima, ComprobantesFilasModel::expediente)).height()
+                         - s->tarjetas()->visualRect(s->filas()->index(1, ComprobantesFilasModel::expediente)).height(),
                      80);
+            // The filter bar is the list's first entry.
+            QCOMPARE(s->tarjetas()->indexWidget(s->filas()->index(0, ComprobantesFilasModel::expediente))
+                         ->isAncestorOf(s->barraFiltros()),
+                     true);
         }
     }
 
@@ -713,10 +720,10 @@ private slots:
         comprobantes_kpi::elegirEstado(s->model(), 3);
         s->rebuild();
         // A confirmed voucher of Rendido is only consulted: no tick, and a tick asked is refused.
-        QCOMPARE(s->filas()->rowCount(), 1);
-        QVERIFY(s->filas()->recordAt(0).item.comprobante());
-        QVERIFY(!(s->filas()->index(0, ComprobantesFilasModel::seleccion).flags() & Qt::ItemIsUserCheckable));
-        s->toggleSeleccion(s->filas()->recordAt(0).item, true);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
+        QVERIFY(s->filas()->recordAt(1).item.comprobante());
+        QVERIFY(!(s->filas()->index(1, ComprobantesFilasModel::seleccion).flags() & Qt::ItemIsUserCheckable));
+        s->toggleSeleccion(s->filas()->recordAt(1).item, true);
         QTRY_COMPARE(lastToast(), QStringLiteral("Este comprobante ya está confirmado o no admite selección."));
         QVERIFY(s->model().seleccionComprobantes.isEmpty());
         QVERIFY(!s->barraSeleccion()->isVisible());
@@ -767,8 +774,7 @@ private slots:
         if (desdeBarra)
             s->barraSeleccion()->accion()->click();
         else
-            QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {},
-                              centroCelda(s->tabla(), fila, ComprobantesFilasModel::gasto));
+            startDetached(s->abrirComprobante(s->filas()->recordAt(fila).item), QStringLiteral("[test]"));
         QTRY_COMPARE(f.hoja->aperturas, 1);
         QCOMPARE(f.hoja->ultima->fila.has_value(), !desdeBarra);
         QCOMPARE(f.hoja->ultima->seleccionGastos.size(), 1);
@@ -816,13 +822,13 @@ private slots:
         s->rebuild();
         int fila = -1;
         for (int i = 0; i < s->filas()->rowCount() && fila < 0; ++i)
-            if (s->filas()->recordAt(i).item.comprobante())
+            if (s->filas()->recordAt(i).esDato() && s->filas()->recordAt(i).item.comprobante())
                 fila = i;
         QVERIFY(fila >= 0);
         QVERIFY(s->esConsultaSoloLectura(s->filas()->recordAt(fila).item));
         f.service.clearRequests();
         const int version = f.tesoreria.version();
-        const QPoint celda = centroCelda(s->tabla(), fila, ComprobantesFilasModel::gasto);
+        const QPoint celda = centroCelda(s->tabla(), fila, ComprobantesFilasModel::fecha);
         QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {}, celda);
         QTRY_COMPARE(f.hoja->aperturas, 1);
         QVERIFY(s->abriendoConsulta());
@@ -1043,11 +1049,11 @@ private slots:
                                        QStringLiteral("pago:9")}));
         QCOMPARE(etiquetas, (QStringList{QStringLiteral("Todos los pagos"), QStringLiteral("Pago-15"), QStringLiteral("Pago-9")}));
         QVERIFY(s->puedeAgruparPorPago());
-        QCOMPARE(s->filas()->rowCount(), 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 3);
 
         emit pago->activated(pago->findData(QStringLiteral("pago:15")));
         QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:15")));
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(pago->currentText(), QStringLiteral("Pago-15"));
         QVERIFY(s->filaPagoMes()->botonQuitar()->isVisible());
         QCOMPARE(s->filaPagoMes()->botonQuitar()->toolTip(), QStringLiteral("Quitar filtro de pago"));
@@ -1062,10 +1068,10 @@ private slots:
         QVERIFY(s->filaPagoMes()->botonQuitar()->isHidden());
 
         emit pago->activated(pago->findData(QStringLiteral("pago:9")));
-        QCOMPARE(s->filas()->rowCount(), 1);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
         emit pago->activated(0);
         QCOMPARE(s->model().filtroPagoKey, std::nullopt);
-        QCOMPARE(s->filas()->rowCount(), 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 3);
         QCOMPARE(pago->currentText(), QStringLiteral("Todos los pagos"));
     }
 

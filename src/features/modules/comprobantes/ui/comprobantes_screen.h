@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/general/record_list_model.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/ui/comprobante_sheet_opener.h"
+#include "features/modules/comprobantes/ui/comprobantes_filas_model.h"
 #include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QPointer>
@@ -26,49 +26,9 @@ class PermissionsNotifier;
 class QComboBox;
 class QLabel;
 class QListView;
-class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class ShellVariantNotifier;
-
-// One listed row with the id the views keep it by across rebuilds: its
-// voucher, its application line or its expense, and how many rows of the
-// same listing came before with that id.
-struct ComprobantesFila
-{
-    ComprobantesListadoItem item;
-    qint64 id = 0;
-};
-
-// The rows of the vouchers table and cards.
-class ComprobantesFilasModel : public RecordSnapshotListModel<ComprobantesFila>
-{
-public:
-    enum Columna { seleccion, fecha, gasto, proveedor, pagado, rendido, porRendir, estado, columnas };
-    explicit ComprobantesFilasModel(const ComprobantesListadoModel &listado, QObject *parent = nullptr);
-
-    // The listing's rows with their ids.
-    static QList<ComprobantesFila> filasConId(const QList<ComprobantesListadoItem> &items);
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Whether the row shows a tick box, and whether it is ticked.
-    bool muestraCheckbox(const ComprobantesListadoItem &item) const;
-    bool marcada(const ComprobantesListadoItem &item) const;
-
-    // Display texts of a row, shared by the table and the cards.
-    QString textoFecha(const ComprobantesListadoItem &item) const;
-    QString textoGasto(const ComprobantesListadoItem &item) const;
-    QString textoProveedor(const ComprobantesListadoItem &item) const;
-    QString textoEstado(const ComprobantesListadoItem &item) const;
-    QString textoImporte(const ComprobantesListadoItem &item, int columna) const;
-
-protected:
-    QVariant cellData(const ComprobantesFila &f, int column, int role) const override;
-
-private:
-    const ComprobantesListadoModel &m_listado;
-};
 
 // "Comprobantes" ("fina_comprobantes"): the expenses treasury paid beside
 // the purchase vouchers that justify them, for the module's months. One
@@ -96,6 +56,9 @@ public:
         const PermissionsNotifier *permisos = nullptr;
         FinanzasTesoreriaSync *tesoreria = nullptr;
         ComprobanteSheetOpener abrirComprobante;
+        // The treasury voucher PDF of a payment (file reference, name); none
+        // leaves the payment's voucher out of the documents.
+        std::function<QCoro::Task<std::optional<QByteArray>>(QString, std::optional<QString>)> descargarVoucherPago;
     };
     explicit ComprobantesScreen(Deps deps, QWidget *parent = nullptr);
 
@@ -140,8 +103,14 @@ public:
     ComprobantesFilasModel *filas() const { return m_filas; }
     QTableView *tabla() const { return m_tabla; }
     QListView *tarjetas() const { return m_tarjetas; }
-    // The narrow list: the filter bar, then the cards, scrolling as one.
-    QScrollArea *listaCompacta() const { return m_compacta; }
+    // The narrow list: the filter bar as its first entry, then the cards.
+    QListView *listaCompacta() const { return m_tarjetas; }
+    // Expands or folds one group of the cards and the table.
+    void alternarGrupo(const QString &expansionKey);
+    // A row's documents, a group's, or a payment's voucher in the documents hub.
+    QCoro::Task<void> abrirDocumentosFila(ComprobantesListadoItem item);
+    QCoro::Task<void> abrirDocumentosGrupo(QList<ComprobantesListadoItem> filas);
+    QCoro::Task<void> abrirVoucherPago(comprobantes_agrupacion::VoucherPago voucher);
     QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
@@ -188,7 +157,6 @@ protected:
 private:
     void periodoCambiado();
     void ajustarFiltros();
-    void ajustarAltoTarjetas();
     void colocarBarraFiltros();
     void leerPeriodo();
     void mostrarKpi();
@@ -198,6 +166,12 @@ private:
     void colocarBarra();
     bool vistaFiscalActiva() const;
     void pulsarCelda(const QModelIndex &index);
+    void pulsarTarjeta(const QModelIndex &index, const QPoint &pos);
+    // The row's tap: read-only consultation, else its tick flipped.
+    void tocarFila(const ComprobantesListadoItem &item);
+    void mostrarFilas(const QList<ComprobantesListadoItem> &filas);
+    void colocarBarraEnTarjetas();
+    int columnasTarjetas() const;
     void abrirFila(const ComprobantesListadoItem &item);
     void run(QCoro::Task<void> task);
     // The vouchers panel beside the band's button, answered once it closed.
@@ -215,6 +189,7 @@ private:
     const PermissionsNotifier *m_permisos;
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     ComprobanteSheetOpener m_opener;
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString, std::optional<QString>)> m_descargarVoucher;
     bool m_normalizacionPendiente = false;
     bool m_abriendoConsulta = false;
     bool m_hayFilas = false;
@@ -235,8 +210,8 @@ private:
     ComprobantesFilasModel *m_filas = nullptr;
     QTableView *m_tabla = nullptr;
     QListView *m_tarjetas = nullptr;
-    QScrollArea *m_compacta = nullptr;
-    QWidget *m_slotBarra = nullptr;
+    QPointer<QWidget> m_slotBarra;
+    QList<ComprobantesListadoItem> m_filasMostradas;
     QVBoxLayout *m_columna = nullptr;
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
