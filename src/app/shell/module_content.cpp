@@ -47,6 +47,7 @@
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
+#include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
@@ -182,7 +183,13 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                             .shellVariant = a.shellVariant,
                                             .permisos = a.permissions,
                                             .tesoreria = &p.get<FinanzasTesoreriaSync>(),
-                                            .abrirComprobante = comprobanteSheetNoDisponible});
+                                            .abrirComprobante = comprobanteSheetNoDisponible,
+                                            .descargarVoucherPago =
+                                                [pagos = &p.get<PagosRepository>()](QString referencia,
+                                                                                    std::optional<QString> nombre) {
+                                                    return pagos->downloadVoucher(std::move(referencia),
+                                                                                  std::move(nombre), std::nullopt);
+                                                }});
          }},
         {QStringLiteral("stag_sire_compras"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
