@@ -741,14 +741,6 @@ bool ComprobantesScreen::esConsultaSoloLectura(const ComprobantesListadoItem &it
            && c->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("confirmado");
 }
 
-void ComprobantesScreen::abrirFila(const ComprobantesListadoItem &item)
-{
-    if (esConsultaSoloLectura(item))
-        run(abrirComprobanteConfirmadoSoloLecturaDesdeItem(item));
-    else
-        run(abrirComprobante(item));
-}
-
 QCoro::Task<void> ComprobantesScreen::abrirComprobanteConfirmadoSoloLecturaDesdeItem(ComprobantesListadoItem item)
 {
     if (m_abriendoConsulta || !esConsultaSoloLectura(item))

@@ -172,7 +172,6 @@ private:
     void mostrarFilas(const QList<ComprobantesListadoItem> &filas);
     void colocarBarraEnTarjetas();
     int columnasTarjetas() const;
-    void abrirFila(const ComprobantesListadoItem &item);
     void run(QCoro::Task<void> task);
     // The vouchers panel beside the band's button, answered once it closed.
     QCoro::Task<void> mostrarMenuBorradorComprobantes(QList<QJsonObject> filas, bool mostrarNuevo, bool mostrarExcepcion,
