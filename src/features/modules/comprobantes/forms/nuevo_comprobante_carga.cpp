@@ -100,9 +100,6 @@ void NuevoComprobanteSheetState::abrir()
     if (m_entrada.soloLectura && m_entrada.comprobanteInicial)
         return;
     if (esBorradorEnEdicion()) {
-        m_gastos = m_entrada.gastosIniciales;
-        m_comprobantesExistentes = m_entrada.comprobantes;
-        aplicarBorradorCargado(*m_entrada.comprobanteInicial);
         startDetached(cargarGastosYPagos(true), QStringLiteral("comprobante: carga del borrador"));
     } else {
         startDetached(cargarGastosYPagos(false), QStringLiteral("comprobante: carga"));

@@ -48,8 +48,13 @@ NuevoComprobanteSheetState::NuevoComprobanteSheetState(NuevoComprobanteDependenc
         }
         asegurarGastosExtraPlanAgrupacionLibre();
     }
-    if (esBorradorEnEdicion())
+    if (esBorradorEnEdicion()) {
+        // A draft opens on the items step with the stored voucher in its fields.
         m_paso = NuevoComprobantePaso::items;
+        m_gastos = m_entrada.gastosIniciales;
+        m_comprobantesExistentes = m_entrada.comprobantes;
+        aplicarBorradorCargado(*m_entrada.comprobanteInicial);
+    }
     if (!m_entrada.comprobanteBorradorId && !m_entrada.soloLectura)
         agregarDetalleInicial();
 }
