@@ -201,7 +201,7 @@ private slots:
         s->setUnitarioTexto(0, QStringLiteral("1.234,50"));
         QCOMPARE(s->detalle().at(0).unitarioTexto, QStringLiteral("1.234,50"));
         QVERIFY(!s->listoParaGuardarBorradorNuevo());
-        QCOMPARE(s->problemaPasoSiguiente(), std::optional<QString>(QStringLiteral("Monto no válido")));
+        QCOMPARE(s->problemaPasoSiguiente(), std::optional<QString>(QStringLiteral("Inválido")));
         s->setUnitarioTexto(0, QStringLiteral("118"));
         QCOMPARE(s->problemaPasoSiguiente(), std::optional<QString>(NuevoComprobanteSheetState::textoGuardadoNoDisponible()));
         QCOMPARE(s->paso(), NuevoComprobantePaso::items);

@@ -309,15 +309,15 @@ NumberFieldRule NuevoComprobanteSheetState::reglaUnitario()
 {
     NumberFieldRule r;
     r.range = NumberFieldRule::Range::zeroOrMore;
-    r.invalidMessage = QStringLiteral("Monto no válido");
+    r.invalidMessage = QStringLiteral("Inválido");
     return r;
 }
 
 NumberFieldRule NuevoComprobanteSheetState::reglaCantidad()
 {
     NumberFieldRule r;
-    r.range = NumberFieldRule::Range::zeroOrMore;
-    r.invalidMessage = QStringLiteral("Cantidad no válida");
+    r.range = NumberFieldRule::Range::aboveZero;
+    r.invalidMessage = QStringLiteral("Mayor a 0");
     return r;
 }
 
