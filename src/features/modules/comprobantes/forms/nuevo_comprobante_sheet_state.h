@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -45,6 +46,9 @@ struct NuevoComprobanteDependencias
     EjecutorasPermitidas ejecutoras;
     // appClock() when none.
     const Clock *reloj = nullptr;
+    // What the collaborators live in (the login's providers): the sheet
+    // closes when it goes.
+    QPointer<QObject> alcance;
 };
 
 // The listing's state filter when it opened the sheet.

@@ -23,6 +23,9 @@ struct ComprobanteSheetPeticion
     bool soloLectura = false;
     std::optional<QJsonObject> comprobante;
     QList<GastoPendiente> gastosIniciales;
+    // A copy of the listing's voucher rows; the sheet reads the service's too
+    // and stands on these when that read fails.
+    QList<QJsonObject> comprobantes;
 };
 
 // Opens the voucher sheet over `context`; true when the sheet saved.

@@ -218,7 +218,17 @@ QCoro::Task<bool> abrirNuevoComprobanteSheet(QWidget *context, NuevoComprobanteD
                                     .fixedHeight = true},
                           .frame = SheetFrame::fill,
                           .objectName = QStringLiteral("nuevoComprobanteDialog")};
+    const QPointer<QObject> alcance = deps.alcance;
     auto makeSheet = [&](ModuleSheet<bool> &dialog) {
+        if (alcance) {
+            // Closed at once when the collaborators go (logout, a new login).
+            QObject::connect(alcance.data(), &QObject::destroyed, &dialog, [d = QPointer<ModuleSheet<bool>>(&dialog)] {
+                if (!d)
+                    return;
+                d->setDismissible(true);
+                d->reject();
+            });
+        }
         auto *sheet = new Sheet(std::move(deps), std::move(entrada));
         QObject::connect(sheet, &Sheet::cerrado, &dialog, [&dialog] { dialog.reject(); });
         QObject::connect(sheet, &Sheet::alturaPedida, &dialog, [&dialog](double f) { dialog.setHeightFactor(f); });
