@@ -1,3 +1,4 @@
+#include "features/modules/comprobantes/ui/nuevo_comprobante_cabecera.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_datos.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_items.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_origen.h"
@@ -245,6 +246,27 @@ private slots:
         QCOMPARE(w.state().paso(), NuevoComprobantePaso::items);
         QCOMPARE(w.guardar()->isEnabled(), !esBorrador);
         QCOMPARE(w.state().cargaImpideGuardar(), esBorrador);
+    }
+
+    void cabeceraDeUnConfirmado()
+    {
+        NuevoComprobanteEntrada e;
+        e.soloLectura = true;
+        e.comprobanteInicial = QJsonObject{{"id_comprobante", 42}};
+        NuevoComprobanteSheetState s({}, e);
+        NuevoComprobanteCabeceraConfirmado cabecera(s);
+        cabecera.resize(390, cabecera.sizeHint().height());
+        QCOMPARE(s.tituloComprobanteConfirmado(), QStringLiteral("COMP-00000042"));
+        QCOMPARE(cabecera.principal()->text(), QStringLiteral("Factura"));
+        QVERIFY(cabecera.secundaria()->isHidden());
+        s.setRazonSocial(QStringLiteral("Grifos del Sur SAC"));
+        s.setRuc(QStringLiteral("20111111111"));
+        s.setSerie(QStringLiteral("F001"));
+        s.setNumero(QStringLiteral("123"));
+        QCOMPARE(cabecera.principal()->text(), QStringLiteral("Grifos del Sur SAC"));
+        QCOMPARE(cabecera.secundaria()->text(), QStringLiteral("RUC 20111111111"));
+        QCOMPARE(s.tituloComprobanteConfirmado(), QStringLiteral("Factura · F001-123"));
+        test_support::saveSnapshotsInThemes(&cabecera, QStringLiteral("nuevo_comprobante_cabecera"), {390, 700}, 90);
     }
 
     void bottomSheetCambiaDeAlturaEnSuSitio()

@@ -445,6 +445,37 @@ private slots:
         s.setNumero(numero);
         QCOMPARE(s.tituloComprobanteConfirmado(), titulo);
     }
+
+    void cabeceraConfirmado_data()
+    {
+        QTest::addColumn<QString>("razon");
+        QTest::addColumn<QString>("ruc");
+        QTest::addColumn<QString>("principal");
+        QTest::addColumn<QString>("secundaria");
+        QTest::newRow("razón social y RUC") << "Grifos del Sur SAC" << "20111111111" << "Grifos del Sur SAC"
+                                            << "RUC 20111111111";
+        QTest::newRow("solo razón social: el tipo debajo") << "Grifos del Sur SAC" << " " << "Grifos del Sur SAC"
+                                                           << "Boleta";
+        QTest::newRow("solo RUC: el tipo arriba") << "" << "20111111111" << "Boleta" << "RUC 20111111111";
+        QTest::newRow("nada: solo el tipo") << "" << "" << "Boleta" << "";
+    }
+
+    void cabeceraConfirmado()
+    {
+        QFETCH(QString, razon);
+        QFETCH(QString, ruc);
+        QFETCH(QString, principal);
+        QFETCH(QString, secundaria);
+        auto s = nuevo();
+        s->setTipo(QStringLiteral("boleta"));
+        s->setRazonSocial(razon);
+        s->setRuc(ruc);
+        s->setFechaEmision(QDate(2025, 3, 7));
+        const NuevoComprobanteSheetState::CabeceraConfirmado c = s->cabeceraConfirmado();
+        QCOMPARE(c.principal, principal);
+        QCOMPARE(c.secundaria, secundaria);
+        QVERIFY2(c.fecha.contains(QLatin1String("2025")), qPrintable(c.fecha));
+    }
 };
 
 KORVAN_TEST_MAIN(TstNuevoComprobanteState)

@@ -1,5 +1,6 @@
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
 
+#include "core/formatting/app_format.h"
 #include "core/formatting/number_field_rule.h"
 #include "core/time/clock.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
@@ -456,4 +457,19 @@ QString NuevoComprobanteSheetState::tituloComprobanteConfirmado() const
     if (!id || *id < 1)
         return QStringLiteral("Comprobante confirmado");
     return QStringLiteral("COMP-%1").arg(*id, 8, 10, QLatin1Char('0'));
+}
+
+NuevoComprobanteSheetState::CabeceraConfirmado NuevoComprobanteSheetState::cabeceraConfirmado() const
+{
+    CabeceraConfirmado c;
+    const QString etiqueta = etiquetaTipo(m_tipo);
+    const QString razon = m_razonSocial.trimmed();
+    const QString ruc = m_ruc.trimmed();
+    c.principal = razon.isEmpty() ? etiqueta : razon;
+    if (!ruc.isEmpty())
+        c.secundaria = QStringLiteral("RUC ") + ruc;
+    else if (!razon.isEmpty())
+        c.secundaria = etiqueta;
+    c.fecha = formatAppDate(m_fechaEmision);
+    return c;
 }

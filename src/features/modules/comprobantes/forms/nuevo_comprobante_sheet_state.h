@@ -292,8 +292,17 @@ public:
     std::optional<QJsonObject> mapComprobanteBorradorEnEdicion() const;
     std::optional<QJsonObject> comprobanteMapEnEdicion(std::optional<qint64> idComprobante) const;
 
-    // ---- a confirmed voucher's title ----
+    // ---- a confirmed voucher's title and header ----
     QString tituloComprobanteConfirmado() const;
+    struct CabeceraConfirmado
+    {
+        // The razón social, else the type's label.
+        QString principal;
+        // "RUC …", else the type's label under a razón social; empty for none.
+        QString secundaria;
+        QString fecha;
+    };
+    CabeceraConfirmado cabeceraConfirmado() const;
 
     // Runs on each load's end after the lists are stored; the later flows
     // (stored-voucher prefill, description and price suggestions, payment
