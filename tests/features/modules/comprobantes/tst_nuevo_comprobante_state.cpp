@@ -418,6 +418,25 @@ private slots:
         QCOMPARE(nuevoComprobanteIsoDate(QDate(2025, 3, 7)), QStringLiteral("2025-03-07"));
     }
 
+    void campoEnfocadoALaVista_data()
+    {
+        QTest::addColumn<int>("campoY");
+        QTest::addColumn<int>("maximo");
+        QTest::addColumn<int>("desplazamiento");
+        // A 60 px field in a 560 px viewport sits 210 px below its top.
+        QTest::newRow("a 0.42 del área visible") << 900 << 2000 << 690;
+        QTest::newRow("arriba no baja de 0") << 100 << 2000 << 0;
+        QTest::newRow("al final se queda en el máximo") << 1900 << 1500 << 1500;
+    }
+
+    void campoEnfocadoALaVista()
+    {
+        QFETCH(int, campoY);
+        QFETCH(int, maximo);
+        QFETCH(int, desplazamiento);
+        QCOMPARE(nuevo_comprobante_altura::desplazamientoFoco(campoY, 60, 560, maximo), desplazamiento);
+    }
+
     void titulo_data()
     {
         QTest::addColumn<QString>("serie");

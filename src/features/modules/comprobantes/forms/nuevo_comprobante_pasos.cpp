@@ -32,6 +32,12 @@ std::optional<double> restaurarAbierta(double actual)
     return objetivo;
 }
 
+int desplazamientoFoco(int campoY, int campoAlto, int visible, int maximo)
+{
+    const double objetivo = campoY - kAlineacionFoco * std::max(visible - campoAlto, 0);
+    return std::clamp(static_cast<int>(std::lround(objetivo)), 0, std::max(maximo, 0));
+}
+
 } // namespace nuevo_comprobante_altura
 
 QString nuevoComprobanteIsoDate(const QDate &fecha)

@@ -37,6 +37,9 @@ inline constexpr double kAlineacionFoco = 0.42;
 std::optional<double> ajusteAContenido(double contenido, double ventana, double insetInferior, double actual);
 // Back to the open fraction: none while `actual` is within the threshold of it.
 std::optional<double> restaurarAbierta(double actual);
+// The scroll position that puts a field (its top at `campoY` in the content,
+// `campoAlto` high) at 0.42 of a `visible` px high viewport, within 0 … `maximo`.
+int desplazamientoFoco(int campoY, int campoAlto, int visible, int maximo);
 
 } // namespace nuevo_comprobante_altura
 

@@ -8,6 +8,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
 #include "widgets/finanzas_sheet_theme.h"
+#include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/sheet_flow.h"
 #include "widgets/sheet_step_footer.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,8 +117,28 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
     connect(m_state, &NuevoComprobanteSheetState::changed, this, [this] { refrescarPie(); });
     connect(m_state, &NuevoComprobanteSheetState::ajusteAlturaPedido, this, [this] { programarAjuste(); });
     connect(m_state, &NuevoComprobanteSheetState::savingChanged, this, &NuevoComprobanteSheet::savingChanged);
+    // The field that takes the focus is brought to 0.42 of the visible area.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
+        if (ahora && m_scroll->widget() && m_scroll->widget()->isAncestorOf(ahora))
+            QMetaObject::invokeMethod(this, [this, campo = QPointer<QWidget>(ahora)] { llevarFocoALaVista(campo); },
+                                      Qt::QueuedConnection);
+    });
     mostrarPaso();
     m_state->abrir();
+}
+
+void NuevoComprobanteSheet::llevarFocoALaVista(QWidget *campo)
+{
+    if (!campo || !campo->hasFocus())
+        return;
+    // The field's frame (label, box and message) when it has one.
+    QWidget *marco = campo->parentWidget() && qobject_cast<KorvanLabeledField *>(campo->parentWidget())
+                         ? campo->parentWidget()
+                         : campo;
+    const int y = marco->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    QScrollBar *barra = m_scroll->verticalScrollBar();
+    barra->setValue(nuevo_comprobante_altura::desplazamientoFoco(y, marco->height(), m_scroll->viewport()->height(),
+                                                                 barra->maximum()));
 }
 
 void NuevoComprobanteSheet::mostrarPaso()

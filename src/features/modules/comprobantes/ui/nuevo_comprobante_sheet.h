@@ -67,6 +67,7 @@ private:
     void refrescarPie();
     void programarAjuste();
     void ajustarAltura();
+    void llevarFocoALaVista(QWidget *campo);
 
     NuevoComprobanteSheetState *m_state;
     QScrollArea *m_scroll;
