@@ -1,6 +1,8 @@
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
 
+#include "features/modules/empresa/repositories/empresa_repository.h"
 #include "listado_fixture.h"
+#include "routes/empresa_routes.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -192,6 +194,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h.s->lecturaComprobantes().leida, 5000);
         QCOMPARE(h.s->totalTexto(), total);
         QCOMPARE(h.s->paso(), NuevoComprobantePaso::items);
+    }
+
+    void rucDeLaEmpresa_data()
+    {
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("ruc"); // empty: none, the check stays off
+        QTest::newRow("leído") << QByteArray(R"({"ruc":" 20222222222 "})") << 200 << "20222222222";
+        QTest::newRow("vacío") << QByteArray(R"({"ruc":""})") << 200 << "";
+        QTest::newRow("falla") << QByteArray(R"({"detail":"no"})") << 500 << "";
+    }
+
+    void rucDeLaEmpresa()
+    {
+        QFETCH(QByteArray, respuesta);
+        QFETCH(int, estado);
+        QFETCH(QString, ruc);
+        Fixture f;
+        f.service.on("GET", kEmpresaDatos, FakeResponse::json(estado, respuesta));
+        EmpresaRepository empresa(std::make_unique<EmpresaApi>(f.service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        NuevoComprobanteDependencias d;
+        d.empresa = &empresa;
+        NuevoComprobanteSheetState s(d, nuevo());
+        s.setRucEmpresa(QStringLiteral("20999999999"));
+        runTask(s.cargarRucEmpresa());
+        QCOMPARE(s.rucEmpresa().value_or(QString()), ruc);
+        s.setRucClienteDocumento(QStringLiteral("20111111111"));
+        QCOMPARE(s.mensajeSiRucClienteNoCoincideConEmpresa().has_value(), !ruc.isEmpty());
     }
 
     void cerradaDuranteLaCarga()
