@@ -17,6 +17,7 @@
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -74,19 +75,6 @@ namespace {
 QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDependencias deps,
                                         const PermissionsNotifier *permisos, ComprobanteSheetPeticion peticion);
 
-// The listing's state tab as the sheet's context: "Parcial" and "Rendido" keep theirs.
-ComprobanteRegistroContexto contextoDesdeEstado(int estadoKpi)
-{
-    switch (estadoKpi) {
-    case 2:
-        return ComprobanteRegistroContexto::parcial;
-    case 3:
-        return ComprobanteRegistroContexto::rendido;
-    default:
-        return ComprobanteRegistroContexto::alta;
-    }
-}
-
 // The voucher sheet over the login's objects, taken once when the screen is
 // made. A new voucher or a draft opens it; consulting a confirmed voucher is
 // not part of this build yet and says so.
@@ -117,9 +105,13 @@ QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDepend
     NuevoComprobanteEntrada entrada;
     entrada.gastosIniciales = std::move(peticion.gastosIniciales);
     entrada.comprobantes = std::move(peticion.comprobantes);
-    entrada.contexto = contextoDesdeEstado(peticion.estadoKpi);
+    entrada.contexto = peticion.contexto;
+    // A draft comes with its id and row; a draft row tapped in the listing, with its row alone.
     const QJsonObject *fila = peticion.fila ? peticion.fila->comprobante() : nullptr;
-    if (fila && fila->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("borrador")) {
+    if (peticion.comprobanteBorradorId && peticion.comprobante) {
+        entrada.comprobanteBorradorId = peticion.comprobanteBorradorId;
+        entrada.comprobanteInicial = peticion.comprobante;
+    } else if (fila && fila->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("borrador")) {
         entrada.comprobanteInicial = *fila;
         entrada.comprobanteBorradorId = comprobantes_listado::idComprobanteDesdeMap(*fila);
     }
@@ -237,6 +229,14 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                             .permisos = a.permissions,
                                             .tesoreria = &p.get<FinanzasTesoreriaSync>(),
                                             .abrirComprobante = comprobanteSheetOpener(p, a.permissions)});
+         }},
+        {QStringLiteral("stag_sire_compras"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireComprasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_sire_ventas"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

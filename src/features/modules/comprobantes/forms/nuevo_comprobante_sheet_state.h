@@ -6,6 +6,7 @@
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/finance/models/pago.h"
 #include "features/general/form_state.h"
+#include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/domain/comprobante_registro_logic.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_detalle.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_pasos.h"
@@ -52,7 +53,7 @@ struct NuevoComprobanteDependencias
 };
 
 // The listing's state filter when it opened the sheet.
-enum class ComprobanteRegistroContexto { alta, parcial, rendido };
+using ComprobanteRegistroContexto = comprobantes_banda::ContextoRegistro;
 
 // How the listing opens the sheet.
 struct NuevoComprobanteEntrada

@@ -10,6 +10,8 @@
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/services/comprobantes_cierre_excepcion_control.h"
+#include "features/modules/comprobantes/ui/comprobantes_barra_seleccion.h"
 #include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
@@ -619,9 +621,9 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     setErrorRows(ErrorRows::replaced);
     column->addWidget(listArea(), 1);
 
-    m_barra = new ComprobantesBarraSeleccion([this] { limpiarSeleccion(); }, [this] { run(abrirComprobante(std::nullopt)); },
-                                             this);
+    m_barra = new ComprobantesBarraSeleccion([this] { limpiarSeleccion(); }, this);
     m_barra->hide();
+    m_cierre = new ComprobantesCierreExcepcionControl(deps.fuente, m_model, deps.tesoreria, this);
 
     if (m_store)
         connect(m_store, &FinanzasPeriodoStore::changed, this, &ComprobantesScreen::periodoCambiado);
@@ -869,17 +871,19 @@ void ComprobantesScreen::mostrarBarra()
     const bool visible = barraSeleccionVisible();
     if (visible) {
         // Confirming drafts in Rendido, else registering a voucher for the selection.
-        bool confirmar = false;
-        if (m_model->estadoKpi == 3)
-            for (qint64 id : std::as_const(m_model->seleccionComprobantes))
-                if (const std::optional<QJsonObject> c = m_model->comprobantePorId(id))
-                    confirmar = confirmar
-                                || c->value(QStringLiteral("estado")).toString().trimmed().toLower()
-                                       == QLatin1String("borrador");
+        const bool confirmar = m_model->estadoKpi == 3 && !m_model->borradoresEnSeleccionRendido().isEmpty();
         const QList<GastoPendiente> gastos = m_model->gastosSeleccionados();
         const auto [monto, operaciones] = ComprobantesBandaSeleccion(*m_model).resumen(gastos);
-        m_barra->setResumen(monto, comprobantes_banda::subtituloMonto(gastos.isEmpty(), confirmar).value_or(QString()),
-                            comprobantes_banda::boton(confirmar, operaciones).paraAncho(width()));
+        ComprobantesBarraSeleccion::Contenido c;
+        c.monto = monto;
+        c.subtitulo = comprobantes_banda::subtituloMonto(gastos.isEmpty(), confirmar).value_or(QString());
+        c.operaciones = operaciones;
+        c.filas = int(gastos.size());
+        if (m_model->mostrarFabRegistrarComprobante())
+            c.boton = comprobantes_banda::boton(confirmar, operaciones);
+        // The button works on the selection of the build it was pressed in.
+        c.onAccion = [this, gastos] { run(abrirMenuBorradorOAltaNuevo(gastos)); };
+        m_barra->mostrar(c);
     }
     m_barra->setVisible(visible);
     if (visible) {
@@ -890,10 +894,8 @@ void ComprobantesScreen::mostrarBarra()
 
 void ComprobantesScreen::colocarBarra()
 {
-    // Right-aligned over the bottom edge, narrowed to fit, never widened.
-    const QSize hint = m_barra->sizeHint();
-    const int w = std::min(hint.width(), std::max(0, width() - 16));
-    m_barra->setGeometry(width() - w - 8, height() - hint.height() - 16, w, hint.height());
+    // Bottom right, scaled down to fit the screen, never up.
+    m_barra->colocar(rect());
 }
 
 void ComprobantesScreen::ajustarFiltros()
@@ -964,7 +966,6 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobante(std::optional<Comprobante
 {
     if (!m_opener)
         co_return;
-    const AliveGuard alive(this);
     // The expenses the sheet justifies: the tapped row's, else the selection's.
     QList<GastoPendiente> gastos;
     if (fila && fila->gasto())
@@ -980,9 +981,27 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobante(std::optional<Comprobante
     ComprobanteSheetPeticion peticion{std::move(fila), m_model->seleccionGastos, m_model->seleccionComprobantes,
                                       m_model->estadoKpi};
     peticion.gastosIniciales = std::move(gastos);
+    peticion.contexto = comprobantes_banda::contextoPorPestana(m_model->estadoKpi);
+    QCoro::Task<void> hoja = mostrarHoja(std::move(peticion));
+    co_await std::move(hoja);
+}
+
+QCoro::Task<void> ComprobantesScreen::mostrarHoja(ComprobanteSheetPeticion peticion)
+{
+    if (!m_opener)
+        co_return;
+    const AliveGuard alive(this);
     setCoveredBySheet(true);
     QCoro::Task<bool> hoja = m_opener(this, std::move(peticion));
-    const bool guardado = co_await std::move(hoja);
+    bool guardado = false;
+    try {
+        guardado = co_await std::move(hoja);
+    } catch (...) {
+        // The screen is uncovered whatever ended the sheet.
+        if (alive)
+            setCoveredBySheet(false);
+        throw;
+    }
     if (!alive)
         co_return;
     setCoveredBySheet(false);

@@ -13,6 +13,8 @@
 class ComprobantesApi;
 class ComprobantesAvisoBanner;
 class ComprobantesBarraSeleccion;
+class ComprobantesCierreExcepcionControl;
+struct CierreExcepcionFin;
 class ComprobantesGastosFuente;
 class ComprobantesPagoMesRow;
 class ComprobantesVistaModoBar;
@@ -144,6 +146,29 @@ public:
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
 
+    // --- The selection band's action ---------------------------------------
+    // The band's button over the expenses `gastos` of its build: Rendido
+    // confirms drafts, Parcial shows the vouchers registered for them, the
+    // other tabs open a new voucher (or, with nothing left to justify, the
+    // panel of the drafts linked to them).
+    QCoro::Task<void> abrirMenuBorradorOAltaNuevo(QList<GastoPendiente> gastos);
+    // The new-voucher sheet for `gastos`; a warning when there are none.
+    QCoro::Task<void> abrirNuevo(QList<GastoPendiente> gastos);
+    // A voucher chosen in the panel: a draft is edited, a confirmed one
+    // consulted, any other shows its documents.
+    QCoro::Task<void> abrirComprobanteDesdeMenuFab(QJsonObject comprobante);
+    // "Confirmar" in Rendido: one draft opens at once, else the panel.
+    QCoro::Task<void> abrirComprobanteDirectoDesdeRendido(bool puedeExcepcion);
+    QCoro::Task<void> abrirEdicionComprobanteBorradorCabecera(QJsonObject comprobante,
+                                                              comprobantes_banda::ContextoRegistro contexto);
+    // Closes the justification of the eligible selected expenses by
+    // exception, after asking its reason; true when the service closed any.
+    QCoro::Task<bool> cerrarSinComprobante();
+    // After a closing whose end is not known: looks once more.
+    QCoro::Task<void> comprobarCierreDeNuevo();
+    ComprobantesCierreExcepcionControl *cierreExcepcion() const { return m_cierre; }
+    bool cerrandoExcepcion() const { return m_cerrandoExcepcion; }
+
 protected:
     bool listLoading() const override;
     std::optional<QString> listError() const override;
@@ -175,6 +200,14 @@ private:
     void pulsarCelda(const QModelIndex &index);
     void abrirFila(const ComprobantesListadoItem &item);
     void run(QCoro::Task<void> task);
+    // The vouchers panel beside the band's button, answered once it closed.
+    QCoro::Task<void> mostrarMenuBorradorComprobantes(QList<QJsonObject> filas, bool mostrarNuevo, bool mostrarExcepcion,
+                                                      std::function<QCoro::Task<void>(QJsonObject)> onElegir,
+                                                      std::function<QCoro::Task<void>()> onNuevo,
+                                                      std::optional<QString> subtitulo, QString titulo);
+    // The voucher sheet as asked; after a save, the full refresh.
+    QCoro::Task<void> mostrarHoja(ComprobanteSheetPeticion peticion);
+    void mostrarFin(const CierreExcepcionFin &fin);
     QCoro::Task<void> recargarEnOrden();
 
     ComprobantesListadoModel *m_model;
@@ -208,4 +241,7 @@ private:
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
     ComprobantesBarraSeleccion *m_barra = nullptr;
+    ComprobantesCierreExcepcionControl *m_cierre = nullptr;
+    bool m_cerrandoExcepcion = false;
+    bool m_abriendoBorrador = false;
 };
