@@ -106,6 +106,29 @@ private slots:
         QVERIFY(h.s->errorCarga().isEmpty());
     }
 
+    void pagoParaTodosSumaSusGastos()
+    {
+        NuevoComprobanteEntrada e;
+        e.gastosIniciales = fiscal_fixtures::gastos(R"([{"id_gasto":1,"id_pago_referencia_comprobantes":40}])");
+        Hoja h(e);
+        h.rutas({ok(R"([{"id_gasto":1,"fecha_gasto":"2025-03-01","id_pago_referencia_comprobantes":40},
+                       {"id_gasto":3,"fecha_gasto":"2025-03-03","id_pago_referencia_comprobantes":40},
+                       {"id_gasto":2,"fecha_gasto":"2025-03-02","id_pago_referencia_comprobantes":40}])")},
+                {ok(R"([{"id_pago":40,"id_organizacion":1,"monto":300,"meta_json":{"comprobante_modo":"para_todos"}}])")},
+                {ok("[]")});
+        runTask(h.s->cargarGastosYPagos());
+        // Without a snapshot the payment's expenses are those the rows name.
+        QCOMPARE(fiscal_fixtures::ids(h.s->gastosRelacionadosIds()), QStringLiteral("2,3"));
+        QStringList sel;
+        for (const GastoPendiente &g : h.s->gastosSeleccionados())
+            sel << QString::number(g.idGasto);
+        QCOMPARE(sel, (QStringList{"1", "2", "3"}));
+        QVERIFY(h.s->esPagoComprobanteParaTodos());
+        QVERIFY(h.s->detalleMultiGastoFijo());
+        QCOMPARE(fiscal_fixtures::opt(h.s->idAplicacionPersistirComprobante()), QStringLiteral("-"));
+        QCOMPARE(h.s->montoPagoParaTodosAncla().value_or(Decimal()).toString(2), QStringLiteral("300.00"));
+    }
+
     void listasLlenasCortadas()
     {
         Hoja h(nuevo());

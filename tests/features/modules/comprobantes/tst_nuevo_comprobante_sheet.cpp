@@ -12,6 +12,7 @@
 #include "listado_fixture.h"
 #include "theme_test_support.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -297,6 +298,13 @@ private slots:
         h.s().setRazonSocial(QStringLiteral("Grifos del Sur SAC"));
         h.s().setTotalTexto(QStringLiteral("118.00"));
         test_support::saveSnapshotsInThemes(h.w.get(), QStringLiteral("nuevo_comprobante_paso2"), {390, 700, 1280}, 1100);
+        h.s().setTipo(QStringLiteral("recibo por honorarios"));
+        h.s().setAplicaRetencionRh(true);
+        h.s().setTotalTexto(QStringLiteral("1000"));
+        QVERIFY(h.w->pasoDatos()->retencion()->isVisible());
+        test_support::saveSnapshotsInThemes(h.w.get(), QStringLiteral("nuevo_comprobante_paso2_rh"), {390}, 1100);
+        h.s().setTipo(QStringLiteral("factura"));
+        h.s().setTotalTexto(QStringLiteral("118.00"));
         h.siguiente();
         h.s().setDescripcion(0, QStringLiteral("Diésel B5"));
         h.s().setUnitarioTexto(0, QStringLiteral("14,75"));
