@@ -10,6 +10,7 @@
 
 #include "fiscal_fixtures.h"
 #include "listado_fixture.h"
+#include "task_runner.h"
 #include "theme_test_support.h"
 
 #include <QCheckBox>
@@ -268,6 +269,26 @@ private slots:
         QCOMPARE(cabecera.secundaria()->text(), QStringLiteral("RUC 20111111111"));
         QCOMPARE(s.tituloComprobanteConfirmado(), QStringLiteral("Factura · F001-123"));
         test_support::saveSnapshotsInThemes(&cabecera, QStringLiteral("nuevo_comprobante_cabecera"), {390, 700}, 90);
+    }
+
+    void seCierraCuandoSeVaElAlcance()
+    {
+        QWidget ventana;
+        ventana.resize(1280, 800);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        auto alcance = std::make_unique<QObject>();
+        NuevoComprobanteDependencias d;
+        d.alcance = alcance.get();
+        QCoro::Task<bool> hoja = abrirNuevoComprobanteSheet(&ventana, d, entrada());
+        NuevoComprobanteSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = ventana.findChild<NuevoComprobanteSheet *>()));
+        auto *dialog = qobject_cast<ModuleSheetDialog *>(sheet->window());
+        QVERIFY(dialog && !dialog->isSideSheet());
+        // The open fraction on the desktop, whatever the width.
+        QVERIFY2(qAbs(dialog->heightFactor().value_or(0) - 0.78) < 0.1, "a bottom sheet near the open fraction");
+        alcance.reset();
+        QCOMPARE(test_support::runTask(std::move(hoja)), false);
     }
 
     void bottomSheetCambiaDeAlturaEnSuSitio()
