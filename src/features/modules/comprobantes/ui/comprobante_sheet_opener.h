@@ -28,6 +28,9 @@ struct ComprobanteSheetPeticion
     comprobantes_banda::ContextoRegistro contexto = comprobantes_banda::ContextoRegistro::alta;
     // A draft edited or confirmed: its voucher id (the row is `comprobante`).
     std::optional<qint64> comprobanteBorradorId;
+    // A copy of the listing's voucher rows; the sheet reads the service's too
+    // and stands on these when that read fails.
+    QList<QJsonObject> comprobantes;
 };
 
 // Opens the voucher sheet over `context`; true when the sheet saved.
