@@ -781,6 +781,9 @@ private slots:
         // The sheet is handed the expenses it justifies: the row's, or the selection's.
         QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
         QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 2);
+        // And the listing's vouchers, to stand on when its own read fails.
+        QCOMPARE(f.hoja->ultima->comprobantes, s->model().comprobantes());
+        QVERIFY(!f.hoja->ultima->comprobantes.isEmpty());
         if (!guarda) {
             QTest::qWait(50);
             QCOMPARE(f.service.requests().size(), 0);

@@ -699,6 +699,8 @@ QCoro::Task<void> ComprobantesScreen::mostrarHoja(ComprobanteSheetPeticion petic
     if (!m_opener)
         co_return;
     const AliveGuard alive(this);
+    // The sheet stands on the listing's vouchers when its own read fails.
+    peticion.comprobantes = m_model->comprobantes();
     setCoveredBySheet(true);
     QCoro::Task<bool> hoja = m_opener(this, std::move(peticion));
     bool guardado = false;
