@@ -58,9 +58,7 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     ModuleScreenTitle *title = KorvanModuleViews::moduleDataScreenTitle(m_column, m_texts.titleIcon, m_texts.title, showTitle);
     m_titleRow = title;
     column->addWidget(title);
-    if (m_shellVariant)
-        connect(m_shellVariant, &ShellVariantNotifier::changed, title,
-                [this, title] { title->setShowModuleScreenTitle(m_shellVariant->showModuleScreenTitle()); });
+    followModuleScreenTitle(m_shellVariant, title);
 
     auto *toolbar = new QWidget(m_column);
     auto *toolbarLayout = new QVBoxLayout(toolbar);

@@ -119,9 +119,7 @@ void CajaBancosScreen::build(ShellVariantNotifier *shellVariant)
     ModuleScreenTitle *title = KorvanModuleViews::moduleScreenTitleSection(
         this, QStringLiteral("account_balance_outlined"), QStringLiteral("Caja y Bancos"), conTitulo);
     column->addWidget(title);
-    if (shellVariant)
-        connect(shellVariant, &ShellVariantNotifier::changed, title,
-                [shellVariant, title] { title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
+    followModuleScreenTitle(shellVariant, title);
 
     m_bannerPanel = new QWidget(this);
     m_bannerPanel->setObjectName(QStringLiteral("CajaBancosBanner"));

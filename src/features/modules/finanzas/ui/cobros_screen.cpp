@@ -134,11 +134,7 @@ CobrosScreen::CobrosScreen(Deps deps, QWidget *parent)
     m_title = KorvanModuleViews::moduleDataScreenTitle(this, QStringLiteral("payments_outlined"), QStringLiteral("Cobros"),
                                                        !m_shellVariant || m_shellVariant->showModuleScreenTitle());
     m_column->addWidget(m_title);
-    if (m_shellVariant)
-        connect(m_shellVariant, &ShellVariantNotifier::changed, this, [this] {
-            m_title->setShowModuleScreenTitle(m_shellVariant->showModuleScreenTitle());
-            rebuild();
-        });
+    followModuleScreenTitle(m_shellVariant, m_title, [this] { rebuild(); });
 
     // The toolbar block: search with account and months, the KPI row, the view-mode bar.
     auto *header = new QWidget(this);

@@ -92,11 +92,7 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
         this, admin ? QStringLiteral("corporate_fare_outlined") : QStringLiteral("money_off_csred_outlined"),
         admin ? QStringLiteral("Gastos administrativos") : QStringLiteral("Gastos operativos"), showTitle);
     m_column->addWidget(title);
-    if (shellVariant)
-        connect(shellVariant, &ShellVariantNotifier::changed, this, [this, shellVariant, title] {
-            title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle());
-            rebuild();
-        });
+    followModuleScreenTitle(shellVariant, title, [this] { rebuild(); });
 
     // The tab switch, at the right.
     auto *switchBlock = new QWidget(this);

@@ -378,12 +378,7 @@ IngresosFinancierosScreen::IngresosFinancierosScreen(Deps deps, QWidget *parent)
                                                        QStringLiteral("Ingresos administrativos"),
                                                        !variant || variant->showModuleScreenTitle());
     column->addWidget(m_title);
-    if (variant)
-        connect(variant, &ShellVariantNotifier::changed, this, [this, variant] {
-            if (variant)
-                m_title->setShowModuleScreenTitle(variant->showModuleScreenTitle());
-            rebuild();
-        });
+    followModuleScreenTitle(variant, m_title, [this] { rebuild(); });
 
     auto *header = new QWidget(this);
     auto *headerLayout = new QVBoxLayout(header);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 enum class ShellVariant { classic, modern };
 enum class ModernHubFabStyle { orbitGlass, gradientPulse, dash };
 enum class KorvanExpertButtonStyle { pill, compact };
@@ -65,3 +67,18 @@ private:
     ModernHubFabStyle m_modernHubFabStyle = ModernHubFabStyle::gradientPulse;
     KorvanExpertButtonStyle m_korvanExpertButtonStyle = KorvanExpertButtonStyle::pill;
 };
+
+// Keeps a module screen's own title row shown or hidden as the shell asks,
+// for as long as `title` lives; `after` runs after each change (for a screen
+// that lays itself out again). Without a notifier the title stays as made.
+template <typename Title>
+void followModuleScreenTitle(const ShellVariantNotifier *variant, Title *title, std::function<void()> after = {})
+{
+    if (!variant || !title)
+        return;
+    QObject::connect(variant, &ShellVariantNotifier::changed, title, [variant, title, after = std::move(after)] {
+        title->setShowModuleScreenTitle(variant->showModuleScreenTitle());
+        if (after)
+            after();
+    });
+}

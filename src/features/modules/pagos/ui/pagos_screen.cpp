@@ -175,12 +175,7 @@ PagosScreen::PagosScreen(ModulesProviders &providers, ShellVariantNotifier *shel
     connect(&m_controller, &PagosController::changed, this, &PagosScreen::rebuild);
     if (m_tesoreria)
         connect(m_tesoreria, &FinanzasTesoreriaSync::changed, this, &PagosScreen::rebuild);
-    if (shellVariant)
-        connect(shellVariant, &ShellVariantNotifier::changed, this, [this] {
-            if (m_shellVariant)
-                m_title->setShowModuleScreenTitle(m_shellVariant->showModuleScreenTitle());
-            rebuild();
-        });
+    followModuleScreenTitle(shellVariant, m_title, [this] { rebuild(); });
     // A move of the treasury counter seen by a build forces its reload.
     setChangeCounter([t = m_tesoreria] { return t ? qint64(t->version()) : 0; });
     // The user's units arriving (or changing) after a load: the build narrows

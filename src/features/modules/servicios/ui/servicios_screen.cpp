@@ -68,10 +68,7 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     ModuleScreenTitle *title = KorvanModuleViews::moduleDataScreenTitle(this, QStringLiteral("local_shipping_outlined"),
                                                                         QStringLiteral("Servicios"), showTitle);
     m_column->addWidget(title);
-    if (shellVariant)
-        connect(shellVariant, &ShellVariantNotifier::changed, title, [shellVariant, title] {
-            title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle());
-        });
+    followModuleScreenTitle(shellVariant, title);
 
     // Header: search with the month button, then the KPI row.
     auto *header = new QWidget(this);

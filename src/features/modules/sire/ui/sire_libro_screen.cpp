@@ -164,9 +164,7 @@ void SireLibroScreen::construir(ShellVariantNotifier *shellVariant)
         contenido, QStringLiteral("menu_book_outlined"),
         m_ctrl->compras() ? QStringLiteral("Libro de compras") : QStringLiteral("Libro de ventas"), titulo);
     col->addWidget(t);
-    if (shellVariant)
-        connect(shellVariant, &ShellVariantNotifier::changed, t,
-                [shellVariant, t] { t->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle()); });
+    followModuleScreenTitle(shellVariant, t);
 
     col->addWidget(construirBarra());
     col->addWidget(construirFlujo());

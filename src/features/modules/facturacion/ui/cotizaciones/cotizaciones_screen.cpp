@@ -280,9 +280,7 @@ void CotizacionesScreen::build(ShellVariantNotifier &shellVariant)
         this, QStringLiteral("request_quote_outlined"), QStringLiteral("Cotizaciones"),
         shellVariant.showModuleScreenTitle());
     column->addWidget(title);
-    connect(&shellVariant, &ShellVariantNotifier::changed, title, [&shellVariant, title] {
-        title->setShowModuleScreenTitle(shellVariant.showModuleScreenTitle());
-    });
+    followModuleScreenTitle(&shellVariant, title);
     m_barraLayout = new QVBoxLayout;
     m_barraLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
     column->addLayout(m_barraLayout);

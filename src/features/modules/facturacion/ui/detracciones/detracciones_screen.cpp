@@ -356,9 +356,7 @@ void DetraccionesScreen::build(ShellVariantNotifier &shellVariant)
         this, QStringLiteral("account_balance_outlined"), QStringLiteral("Detracciones"),
         shellVariant.showModuleScreenTitle());
     column->addWidget(title);
-    connect(&shellVariant, &ShellVariantNotifier::changed, title, [&shellVariant, title] {
-        title->setShowModuleScreenTitle(shellVariant.showModuleScreenTitle());
-    });
+    followModuleScreenTitle(&shellVariant, title);
     m_barraLayout = new QVBoxLayout;
     m_barraLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
     column->addLayout(m_barraLayout);

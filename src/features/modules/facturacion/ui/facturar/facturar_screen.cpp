@@ -129,9 +129,7 @@ void FacturarScreen::build(ShellVariantNotifier &shellVariant)
     ModuleScreenTitle *title = KorvanModuleViews::moduleScreenTitleSection(
         this, QStringLiteral("receipt_long_outlined"), QStringLiteral("Facturar"), shellVariant.showModuleScreenTitle());
     column->addWidget(title);
-    connect(&shellVariant, &ShellVariantNotifier::changed, title, [&shellVariant, title] {
-        title->setShowModuleScreenTitle(shellVariant.showModuleScreenTitle());
-    });
+    followModuleScreenTitle(&shellVariant, title);
 
     m_cabecera = new QWidget(this);
     auto *cabecera = new QVBoxLayout(m_cabecera);

@@ -121,9 +121,7 @@ void GuiasScreen::build(ShellVariantNotifier &shellVariant)
     ModuleScreenTitle *title = KorvanModuleViews::moduleScreenTitleSection(
         this, QStringLiteral("local_shipping_outlined"), QStringLiteral("Guías"), shellVariant.showModuleScreenTitle());
     column->addWidget(title);
-    connect(&shellVariant, &ShellVariantNotifier::changed, title, [&shellVariant, title] {
-        title->setShowModuleScreenTitle(shellVariant.showModuleScreenTitle());
-    });
+    followModuleScreenTitle(&shellVariant, title);
     m_barraLayout = new QVBoxLayout;
     m_barraLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
     column->addLayout(m_barraLayout);
