@@ -15,6 +15,8 @@ class ComprobantesAvisoBanner;
 class ComprobantesBarraSeleccion;
 class ComprobantesGastosFuente;
 class ComprobantesPagoMesRow;
+class ComprobantesMiniaturas;
+class ComprobantesVistaFiscalView;
 class ComprobantesVistaModoBar;
 class ExpandableSearchToolbar;
 class FacetKpiStrip;
@@ -141,6 +143,9 @@ public:
     // The narrow list: the filter bar, then the cards, scrolling as one.
     QScrollArea *listaCompacta() const { return m_compacta; }
     QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
+    // The per-voucher and per-payment views of Rendido (modes 2 and 3).
+    ComprobantesVistaFiscalView *vistaFiscal() const;
+    ComprobantesMiniaturas *miniaturas() const { return m_miniaturas; }
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
 
@@ -207,5 +212,6 @@ private:
     QVBoxLayout *m_columna = nullptr;
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
+    ComprobantesMiniaturas *m_miniaturas = nullptr;
     ComprobantesBarraSeleccion *m_barra = nullptr;
 };

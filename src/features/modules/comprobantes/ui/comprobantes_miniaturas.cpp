@@ -1,0 +1,92 @@
+#include "features/modules/comprobantes/ui/comprobantes_miniaturas.h"
+
+#include "core/async/async.h"
+#include "features/finance/ui/finanzas_documentos_hub.h"
+#include "features/general/media/ui/media_image.h"
+#include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+// Twice the 48 × 58 frame, for high-density screens.
+constexpr QSize kCaja(96, 116);
+
+} // namespace
+
+ComprobantesMiniaturas::ComprobantesMiniaturas(comprobantes_textos::DescargaArchivo descarga, QObject *parent)
+    : QObject(parent)
+    , m_descarga(std::move(descarga))
+{
+}
+
+QString ComprobantesMiniaturas::clave(const ComprobantesListadoModel &m, const QJsonObject &vigente)
+{
+    if (const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(vigente); id && *id >= 1)
+        return QStringLiteral("c:%1").arg(*id);
+    if (const std::optional<qint64> archivo = idArchivoAdjuntoPreferidoDesdeComprobanteCanonico(vigente, m.comprobantes()))
+        return QStringLiteral("a:%1").arg(*archivo);
+    // A map without either is known only by what it holds.
+    return QStringLiteral("m:%1").arg(qHash(QJsonDocument(vigente).toJson(QJsonDocument::Compact)));
+}
+
+QList<qint64> ComprobantesMiniaturas::candidatos(const ComprobantesListadoModel &m, const QJsonObject &vigente)
+{
+    return comprobantes_textos::candidatosArchivo(m, vigente, std::nullopt);
+}
+
+ComprobantesMiniaturas::Miniatura ComprobantesMiniaturas::pedir(const QString &clave, const QList<qint64> &candidatos)
+{
+    if (const std::optional<Miniatura> actual = estado(clave))
+        return *actual;
+    // Kept before the load first waits: a rebuild meanwhile finds it.
+    Resultado resultado;
+    _miniaturaFutures.insert(clave, resultado);
+    ++m_iniciadas;
+    startDetached(cargar(clave, candidatos, resultado, m_generacion), QStringLiteral("[ComprobantesMiniaturas]"));
+    return estado(clave).value_or(Miniatura{});
+}
+
+std::optional<ComprobantesMiniaturas::Miniatura> ComprobantesMiniaturas::estado(const QString &clave) const
+{
+    const auto it = _miniaturaFutures.constFind(clave);
+    if (it == _miniaturaFutures.cend())
+        return std::nullopt;
+    if (!it->isDone())
+        return Miniatura{};
+    const std::optional<QImage> imagen = it->await_resume();
+    if (!imagen || imagen->isNull())
+        return Miniatura{Estado::icono, {}};
+    return Miniatura{Estado::imagen, *imagen};
+}
+
+void ComprobantesMiniaturas::vaciar()
+{
+    _miniaturaFutures.clear();
+    ++m_generacion;
+}
+
+QCoro::Task<void> ComprobantesMiniaturas::cargar(QString clave, QList<qint64> candidatos, Resultado resultado,
+                                                 quint64 generacion)
+{
+    const QPointer<ComprobantesMiniaturas> self(this);
+    std::optional<QImage> imagen;
+    try {
+        const std::optional<QByteArray> bytes = co_await comprobantes_textos::descargarPrimero(candidatos, m_descarga);
+        if (bytes && !bytes->isEmpty()) {
+            // The hub's routines bound what a file from outside may cost:
+            // past their ceiling or deadline they give nothing.
+            const std::optional<QByteArray> png = co_await finanzasArchivoBytesToThumbPng(*bytes);
+            if (png && !png->isEmpty())
+                imagen = decodeCoverThumbnail(*png, kCaja);
+        }
+    } catch (const std::exception &) {
+        // Any failure is the PDF icon until the next reload.
+        imagen.reset();
+    }
+    resultado.setValue(imagen);
+    if (self && generacion == self->m_generacion)
+        emit self->lista(clave);
+}
