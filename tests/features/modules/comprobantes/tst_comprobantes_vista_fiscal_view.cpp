@@ -56,6 +56,8 @@ struct Comprobante
     qint64 pago;
     QByteArray fecha = "2026-03-10";
     bool conArchivo = true;
+    // Neither the voucher nor its expense names a payment.
+    bool suelto = false;
 };
 
 QByteArray gastoJson(qint64 g)
@@ -77,9 +79,11 @@ Respuestas datos(const QList<Comprobante> &comprobantes)
     QMap<qint64, QList<QByteArray>> lineas;
     for (const Comprobante &c : comprobantes) {
         r.pendientes << gastoJson(c.gasto);
-        lineas[c.pago] << lineaJson(c.gasto, c.pago);
-        QByteArray v = "{\"id_comprobante\":" + n(c.gasto) + ",\"id_aplicacion\":" + n(c.pago * 100 + c.gasto)
-                       + ",\"id_pago\":" + n(c.pago) + ",\"id_gasto\":" + n(c.gasto)
+        if (!c.suelto)
+            lineas[c.pago] << lineaJson(c.gasto, c.pago);
+        const QByteArray pago =
+            c.suelto ? QByteArray() : ",\"id_aplicacion\":" + n(c.pago * 100 + c.gasto) + ",\"id_pago\":" + n(c.pago);
+        QByteArray v = "{\"id_comprobante\":" + n(c.gasto) + pago + ",\"id_gasto\":" + n(c.gasto)
                        + R"(,"estado":"confirmado","total":100,"tipo":"01","serie":"F001","numero":")" + n(c.gasto)
                        + R"(","fecha_emision":")" + c.fecha + R"(","tercero_nombre_snapshot":"Proveedor )" + n(c.gasto)
                        + R"(","detalle_lineas":[{"id_gasto":)" + n(c.gasto) + R"(,"descripcion":"Peaje tramo )"
@@ -335,6 +339,49 @@ private slots:
         QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalSubcabecera")), Qt::LeftButton, {},
                           QPoint(10, 5));
         QTRY_COMPARE(f.consultados.size(), 1);
+    }
+
+    // A voucher without a payment has a card of its own that unfolds under
+    // "comp_suelto:" and its voucher key, and shows its own total.
+    void tarjetaSuelta()
+    {
+        Vista f;
+        f.cargar(datos({{1, 30, "2026-03-10", true, true}}));
+        const ComprobantesListadoModel::GruposFilas grupos = f.model->gruposComprobantesFiscalesPorPagoOrdenados();
+        QCOMPARE(grupos.size(), 1);
+        QVERIFY2(grupos.first().first.startsWith(QStringLiteral("comp_suelto:")), qPrintable(grupos.first().first));
+        ComprobantesVistaFiscalView *v = f.crear(1280);
+        v->mostrar(3);
+        v->show();
+        QWidget *card = v->grid()->tarjetas().first();
+        QCOMPARE(textosDe(card, QStringLiteral("comprobantesFiscalTitulo")), QStringList{QStringLiteral("F001-1")});
+        QVERIFY(card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalResumen")));
+        QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalCabecera")), Qt::LeftButton, {},
+                          QPoint(10, 10));
+        QTRY_COMPARE(f.model->pagosFiscalVistaExpandidos, QSet<QString>{QStringLiteral("comp_suelto:id:1")});
+        card = v->grid()->tarjetas().first();
+        QVERIFY(card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalDetalle")));
+        QCOMPARE(textosDe(card, QStringLiteral("comprobantesFiscalDescripcion")), QStringList{QStringLiteral("Peaje tramo 1")});
+        // The set outlives a reload; the same tap folds it again.
+        runTask(f.model->cargar());
+        v->mostrar(3);
+        QVERIFY(v->grid()->tarjetas().first()->findChild<QWidget *>(QStringLiteral("comprobantesFiscalDetalle")));
+        QTest::mouseClick(v->grid()->tarjetas().first()->findChild<QWidget *>(QStringLiteral("comprobantesFiscalCabecera")),
+                          Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(f.model->pagosFiscalVistaExpandidos.isEmpty());
+    }
+
+    // No justified voucher: the one centred text, in a block that scrolls.
+    void vacio()
+    {
+        Vista f;
+        f.cargar({});
+        ComprobantesVistaFiscalView *v = f.crear(1280);
+        for (int modo : {2, 3}) {
+            v->mostrar(modo);
+            QVERIFY(v->muestraVacio());
+            QCOMPARE(v->vacio()->text(), QStringLiteral("No hay comprobantes fiscales rendidos en este listado."));
+        }
     }
 };
 

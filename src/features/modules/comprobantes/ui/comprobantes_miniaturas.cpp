@@ -72,9 +72,16 @@ QCoro::Task<void> ComprobantesMiniaturas::cargar(QString clave, QList<qint64> ca
                                                  quint64 generacion)
 {
     const QPointer<ComprobantesMiniaturas> self(this);
+    // Once the cache is gone (its screen closed) no further file is asked for.
+    const comprobantes_textos::DescargaArchivo descarga =
+        [self, d = m_descarga](qint64 idArchivo) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!self)
+            return []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
+        return d(idArchivo);
+    };
     std::optional<QImage> imagen;
     try {
-        const std::optional<QByteArray> bytes = co_await comprobantes_textos::descargarPrimero(candidatos, m_descarga);
+        const std::optional<QByteArray> bytes = co_await comprobantes_textos::descargarPrimero(candidatos, descarga);
         if (bytes && !bytes->isEmpty()) {
             // The hub's routines bound what a file from outside may cost:
             // past their ceiling or deadline they give nothing.
