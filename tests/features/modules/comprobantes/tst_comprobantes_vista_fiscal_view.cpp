@@ -152,6 +152,50 @@ struct Vista : Fixture
     QList<ComprobantesListadoItem> consultados;
 };
 
+// The screen over the same data, its voucher sheet a stub that records how
+// it was opened.
+struct Pantalla : Fixture
+{
+    Pantalla() { periodo.setMesesMultiPara(ComprobantesScreen::moduleId, std::nullopt); }
+
+    ComprobantesScreen *abrir(const Respuestas &r, int ancho)
+    {
+        responder(r);
+        screen = std::make_unique<ComprobantesScreen>(ComprobantesScreen::Deps{
+            .api = *comprobantesApi,
+            .fuente = fuente,
+            .periodo = &periodo,
+            .tesoreria = &tesoreria,
+            .abrirComprobante = [this](QWidget *, ComprobanteSheetPeticion p) -> QCoro::Task<bool> {
+                peticiones << p;
+                co_return false;
+            }});
+        screen->model().setEjecutorasPermitidas(std::nullopt);
+        comprobantes_kpi::elegirEstado(screen->model(), 3);
+        screen->resize(ancho, 820);
+        screen->show();
+        QTest::qWait(0);
+        QTest::qWaitFor([this] { return !screen->model().cargandoComprobantes() && !screen->model().cargandoGastos(); },
+                        5000);
+        QTest::qWait(0);
+        return screen.get();
+    }
+
+    static int miniaturasCargadas(ComprobantesScreen *s)
+    {
+        int n = 0;
+        for (ComprobantesMiniaturaFiscal *m : s->vistaFiscal()->findChildren<ComprobantesMiniaturaFiscal *>())
+            n += m->estado() == ComprobantesMiniaturas::Estado::imagen ? 1 : 0;
+        return n;
+    }
+
+    PageHostWindow window;
+    FinanzasPeriodoStore periodo;
+    FinanzasTesoreriaSync tesoreria;
+    QList<ComprobanteSheetPeticion> peticiones;
+    std::unique_ptr<ComprobantesScreen> screen;
+};
+
 QStringList textosDe(QWidget *raiz, const QString &nombre)
 {
     QStringList out;
@@ -369,6 +413,52 @@ private slots:
         QTest::mouseClick(v->grid()->tarjetas().first()->findChild<QWidget *>(QStringLiteral("comprobantesFiscalCabecera")),
                           Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(f.model->pagosFiscalVistaExpandidos.isEmpty());
+    }
+
+    // Modes 2 and 3 of Rendido show the two views under the filter bar; a
+    // tap on a voucher consults it read-only.
+    void enPantalla()
+    {
+        Pantalla f;
+        QList<Comprobante> cs = uno_por_pago(4);
+        cs << Comprobante{5, 20} << Comprobante{6, 20} << Comprobante{7, 20};
+        // Pictures for most, a failed file for voucher 6 (its PDF icon).
+        for (int i = 1; i <= 7; ++i)
+            f.service.on("GET", rutaArchivo(50 + i),
+                         i == 6 ? FakeResponse::text(500, "")
+                                : FakeResponse{200, pngDe(QColor::fromHsv(i * 40, 90, 230)), {{"Content-Type", "image/png"}}});
+        ComprobantesScreen *s = f.abrir(datos(cs), 1280);
+        QVERIFY(!s->model().cargandoGastos());
+        s->elegirVistaModo(2);
+        QTRY_VERIFY(s->vistaFiscal()->isVisible());
+        QVERIFY(s->barraFiltros()->isVisible());
+        QCOMPARE(s->vistaFiscal()->grid()->columnas(), 3);
+        QCOMPARE(s->vistaFiscal()->grid()->cantidad(), 7);
+        QWidget *card = s->vistaFiscal()->grid()->tarjetas().first();
+        QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalCabecera")), Qt::LeftButton, {},
+                          QPoint(10, 10));
+        QTRY_COMPARE(f.peticiones.size(), 1);
+        QVERIFY(f.peticiones.first().soloLectura);
+        QTRY_COMPARE(f.miniaturasCargadas(s), 6);
+        QVERIFY(f.peticiones.first().comprobante);
+        // Vouchers 5 to 7 share the newest date: the first by key leads.
+        QCOMPARE(f.peticiones.first().comprobante->value(QStringLiteral("id_comprobante")).toInt(), 5);
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_fiscal_por_comprobante"), {390, 700, 1280}, 820);
+
+        s->elegirVistaModo(3);
+        QTRY_COMPARE(s->vistaFiscal()->modo(), 3);
+        // Payment 20 (three vouchers) and the four one-voucher payments.
+        QCOMPARE(s->vistaFiscal()->grid()->cantidad(), 5);
+        QStringList conteos;
+        for (QWidget *t : s->vistaFiscal()->grid()->tarjetas())
+            conteos << textosDe(t, QStringLiteral("comprobantesFiscalConteo"));
+        QVERIFY2(conteos.contains(QStringLiteral("3 comprobantes")) && conteos.count(QStringLiteral("1 comprobante")) == 4,
+                 qPrintable(conteos.join(QLatin1Char('|'))));
+        s->vistaFiscal()->alternar(QStringLiteral("pago:20"));
+        saveSnapshotsInThemes(s, QStringLiteral("comprobantes_fiscal_por_pago"), {390, 700, 1280}, 820);
+        // A narrow window: one column.
+        s->resize(390, 820);
+        QTRY_COMPARE(s->vistaFiscal()->grid()->columnas(), 1);
     }
 
     // No justified voucher: the one centred text, in a block that scrolls.

@@ -435,6 +435,8 @@ void ComprobantesGridFiscal::construirFila()
         l->addWidget(celda, 1, Qt::AlignTop);
     }
     m_filas->insertWidget(m_filas->count() - 1, fila);
+    // Shown now, not on the layout's queued show: the row paints in this frame.
+    fila->show();
     m_alto += fila->sizeHint().height() + m_filas->spacing();
     ++m_construidas;
 }
