@@ -370,8 +370,8 @@ private slots:
         // The group thumbnail counts its documents.
         ComprobantesMiniaturaFiscal *m = card->findChild<ComprobantesMiniaturaFiscal *>();
         QVERIFY(m);
-        QCOMPARE(m->insignia(), cuantos > 1 ? std::optional<int>(cuantos) : std::nullopt);
-        QCOMPARE(m->toolTip(), cuantos > 1 ? QStringLiteral("Ver %1 comprobantes del pago").arg(cuantos)
+        QTRY_COMPARE(m->insignia(), cuantos > 1 ? std::optional<int>(cuantos) : std::nullopt);
+        QTRY_COMPARE(m->toolTip(), cuantos > 1 ? QStringLiteral("Ver %1 comprobantes del pago").arg(cuantos)
                                            : QStringLiteral("Ver comprobante del pago"));
         // A tap on the header unfolds it; the expanded body lists each voucher.
         auto *cabecera = card->findChild<QWidget *>(QStringLiteral("comprobantesFiscalCabecera"));

@@ -37,7 +37,8 @@ QList<qint64> ComprobantesMiniaturas::candidatos(const ComprobantesListadoModel 
     return comprobantes_textos::candidatosArchivo(m, vigente, std::nullopt);
 }
 
-ComprobantesMiniaturas::Miniatura ComprobantesMiniaturas::pedir(const QString &clave, const QList<qint64> &candidatos)
+ComprobantesMiniaturas::Miniatura ComprobantesMiniaturas::pedir(const QString &clave, std::optional<qint64> propio,
+                                                                Candidatos candidatos)
 {
     if (const std::optional<Miniatura> actual = estado(clave))
         return *actual;
@@ -45,7 +46,8 @@ ComprobantesMiniaturas::Miniatura ComprobantesMiniaturas::pedir(const QString &c
     Resultado resultado;
     _miniaturaFutures.insert(clave, resultado);
     ++m_iniciadas;
-    startDetached(cargar(clave, candidatos, resultado, m_generacion), QStringLiteral("[ComprobantesMiniaturas]"));
+    startDetached(cargar(clave, propio, std::move(candidatos), resultado, m_generacion),
+                  QStringLiteral("[ComprobantesMiniaturas]"));
     return estado(clave).value_or(Miniatura{});
 }
 
@@ -68,8 +70,8 @@ void ComprobantesMiniaturas::vaciar()
     ++m_generacion;
 }
 
-QCoro::Task<void> ComprobantesMiniaturas::cargar(QString clave, QList<qint64> candidatos, Resultado resultado,
-                                                 quint64 generacion)
+QCoro::Task<void> ComprobantesMiniaturas::cargar(QString clave, std::optional<qint64> propio, Candidatos candidatos,
+                                                 Resultado resultado, quint64 generacion)
 {
     const QPointer<ComprobantesMiniaturas> self(this);
     // Once the cache is gone (its screen closed) no further file is asked for.
@@ -81,7 +83,19 @@ QCoro::Task<void> ComprobantesMiniaturas::cargar(QString clave, QList<qint64> ca
     };
     std::optional<QImage> imagen;
     try {
-        const std::optional<QByteArray> bytes = co_await comprobantes_textos::descargarPrimero(candidatos, descarga);
+        // The same order as every candidate at once: the own file is the first of them.
+        std::optional<QByteArray> bytes;
+        if (propio) {
+            QList<qint64> propios;
+            propios.append(*propio);
+            bytes = co_await comprobantes_textos::descargarPrimero(propios, descarga);
+        }
+        if ((!bytes || bytes->isEmpty()) && self && candidatos) {
+            QList<qint64> resto = candidatos();
+            if (propio)
+                resto.removeAll(*propio);
+            bytes = co_await comprobantes_textos::descargarPrimero(resto, descarga);
+        }
         if (bytes && !bytes->isEmpty()) {
             // The hub's routines bound what a file from outside may cost:
             // past their ceiling or deadline they give nothing.

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ComprobantesListadoModel;
@@ -36,8 +37,11 @@ public:
     // The files a voucher's thumbnail is read from, in order.
     static QList<qint64> candidatos(const ComprobantesListadoModel &m, const QJsonObject &vigente);
 
-    // Where the key's load stands; it starts it when the key has none.
-    Miniatura pedir(const QString &clave, const QList<qint64> &candidatos);
+    // Where the key's load stands; it starts it when the key has none. The
+    // voucher's own file is tried first; the other candidates (finding them
+    // walks every loaded voucher) are read only when it gives nothing.
+    using Candidatos = std::function<QList<qint64>()>;
+    Miniatura pedir(const QString &clave, std::optional<qint64> propio, Candidatos candidatos);
     std::optional<Miniatura> estado(const QString &clave) const;
     // Every key forgotten (a voucher reload): the next request loads again.
     void vaciar();
@@ -49,7 +53,8 @@ signals:
 
 private:
     using Resultado = AsyncResult<std::optional<QImage>>;
-    QCoro::Task<void> cargar(QString clave, QList<qint64> candidatos, Resultado resultado, quint64 generacion);
+    QCoro::Task<void> cargar(QString clave, std::optional<qint64> propio, Candidatos candidatos, Resultado resultado,
+                             quint64 generacion);
 
     comprobantes_textos::DescargaArchivo m_descarga;
     QHash<QString, Resultado> _miniaturaFutures;

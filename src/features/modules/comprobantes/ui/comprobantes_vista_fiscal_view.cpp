@@ -8,6 +8,7 @@
 #include "features/modules/comprobantes/controllers/comprobantes_fila_estado.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/controllers/comprobantes_vista_fiscal.h"
+#include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -36,6 +37,14 @@ namespace {
 
 const QString kNada = QStringLiteral("—");
 const QString kTag = QStringLiteral("[ComprobantesVistaFiscal]");
+
+// Whether the voucher has a file to show: its own answers at once; only
+// without one are the vouchers linked to it walked.
+bool tieneCandidatos(const ComprobantesListadoModel &m, const QJsonObject &c)
+{
+    return idArchivoDesdeComprobanteMapCanonico(c).has_value() || !ComprobantesMiniaturas::candidatos(m, c).isEmpty();
+}
+
 
 QString moneda(const QJsonObject &c)
 {
@@ -211,8 +220,8 @@ protected:
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar) {
             e->accept();
-            // After the event: the tap may rebuild the card holding this header.
-            QTimer::singleShot(0, this, [this] { pulsar(); });
+            // After the event, on a copy: the tap may rebuild the card holding this header.
+            QTimer::singleShot(0, this, [f = m_alPulsar] { f(); });
             return;
         }
         QWidget::mouseReleaseEvent(e);
@@ -250,11 +259,12 @@ QWidget *columnaDerecha(const QString &importe, QWidget *miniatura, QWidget *par
 // ---- ComprobantesMiniaturaFiscal
 
 ComprobantesMiniaturaFiscal::ComprobantesMiniaturaFiscal(ComprobantesMiniaturas &cache, QString clave,
-                                                         QList<qint64> candidatos, std::function<void()> alPulsar,
-                                                         QWidget *parent)
+                                                         std::optional<qint64> propio, Candidatos candidatos,
+                                                         std::function<void()> alPulsar, QWidget *parent)
     : QWidget(parent)
     , m_cache(&cache)
     , m_clave(std::move(clave))
+    , m_propio(propio)
     , m_candidatos(std::move(candidatos))
     , m_alPulsar(std::move(alPulsar))
     , m_anillo(new CircularProgressIndicator(18, 2.0, this))
@@ -280,13 +290,29 @@ ComprobantesMiniaturaFiscal::ComprobantesMiniaturaFiscal(ComprobantesMiniaturas 
 
 void ComprobantesMiniaturaFiscal::enVista()
 {
+    if (m_documentos) {
+        const int n = m_documentos();
+        m_documentos = {};
+        setToolTip(comprobantes_vista_fiscal::tooltipMiniaturaGrupo(n));
+        setInsignia(comprobantes_vista_fiscal::insigniaMiniaturaGrupo(n));
+    }
     if (!m_cache)
         return;
     // After a reload emptied the cache, a card still shown asks again.
     if (m_pedida && m_cache->estado(m_clave))
         return;
     m_pedida = true;
-    mostrar(m_cache->pedir(m_clave, m_candidatos));
+    if (const std::optional<ComprobantesMiniaturas::Miniatura> m = m_cache->estado(m_clave)) {
+        mostrar(*m);
+        return;
+    }
+    mostrar(m_cache->pedir(m_clave, m_propio, m_candidatos));
+}
+
+void ComprobantesMiniaturaFiscal::setDocumentosGrupo(Documentos documentos)
+{
+    m_documentos = std::move(documentos);
+    setToolTip(comprobantes_vista_fiscal::tooltipMiniaturaGrupo(1));
 }
 
 void ComprobantesMiniaturaFiscal::setInsignia(std::optional<int> n)
@@ -448,8 +474,10 @@ void ComprobantesGridFiscal::completar()
     const int hasta = verticalScrollBar()->value() + std::max(viewport()->height(), 600) * 2;
     if (m_alto >= hasta)
         return;
+    m_contenido->setUpdatesEnabled(false);
     while (m_construidas < filas() && m_alto < hasta)
         construirFila();
+    m_contenido->setUpdatesEnabled(true);
 }
 
 void ComprobantesGridFiscal::pedirMiniaturasEnVista()
@@ -573,7 +601,7 @@ void ComprobantesVistaFiscalView::tocarComprobante(const ComprobantesListadoItem
             m_acciones.consultar(item);
         return;
     }
-    if (const QJsonObject *c = item.comprobante(); c && !ComprobantesMiniaturas::candidatos(m_model, *c).isEmpty())
+    if (const QJsonObject *c = item.comprobante(); c && tieneCandidatos(m_model, *c))
         abrirDocumentos(item);
 }
 
@@ -630,12 +658,13 @@ void ComprobantesVistaFiscalView::abrirDocumentosGrupo(const QList<ComprobantesL
 
 QWidget *ComprobantesVistaFiscalView::miniaturaComprobante(const QJsonObject &mapa, QWidget *parent)
 {
-    const QList<qint64> candidatos = ComprobantesMiniaturas::candidatos(m_model, mapa);
-    if (candidatos.isEmpty() || !m_miniaturas)
+    if (!m_miniaturas || !tieneCandidatos(m_model, mapa))
         return nullptr;
-    auto *m = new ComprobantesMiniaturaFiscal(*m_miniaturas, ComprobantesMiniaturas::clave(m_model, mapa), candidatos,
-                                              [this, mapa] { abrirDocumentos(ComprobantesListadoItem::deComprobante(mapa)); },
-                                              parent);
+    const QPointer<ComprobantesListadoModel> modelo(&m_model);
+    auto *m = new ComprobantesMiniaturaFiscal(
+        *m_miniaturas, ComprobantesMiniaturas::clave(m_model, mapa), idArchivoDesdeComprobanteMapCanonico(mapa),
+        [modelo, mapa] { return modelo ? ComprobantesMiniaturas::candidatos(*modelo, mapa) : QList<qint64>(); },
+        [this, mapa] { abrirDocumentos(ComprobantesListadoItem::deComprobante(mapa)); }, parent);
     m->setToolTip(QStringLiteral("Ver comprobante"));
     return m;
 }
@@ -644,28 +673,33 @@ QWidget *ComprobantesVistaFiscalView::miniaturaGrupo(const QList<ComprobantesLis
 {
     if (!m_miniaturas)
         return nullptr;
-    const ComprobantesVistaFiscal vista(m_model);
     std::optional<QJsonObject> representante;
-    QList<QJsonObject> mapas;
     for (const ComprobantesListadoItem &item : items) {
         const QJsonObject c =
             m_model.comprobanteMapVigenteParaFila(item).value_or(item.comprobante() ? *item.comprobante() : QJsonObject());
-        mapas << c;
-        if (!representante && !ComprobantesMiniaturas::candidatos(m_model, c).isEmpty())
+        if (tieneCandidatos(m_model, c)) {
             representante = c;
+            break;
+        }
     }
     if (!representante)
         return nullptr;
-    QSet<QString> documentos;
-    for (const ComprobantesListadoItem &item : items)
-        for (const comprobantes_textos::DocumentoFila &d : comprobantes_textos::documentosItem(m_model, item, m_descarga))
-            documentos.insert(d.id);
-    auto *m = new ComprobantesMiniaturaFiscal(*m_miniaturas, ComprobantesMiniaturas::clave(m_model, *representante),
-                                              ComprobantesMiniaturas::candidatos(m_model, *representante),
-                                              [this, items] { abrirDocumentosGrupo(items); }, parent);
-    const int n = int(documentos.size());
-    m->setToolTip(vf::tooltipMiniaturaGrupo(n));
-    m->setInsignia(vf::insigniaMiniaturaGrupo(n));
+    const QPointer<ComprobantesVistaFiscalView> self(this);
+    const QPointer<ComprobantesListadoModel> modelo(&m_model);
+    auto *m = new ComprobantesMiniaturaFiscal(
+        *m_miniaturas, ComprobantesMiniaturas::clave(m_model, *representante),
+        idArchivoDesdeComprobanteMapCanonico(*representante),
+        [modelo, r = *representante] { return modelo ? ComprobantesMiniaturas::candidatos(*modelo, r) : QList<qint64>(); },
+        [this, items] { abrirDocumentosGrupo(items); }, parent);
+    m->setDocumentosGrupo([self, items] {
+        QSet<QString> documentos;
+        if (self)
+            for (const ComprobantesListadoItem &item : items)
+                for (const comprobantes_textos::DocumentoFila &d :
+                     comprobantes_textos::documentosItem(self->m_model, item, self->m_descarga))
+                    documentos.insert(d.id);
+        return int(documentos.size());
+    });
     return m;
 }
 

@@ -26,8 +26,14 @@ class ComprobantesMiniaturaFiscal : public QWidget
 {
     Q_OBJECT
 public:
-    ComprobantesMiniaturaFiscal(ComprobantesMiniaturas &cache, QString clave, QList<qint64> candidatos,
-                                std::function<void()> alPulsar, QWidget *parent = nullptr);
+    // The files and the group's document count are read only once the
+    // thumbnail is in view: finding them walks every loaded voucher.
+    using Candidatos = std::function<QList<qint64>()>;
+    using Documentos = std::function<int()>;
+    ComprobantesMiniaturaFiscal(ComprobantesMiniaturas &cache, QString clave, std::optional<qint64> propio,
+                                Candidatos candidatos, std::function<void()> alPulsar, QWidget *parent = nullptr);
+    // A group's thumbnail: its tooltip and badge by the group's documents.
+    void setDocumentosGrupo(Documentos documentos);
 
     QString clave() const { return m_clave; }
     // Starts its load (once) and shows where it stands.
@@ -48,7 +54,9 @@ private:
 
     QPointer<ComprobantesMiniaturas> m_cache;
     QString m_clave;
-    QList<qint64> m_candidatos;
+    std::optional<qint64> m_propio;
+    Candidatos m_candidatos;
+    Documentos m_documentos;
     std::function<void()> m_alPulsar;
     bool m_pedida = false;
     ComprobantesMiniaturas::Miniatura m_estado;
