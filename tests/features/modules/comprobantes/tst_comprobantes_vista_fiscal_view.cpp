@@ -296,6 +296,24 @@ private slots:
         QTRY_COMPARE(f.miniaturaDe(1)->estado(), final);
     }
 
+    // A voucher whose own file gives nothing shows the first file of the
+    // vouchers linked to it (its payment's), its own asked for once.
+    void archivoPropioLuegoVinculados()
+    {
+        Vista f;
+        f.cargar(datos({{1, 20, "2026-03-20"}, {2, 20, "2026-03-10"}}));
+        f.service.on("GET", rutaArchivo(51), FakeResponse::text(404, ""));
+        f.service.on("GET", rutaArchivo(52), FakeResponse{200, pngDe(Qt::red), {{"Content-Type", "image/png"}}});
+        ComprobantesVistaFiscalView *v = f.crear(1280);
+        v->mostrar(2);
+        v->show();
+        QTRY_VERIFY(f.miniaturaDe(1) && f.miniaturaDe(1)->estado() == Estado::imagen);
+        QTRY_VERIFY(f.miniaturaDe(2) && f.miniaturaDe(2)->estado() == Estado::imagen);
+        QCOMPARE(f.descargas(51), 1);
+        // Once for each voucher's key.
+        QCOMPARE(f.descargas(52), 2);
+    }
+
     // A PDF whose page tree loops ends as the icon at the hub's deadline;
     // the next card's picture does not wait for it.
     void pdfEnBucleNoRetieneLaSiguiente()
