@@ -279,6 +279,8 @@ private slots:
         const Estado final = falla ? Estado::icono : Estado::imagen;
         QTRY_VERIFY(f.miniaturaDe(1) && f.miniaturaDe(1)->estado() == final);
         QTRY_VERIFY(f.miniaturaDe(2) && f.miniaturaDe(2)->estado() == final);
+        if (falla)
+            saveSnapshotsInThemes(v, QStringLiteral("comprobantes_fiscal_icono"), {1280}, 300);
         for (int i = 0; i < 3; ++i) {
             v->mostrar(2);
             v->mostrar(3);
