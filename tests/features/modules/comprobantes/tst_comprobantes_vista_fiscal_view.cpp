@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(textosDe(v->grid()->tarjetas().first(), QStringLiteral("comprobantesFiscalTitulo")),
                  QStringList{QStringLiteral("F001-5")});
         const QList<QWidget *> filasGrid =
-            v->grid()->widget()->findChildren<QWidget *>(QStringLiteral("comprobantesFiscalFila"), Qt::FindDirectChildrenOnly);
+            v->grid()->widget()->findChildren<QWidget *>(QStringLiteral("comprobantesFiscalFila"));
         QCOMPARE(filasGrid.size(), filas);
         // Every row keeps all its cells: the last one's are as wide as the first's.
         QTRY_VERIFY(v->grid()->tarjetas().last()->width() > 0);

@@ -64,9 +64,20 @@ std::optional<ComprobantesMiniaturas::Miniatura> ComprobantesMiniaturas::estado(
     return Miniatura{Estado::imagen, *imagen};
 }
 
+int ComprobantesMiniaturas::documentosGrupo(const QString &claveGrupo, const std::function<int()> &contar)
+{
+    const auto it = m_documentosGrupo.constFind(claveGrupo);
+    if (it != m_documentosGrupo.cend())
+        return *it;
+    const int n = contar ? contar() : 0;
+    m_documentosGrupo.insert(claveGrupo, n);
+    return n;
+}
+
 void ComprobantesMiniaturas::vaciar()
 {
     _miniaturaFutures.clear();
+    m_documentosGrupo.clear();
     ++m_generacion;
 }
 

@@ -43,6 +43,9 @@ public:
     using Candidatos = std::function<QList<qint64>()>;
     Miniatura pedir(const QString &clave, std::optional<qint64> propio, Candidatos candidatos);
     std::optional<Miniatura> estado(const QString &clave) const;
+    // A group's document count, counted once per set of vouchers until the
+    // next reload: counting walks every loaded voucher for each of them.
+    int documentosGrupo(const QString &claveGrupo, const std::function<int()> &contar);
     // Every key forgotten (a voucher reload): the next request loads again.
     void vaciar();
     int cargasIniciadas() const { return m_iniciadas; }
@@ -58,6 +61,7 @@ private:
 
     comprobantes_textos::DescargaArchivo m_descarga;
     QHash<QString, Resultado> _miniaturaFutures;
+    QHash<QString, int> m_documentosGrupo;
     quint64 m_generacion = 0;
     int m_iniciadas = 0;
 };

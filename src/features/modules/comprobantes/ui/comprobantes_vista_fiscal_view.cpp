@@ -413,7 +413,6 @@ int ComprobantesGridFiscal::filas() const
 void ComprobantesGridFiscal::mostrar(int cantidad, int columnas, Constructor constructor, int extraBajoTarjeta)
 {
     const int antes = verticalScrollBar()->value();
-    m_contenido->setUpdatesEnabled(false);
     while (m_filas->count() > 1) {
         QLayoutItem *item = m_filas->takeAt(0);
         if (QWidget *w = item->widget())
@@ -428,18 +427,33 @@ void ComprobantesGridFiscal::mostrar(int cantidad, int columnas, Constructor con
     m_construidas = 0;
     m_alto = 0;
     // A rebuild keeps the place it was scrolled to.
-    while (m_construidas < filas() && m_alto < antes + std::max(viewport()->height(), 600) * 2)
-        construirFila();
-    m_contenido->setUpdatesEnabled(true);
+    construirHasta(antes + std::max(viewport()->height(), 600) * 2);
     m_contenido->layout()->activate();
     verticalScrollBar()->setValue(antes);
     pedirMiniaturasEnVista();
 }
 
-void ComprobantesGridFiscal::construirFila()
+void ComprobantesGridFiscal::construirHasta(int alto)
+{
+    if (m_construidas >= filas() || m_alto >= alto)
+        return;
+    // The new rows go in one page widget shown once: showing each row on its
+    // own would lay the whole grid out again for every one of them.
+    auto *pagina = new QWidget(m_contenido);
+    pagina->setObjectName(QStringLiteral("comprobantesFiscalPagina"));
+    auto *l = new QVBoxLayout(pagina);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(m_filas->spacing());
+    while (m_construidas < filas() && m_alto < alto)
+        construirFila(pagina, l);
+    m_filas->insertWidget(m_filas->count() - 1, pagina);
+    pagina->show();
+}
+
+void ComprobantesGridFiscal::construirFila(QWidget *pagina, QVBoxLayout *filas)
 {
     const int r = m_construidas;
-    auto *fila = new QWidget(m_contenido);
+    auto *fila = new QWidget(pagina);
     fila->setObjectName(QStringLiteral("comprobantesFiscalFila"));
     auto *l = new QHBoxLayout(fila);
     l->setContentsMargins(0, 0, 0, 0);
@@ -460,24 +474,14 @@ void ComprobantesGridFiscal::construirFila()
         celda->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->addWidget(celda, 1, Qt::AlignTop);
     }
-    m_filas->insertWidget(m_filas->count() - 1, fila);
-    // Shown now, not on the layout's queued show: the row paints in this frame.
-    fila->show();
+    filas->addWidget(fila);
     m_alto += fila->sizeHint().height() + m_filas->spacing();
     ++m_construidas;
 }
 
 void ComprobantesGridFiscal::completar()
 {
-    if (m_construidas >= filas())
-        return;
-    const int hasta = verticalScrollBar()->value() + std::max(viewport()->height(), 600) * 2;
-    if (m_alto >= hasta)
-        return;
-    m_contenido->setUpdatesEnabled(false);
-    while (m_construidas < filas() && m_alto < hasta)
-        construirFila();
-    m_contenido->setUpdatesEnabled(true);
+    construirHasta(verticalScrollBar()->value() + std::max(viewport()->height(), 600) * 2);
 }
 
 void ComprobantesGridFiscal::pedirMiniaturasEnVista()
@@ -691,14 +695,22 @@ QWidget *ComprobantesVistaFiscalView::miniaturaGrupo(const QList<ComprobantesLis
         idArchivoDesdeComprobanteMapCanonico(*representante),
         [modelo, r = *representante] { return modelo ? ComprobantesMiniaturas::candidatos(*modelo, r) : QList<qint64>(); },
         [this, items] { abrirDocumentosGrupo(items); }, parent);
-    m->setDocumentosGrupo([self, items] {
-        QSet<QString> documentos;
-        if (self)
+    // The same vouchers give the same count until the next reload.
+    QStringList claves;
+    for (const ComprobantesListadoItem &item : items)
+        claves << comprobantes_listado::claveUnicaListadoComprobante(
+            m_model.comprobanteMapVigenteParaFila(item).value_or(item.comprobante() ? *item.comprobante() : QJsonObject()));
+    m->setDocumentosGrupo([self, items, clave = claves.join(QChar(0x1f))] {
+        if (!self || !self->m_miniaturas)
+            return 0;
+        return self->m_miniaturas->documentosGrupo(clave, [&] {
+            QSet<QString> documentos;
             for (const ComprobantesListadoItem &item : items)
                 for (const comprobantes_textos::DocumentoFila &d :
                      comprobantes_textos::documentosItem(self->m_model, item, self->m_descarga))
                     documentos.insert(d.id);
-        return int(documentos.size());
+            return int(documentos.size());
+        });
     });
     return m;
 }

@@ -92,7 +92,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void construirFila();
+    void construirHasta(int alto);
+    void construirFila(QWidget *pagina, QVBoxLayout *filas);
 
     QWidget *m_contenido;
     QVBoxLayout *m_filas;
