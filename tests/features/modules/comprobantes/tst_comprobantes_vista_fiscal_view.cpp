@@ -474,6 +474,8 @@ private slots:
             conteos << textosDe(t, QStringLiteral("comprobantesFiscalConteo"));
         QVERIFY2(conteos.contains(QStringLiteral("3 comprobantes")) && conteos.count(QStringLiteral("1 comprobante")) == 4,
                  qPrintable(conteos.join(QLatin1Char('|'))));
+        // The thumbnails in view ask for their pictures and counts.
+        QTest::qWait(50);
         s->vistaFiscal()->alternar(QStringLiteral("pago:20"));
         saveSnapshotsInThemes(s, QStringLiteral("comprobantes_fiscal_por_pago"), {390, 700, 1280}, 820);
         // A narrow window: one column.

@@ -46,6 +46,11 @@ public:
     // A group's document count, counted once per set of vouchers until the
     // next reload: counting walks every loaded voucher for each of them.
     int documentosGrupo(const QString &claveGrupo, const std::function<int()> &contar);
+    std::optional<int> documentosGrupoContados(const QString &claveGrupo) const
+    {
+        const auto it = m_documentosGrupo.constFind(claveGrupo);
+        return it == m_documentosGrupo.cend() ? std::nullopt : std::optional<int>(*it);
+    }
     // Every key forgotten (a voucher reload): the next request loads again.
     void vaciar();
     int cargasIniciadas() const { return m_iniciadas; }

@@ -700,7 +700,14 @@ QWidget *ComprobantesVistaFiscalView::miniaturaGrupo(const QList<ComprobantesLis
     for (const ComprobantesListadoItem &item : items)
         claves << comprobantes_listado::claveUnicaListadoComprobante(
             m_model.comprobanteMapVigenteParaFila(item).value_or(item.comprobante() ? *item.comprobante() : QJsonObject()));
-    m->setDocumentosGrupo([self, items, clave = claves.join(QChar(0x1f))] {
+    const QString claveGrupo = claves.join(QChar(0x1f));
+    // Counted before (a rebuild): shown at once.
+    if (const std::optional<int> n = m_miniaturas->documentosGrupoContados(claveGrupo)) {
+        m->setToolTip(vf::tooltipMiniaturaGrupo(*n));
+        m->setInsignia(vf::insigniaMiniaturaGrupo(*n));
+        return m;
+    }
+    m->setDocumentosGrupo([self, items, clave = claveGrupo] {
         if (!self || !self->m_miniaturas)
             return 0;
         return self->m_miniaturas->documentosGrupo(clave, [&] {
