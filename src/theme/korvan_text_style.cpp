@@ -41,6 +41,13 @@ KorvanTextStyle KorvanTextStyle::withColor(const QColor &value) const
     return s;
 }
 
+KorvanTextStyle KorvanTextStyle::withItalic(bool value) const
+{
+    KorvanTextStyle s = *this;
+    s.italic = value;
+    return s;
+}
+
 KorvanTextStyle KorvanTextStyle::merged(const KorvanTextStyle &over) const
 {
     KorvanTextStyle s = *this;
@@ -56,6 +63,8 @@ KorvanTextStyle KorvanTextStyle::merged(const KorvanTextStyle &over) const
         s.letterSpacing = over.letterSpacing;
     if (over.color.isValid())
         s.color = over.color;
+    if (over.italic)
+        s.italic = true;
     return s;
 }
 
@@ -74,6 +83,8 @@ QFont KorvanTextStyle::font(const QWidget *context) const
     }
     if (weight > 0)
         f.setWeight(static_cast<QFont::Weight>(weight));
+    if (italic)
+        f.setItalic(true);
     if (letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;

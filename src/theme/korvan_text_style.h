@@ -16,11 +16,13 @@ struct KorvanTextStyle
     double height = 0; // line height as a multiple of the size
     double letterSpacing = 0;
     QColor color;
+    bool italic = false;
 
     KorvanTextStyle withSize(double value) const;
     KorvanTextStyle withWeight(int value) const;
     KorvanTextStyle withHeight(double value) const;
     KorvanTextStyle withColor(const QColor &value) const;
+    KorvanTextStyle withItalic(bool value = true) const;
     // This style with every attribute that `over` sets replaced by it.
     KorvanTextStyle merged(const KorvanTextStyle &over) const;
 

@@ -711,6 +711,7 @@ FinanzasSelectionGlassFabRow::FinanzasSelectionGlassFabRow(const QString &amount
                                                            const FinanzasSelectionBandOptions &options, QWidget *parent)
     : QWidget(parent)
     , m_amountSubtitle(options.amountSubtitle)
+    , m_widenToAmount(options.widenToAmount)
     , m_action(actionButton)
 {
     if (!options.key.isEmpty())
@@ -797,6 +798,15 @@ int FinanzasSelectionGlassFabRow::offeredWidth() const
     if (const QWidget *parent = parentWidget())
         return parent->contentsRect().width();
     return KorvanTheme::windowSize(this).width();
+}
+
+int FinanzasSelectionGlassFabRow::contentWidth() const
+{
+    const int base = FinanzasSheetStyle::selectionGlassCardMaxWidthForScreenWidth(offeredWidth());
+    if (!m_widenToAmount || !m_amount)
+        return base;
+    const QFontMetricsF metrics(m_amount->textStyle().font(m_amount));
+    return std::max(base, int(std::ceil(metrics.horizontalAdvance(m_amount->text()))) + 4);
 }
 
 void FinanzasSelectionGlassFabRow::watchParent()

@@ -28,6 +28,9 @@ struct FinanzasSelectionBandOptions
     QString amountSubtitle;
     QString key; // becomes the band's object name
     QString selectionCaption = QStringLiteral("Selección");
+    // The card widens past its screen-based width to show the whole amount
+    // (several currencies on one line).
+    bool widenToAmount = false;
 };
 
 // Text wrapped to at most `maxLines` lines (0: no limit), the last one cut with
@@ -298,7 +301,7 @@ public:
     int offeredWidth() const;
     bool isNarrow() const { return offeredWidth() < FinanzasSheetStyle::kWideBreakpoint; }
     int bandHeight() const { return m_amountSubtitle.trimmed().isEmpty() ? 56 : 64; }
-    int contentWidth() const { return FinanzasSheetStyle::selectionGlassCardMaxWidthForScreenWidth(offeredWidth()); }
+    int contentWidth() const;
 
     KorvanSurface *card() const { return m_card; }
     QAbstractButton *removeControl() const { return m_remove; }
@@ -320,11 +323,12 @@ private:
     void watchParent();
 
     QString m_amountSubtitle;
+    bool m_widenToAmount = false;
     KorvanSurface *m_card;
     QWidget *m_content;
     FinanzasClampedText *m_caption;
     QWidget *m_badge;
-    FinanzasClampedText *m_amount;
+    FinanzasClampedText *m_amount = nullptr;
     FinanzasClampedText *m_subtitle;
     QAbstractButton *m_remove;
     QWidget *m_action;

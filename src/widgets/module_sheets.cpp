@@ -187,6 +187,14 @@ void ModuleSheetDialog::relayout()
     move(origin + QPoint(0, windowSize.height() - total));
 }
 
+void ModuleSheetDialog::setHeightFactor(double factor)
+{
+    m_options.heightFactor = factor;
+    // The new height replaces the one a drag left.
+    m_dragFactor.reset();
+    relayout();
+}
+
 void ModuleSheetDialog::showEvent(QShowEvent *event)
 {
     relayout();

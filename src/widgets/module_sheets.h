@@ -75,6 +75,10 @@ public:
     void setInsets(int topInset, int keyboardInset);
     // Places and sizes the sheet for the window it covers now.
     void relayout();
+    // The bottom sheet's share of the window height, changed while it is open
+    // (a sheet that fits its content); the sheet is placed again at once.
+    void setHeightFactor(double factor);
+    std::optional<double> heightFactor() const { return m_options.heightFactor; }
 
     // While not dismissible (a save is running), Escape, a drag, the barrier
     // and the window's close leave the sheet open; accept() still closes it.

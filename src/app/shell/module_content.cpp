@@ -11,6 +11,13 @@
 #include "features/modules/economicos/ui/economicos_screen.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
+#include "features/modules/comprobantes/ui/nuevo_comprobante_sheet.h"
+#include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/finance/ejecutora_scope.h"
+#include "features/modules/contabilidad/repositories/contabilidad_repository.h"
+#include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -45,6 +52,7 @@
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
+#include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
@@ -65,11 +73,52 @@
 
 namespace {
 
-// The voucher sheet is not part of this build yet: a tap says so and saves nothing.
-QCoro::Task<bool> comprobanteSheetNoDisponible(QWidget *, ComprobanteSheetPeticion)
+QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDependencias deps,
+                                        const PermissionsNotifier *permisos, ComprobanteSheetPeticion peticion);
+
+// The voucher sheet over the login's objects, taken once when the screen is
+// made. A new voucher or a draft opens it; consulting a confirmed voucher is
+// not part of this build yet and says so.
+ComprobanteSheetOpener comprobanteSheetOpener(ModulesProviders &p, const PermissionsNotifier *permisos)
 {
-    MirethFeedback::info(QStringLiteral("El registro de comprobantes aún no está disponible."));
-    co_return false;
+    NuevoComprobanteDependencias deps;
+    deps.api = &p.get<ComprobantesApi>();
+    deps.gastos = &p.get<ComprobantesGastosPagosFuente>();
+    deps.empresa = &p.get<EmpresaRepository>();
+    deps.clientes = &p.get<ClientesRepository>();
+    deps.servicios = &p.get<ServiciosRepository>();
+    deps.contabilidad = &p.get<ContabilidadRepository>();
+    deps.alcance = &p;
+    return [deps, permisos](QWidget *context, ComprobanteSheetPeticion peticion) -> QCoro::Task<bool> {
+        return abrirComprobanteSheet(context, deps, permisos, std::move(peticion));
+    };
+}
+
+QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDependencias deps,
+                                        const PermissionsNotifier *permisos, ComprobanteSheetPeticion peticion)
+{
+    if (peticion.soloLectura) {
+        MirethFeedback::info(QStringLiteral("La consulta de comprobantes confirmados aún no está disponible."));
+        co_return false;
+    }
+    // Read when the sheet opens: the rights may have arrived after the screen was made.
+    deps.ejecutoras = EjecutoraScope::ejecutorasPermitidasDesde(permisos);
+    NuevoComprobanteEntrada entrada;
+    entrada.gastosIniciales = std::move(peticion.gastosIniciales);
+    entrada.comprobantes = std::move(peticion.comprobantes);
+    entrada.contexto = peticion.contexto;
+    // A draft comes with its id and row; a draft row tapped in the listing, with its row alone.
+    const QJsonObject *fila = peticion.fila ? peticion.fila->comprobante() : nullptr;
+    if (peticion.comprobanteBorradorId && peticion.comprobante) {
+        entrada.comprobanteBorradorId = peticion.comprobanteBorradorId;
+        entrada.comprobanteInicial = peticion.comprobante;
+    } else if (fila && fila->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("borrador")) {
+        entrada.comprobanteInicial = *fila;
+        entrada.comprobanteBorradorId = comprobantes_listado::idComprobanteDesdeMap(*fila);
+    }
+    QCoro::Task<bool> hoja = abrirNuevoComprobanteSheet(context, std::move(deps), std::move(entrada));
+    const bool guardado = co_await std::move(hoja);
+    co_return guardado;
 }
 
 } // namespace
@@ -180,7 +229,21 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                             .shellVariant = a.shellVariant,
                                             .permisos = a.permissions,
                                             .tesoreria = &p.get<FinanzasTesoreriaSync>(),
-                                            .abrirComprobante = comprobanteSheetNoDisponible});
+                                            .abrirComprobante = comprobanteSheetOpener(p, a.permissions),
+                                            .descargarVoucherPago =
+                                                [pagos = &p.get<PagosRepository>()](QString referencia,
+                                                                                    std::optional<QString> nombre) {
+                                                    return pagos->downloadVoucher(std::move(referencia),
+                                                                                  std::move(nombre), std::nullopt);
+                                                }});
+         }},
+        {QStringLiteral("stag_sire_compras"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireComprasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_sire_ventas"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -1,6 +1,8 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
+#include "features/modules/comprobantes/ui/nuevo_comprobante_sheet.h"
+#include "widgets/module_sheets.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
 #include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
@@ -87,7 +89,7 @@ private slots:
     void placeholders();
     void hostBuildsNothingForARefusedModule();
     void detractionsScreenForBothIds();
-    void vouchersScreenSavesNothingYet();
+    void vouchersScreenOpensTheVoucherSheet();
     void billingClientIsOnePerLogin();
     void billingObjectsShareTheLoginClient();
     void operationsDashboardWarmsOnlyWithAToken();
@@ -148,9 +150,9 @@ void TstShell::detractionsScreenForBothIds()
     }
 }
 
-// The vouchers screen is in the table; its voucher sheet is not built yet,
-// so opening it says so and reloads nothing.
-void TstShell::vouchersScreenSavesNothingYet()
+// The vouchers screen is in the table and opens the voucher sheet; a sheet
+// dismissed saved nothing, so the selection stays.
+void TstShell::vouchersScreenOpensTheVoucherSheet()
 {
     TempPreferences prefs;
     PageHostWindow window;
@@ -162,8 +164,15 @@ void TstShell::vouchersScreenSavesNothingYet()
     comprobantes->model().seleccionGastos = {QStringLiteral("g:1")};
     GastoPendiente gasto;
     gasto.idGasto = 1;
-    runTask(comprobantes->abrirComprobante(ComprobantesListadoItem::deGasto(gasto)));
-    QTRY_COMPARE(lastToast(), QStringLiteral("El registro de comprobantes aún no está disponible."));
+    QCoro::Task<void> apertura = comprobantes->abrirComprobante(ComprobantesListadoItem::deGasto(gasto));
+    NuevoComprobanteSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = comprobantes->findChild<NuevoComprobanteSheet *>()));
+    QCOMPARE(sheet->state().gastoPrincipal().value_or(GastoPendiente()).idGasto, qint64(1));
+    auto *dialog = qobject_cast<ModuleSheetDialog *>(sheet->window());
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isSideSheet());
+    dialog->reject();
+    runTask(std::move(apertura));
     QCOMPARE(comprobantes->model().seleccionGastos.size(), 1);
 }
 

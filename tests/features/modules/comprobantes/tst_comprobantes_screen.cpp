@@ -1,21 +1,30 @@
+#include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/ui/comprobantes_barra_seleccion.h"
+#include "features/modules/comprobantes/ui/comprobantes_borrador_menu.h"
 #include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+#include "elegibilidad_fixture.h"
+#include "features/modules/comprobantes/services/comprobantes_cierre_excepcion_control.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "listado_fixture.h"
+#include "manual_task.h"
 #include "services/session/permissions_notifier.h"
 #include "register_ui_test_support.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "widgets/financial_kpi_theme.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/toolbar_vista_modo_icon.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QAction>
@@ -129,6 +138,8 @@ struct HojaStub
     void liberar() { abierta.finish(); }
     int aperturas = 0;
     std::optional<ComprobanteSheetPeticion> ultima;
+    // The vouchers panel was still on screen when the sheet opened.
+    bool sobrePanel = false;
 };
 
 struct ScreenFixture : Fixture
@@ -157,6 +168,8 @@ struct ScreenFixture : Fixture
     {
         ++h->aperturas;
         h->ultima = std::move(p);
+        ModalPanelRoute *panel = ComprobantesBorradorFabMenu::rutaAbierta();
+        h->sobrePanel = h->sobrePanel || (panel && panel->isVisible());
         if (h->retener) {
             h->abierta = QPromise<void>();
             h->abierta.start();
@@ -197,6 +210,31 @@ struct ScreenFixture : Fixture
     std::shared_ptr<HojaStub> hoja = std::make_shared<HojaStub>();
     std::unique_ptr<ComprobantesScreen> screen;
 };
+
+QDialog *dialogoVisible(const QString &nombre)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == nombre)
+            return d;
+    return nullptr;
+}
+
+// The vouchers panel once it is on screen, or none.
+ComprobantesBorradorFabMenu *panelAbierto()
+{
+    if (!QTest::qWaitFor([] { return dialogoVisible(QStringLiteral("comprobantesBorradorFabMenuRoute")); }, 5000))
+        return nullptr;
+    return qobject_cast<ComprobantesBorradorFabMenu *>(ComprobantesBorradorFabMenu::rutaAbierta()->panel());
+}
+
+// Ticks `claves` (text keys) or, in Rendido, the vouchers `comprobantes` directly.
+void seleccionar(ComprobantesScreen *s, int estado, const QStringList &claves, const QList<qint64> &comprobantes = {})
+{
+    comprobantes_kpi::elegirEstado(s->model(), estado);
+    s->model().seleccionGastos = QSet<QString>(claves.cbegin(), claves.cend());
+    s->model().seleccionComprobantes = QSet<qint64>(comprobantes.cbegin(), comprobantes.cend());
+    s->rebuild();
+}
 
 QPoint centroCelda(QTableView *t, int fila, int columna)
 {
@@ -259,7 +297,7 @@ private slots:
         f.esperarCargas();
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
         // "Por rendir": the two lines still waiting, the dollar one left out of the soles sums.
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(f.metricas(), (QStringList{QStringLiteral("Registros=2"), QStringLiteral("Pagado=") + soles("50"),
                                             QStringLiteral("Rendido=") + kNada,
                                             QStringLiteral("Por rendir=") + soles("50")}));
@@ -320,7 +358,7 @@ private slots:
         f.esperarCargas();
         if (recarga) {
             QCOMPARE(s->listState(), RecordListScreen::ListState::list);
-            QCOMPARE(s->filas()->rowCount(), 2);
+            QCOMPARE(s->filas()->filasDeDatos(), 2);
             f.service.on("GET", kPagosGastos, fallo);
             runTask(s->model().cargarGastos());
         }
@@ -347,7 +385,7 @@ private slots:
         reintentar->click();
         f.esperarCargas();
         QCOMPARE(s->listState(), RecordListScreen::ListState::list);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(s->kpiStrip()->donuts().size(), 9);
         QVERIFY(s->avisoGastos()->isHidden());
     }
@@ -453,7 +491,7 @@ private slots:
         ScreenFixture f;
         f.responder(escenario());
         ComprobantesScreen *s = f.abrirPantalla(ancho);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QTest::keyClicks(s->searchField(), QStringLiteral("zzzz sin coincidencias"));
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::empty);
         QCOMPARE(s->emptyTitle()->text(), QStringLiteral("Sin registros"));
@@ -466,7 +504,7 @@ private slots:
         QVERIFY(s->barraFiltros()->geometry().bottom() < s->listArea()->geometry().top());
         s->searchField()->clear();
         QTRY_COMPARE(s->listState(), RecordListScreen::ListState::list);
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
     }
 
     // The payment dropdown filters the rows; editing the search revalidates
@@ -483,8 +521,8 @@ private slots:
         s->pagoCombo()->setCurrentIndex(pago11);
         emit s->pagoCombo()->activated(pago11);
         QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:11")));
-        QCOMPARE(s->filas()->rowCount(), 1);
-        QCOMPARE(s->filas()->recordAt(0).item.gasto()->idGasto, 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
+        QCOMPARE(s->filas()->recordAt(1).item.gasto()->idGasto, 3);
         // A payment no row has any more (as after a reload) is dropped on the
         // next keystroke, before the list is drawn with it.
         s->model().filtroPagoKey = QStringLiteral("pago:999");
@@ -516,22 +554,28 @@ private slots:
         QCOMPARE(s->listaCompacta()->isAncestorOf(s->barraFiltros()), !tabla);
         QVERIFY(s->barraFiltros()->isVisible());
         if (tabla) {
-            // The expense column shows its whole text.
+            // The expediente names the row and shows its whole text; the filter bar's entry is the cards' alone.
+            QVERIFY(s->tabla()->isRowHidden(0));
             const int fila = filaDeGasto(s, 2);
             QVERIFY(fila >= 0);
-            const QString texto = s->filas()->index(fila, ComprobantesFilasModel::gasto).data().toString();
-            QCOMPARE(texto, QStringLiteral("Peaje Panamericana Sur"));
-            QVERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::gasto)
-                    >= s->tabla()->fontMetrics().horizontalAdvance(texto));
+            const QString texto = s->filas()->index(fila, ComprobantesFilasModel::expediente).data().toString();
+            // An expense without a service file shows "—".
+            QCOMPARE(texto, kNada);
+            QVERIFY(s->tabla()->columnWidth(ComprobantesFilasModel::expediente)
+                    >= s->tabla()->fontMetrics().horizontalAdvance(texto) + 16);
             QCOMPARE(s->filas()->index(fila, ComprobantesFilasModel::pagado).data(Qt::TextAlignmentRole).toInt()
                          & Qt::AlignRight,
                      int(Qt::AlignRight));
         } else {
             // The last card leaves room for the selection bar below it.
             const int ultima = s->filas()->rowCount() - 1;
-            QCOMPARE(s->tarjetas()->visualRect(s->filas()->index(ultima, ComprobantesFilasModel::gasto)).height()
-                         - s->tarjetas()->visualRect(s->filas()->index(0, ComprobantesFilasModel::gasto)).height(),
+            QCOMPARE(s->tarjetas()->visualRect(s->filas()->index(ultima, ComprobantesFilasModel::expediente)).height()
+                         - s->tarjetas()->visualRect(s->filas()->index(1, ComprobantesFilasModel::expediente)).height(),
                      80);
+            // The filter bar is the list's first entry.
+            QCOMPARE(s->tarjetas()->indexWidget(s->filas()->index(0, ComprobantesFilasModel::expediente))
+                         ->isAncestorOf(s->barraFiltros()),
+                     true);
         }
     }
 
@@ -676,10 +720,10 @@ private slots:
         comprobantes_kpi::elegirEstado(s->model(), 3);
         s->rebuild();
         // A confirmed voucher of Rendido is only consulted: no tick, and a tick asked is refused.
-        QCOMPARE(s->filas()->rowCount(), 1);
-        QVERIFY(s->filas()->recordAt(0).item.comprobante());
-        QVERIFY(!(s->filas()->index(0, ComprobantesFilasModel::seleccion).flags() & Qt::ItemIsUserCheckable));
-        s->toggleSeleccion(s->filas()->recordAt(0).item, true);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
+        QVERIFY(s->filas()->recordAt(1).item.comprobante());
+        QVERIFY(!(s->filas()->index(1, ComprobantesFilasModel::seleccion).flags() & Qt::ItemIsUserCheckable));
+        s->toggleSeleccion(s->filas()->recordAt(1).item, true);
         QTRY_COMPARE(lastToast(), QStringLiteral("Este comprobante ya está confirmado o no admite selección."));
         QVERIFY(s->model().seleccionComprobantes.isEmpty());
         QVERIFY(!s->barraSeleccion()->isVisible());
@@ -730,14 +774,16 @@ private slots:
         if (desdeBarra)
             s->barraSeleccion()->accion()->click();
         else
-            QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {},
-                              centroCelda(s->tabla(), fila, ComprobantesFilasModel::gasto));
+            startDetached(s->abrirComprobante(s->filas()->recordAt(fila).item), QStringLiteral("[test]"));
         QTRY_COMPARE(f.hoja->aperturas, 1);
         QCOMPARE(f.hoja->ultima->fila.has_value(), !desdeBarra);
         QCOMPARE(f.hoja->ultima->seleccionGastos.size(), 1);
         // The sheet is handed the expenses it justifies: the row's, or the selection's.
         QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
         QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 2);
+        // And the listing's vouchers, to stand on when its own read fails.
+        QCOMPARE(f.hoja->ultima->comprobantes, s->model().comprobantes());
+        QVERIFY(!f.hoja->ultima->comprobantes.isEmpty());
         if (!guarda) {
             QTest::qWait(50);
             QCOMPARE(f.service.requests().size(), 0);
@@ -779,13 +825,13 @@ private slots:
         s->rebuild();
         int fila = -1;
         for (int i = 0; i < s->filas()->rowCount() && fila < 0; ++i)
-            if (s->filas()->recordAt(i).item.comprobante())
+            if (s->filas()->recordAt(i).esDato() && s->filas()->recordAt(i).item.comprobante())
                 fila = i;
         QVERIFY(fila >= 0);
         QVERIFY(s->esConsultaSoloLectura(s->filas()->recordAt(fila).item));
         f.service.clearRequests();
         const int version = f.tesoreria.version();
-        const QPoint celda = centroCelda(s->tabla(), fila, ComprobantesFilasModel::gasto);
+        const QPoint celda = centroCelda(s->tabla(), fila, ComprobantesFilasModel::fecha);
         QTest::mouseClick(s->tabla()->viewport(), Qt::LeftButton, {}, celda);
         QTRY_COMPARE(f.hoja->aperturas, 1);
         QVERIFY(s->abriendoConsulta());
@@ -1006,11 +1052,11 @@ private slots:
                                        QStringLiteral("pago:9")}));
         QCOMPARE(etiquetas, (QStringList{QStringLiteral("Todos los pagos"), QStringLiteral("Pago-15"), QStringLiteral("Pago-9")}));
         QVERIFY(s->puedeAgruparPorPago());
-        QCOMPARE(s->filas()->rowCount(), 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 3);
 
         emit pago->activated(pago->findData(QStringLiteral("pago:15")));
         QCOMPARE(s->model().filtroPagoKey, std::optional<QString>(QStringLiteral("pago:15")));
-        QCOMPARE(s->filas()->rowCount(), 2);
+        QCOMPARE(s->filas()->filasDeDatos(), 2);
         QCOMPARE(pago->currentText(), QStringLiteral("Pago-15"));
         QVERIFY(s->filaPagoMes()->botonQuitar()->isVisible());
         QCOMPARE(s->filaPagoMes()->botonQuitar()->toolTip(), QStringLiteral("Quitar filtro de pago"));
@@ -1025,10 +1071,10 @@ private slots:
         QVERIFY(s->filaPagoMes()->botonQuitar()->isHidden());
 
         emit pago->activated(pago->findData(QStringLiteral("pago:9")));
-        QCOMPARE(s->filas()->rowCount(), 1);
+        QCOMPARE(s->filas()->filasDeDatos(), 1);
         emit pago->activated(0);
         QCOMPARE(s->model().filtroPagoKey, std::nullopt);
-        QCOMPARE(s->filas()->rowCount(), 3);
+        QCOMPARE(s->filas()->filasDeDatos(), 3);
         QCOMPARE(pago->currentText(), QStringLiteral("Todos los pagos"));
     }
 
@@ -1173,6 +1219,451 @@ private slots:
         QVERIFY(s->barraFiltros()->isAncestorOf(nota));
         QVERIFY(s->barraFiltros()->rect().contains(nota->geometry()));
         QVERIFY(nota->geometry().top() > s->searchToolbar()->geometry().top());
+    }
+
+    void bandaBoton_data()
+    {
+        QTest::addColumn<bool>("elegibilidad");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QStringList>("claves");
+        QTest::addColumn<QList<qint64>>("comprobantes");
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<QString>("boton"); // "" without a button
+        QTest::addColumn<QString>("monto"); // none: not looked at
+        QTest::addColumn<int>("operaciones");
+        QTest::addColumn<QString>("subtitulo");
+        const QString porRendir = QStringLiteral("Por rendir");
+        // enPagos({10, 11}): lines 1001 and 1102; enPagos({10, 10}): 1001 and 1002.
+        QTest::newRow("one line") << false << 1 << QStringList{"ap:1001"} << QList<qint64>{} << 1280
+                                  << "Registrar comprobante" << soles("10") << 1 << porRendir;
+        QTest::newRow("two payments") << false << 1 << QStringList{"ap:1001", "ap:1102"} << QList<qint64>{} << 1280
+                                      << "Registrar (2 pagos)" << soles("20") << 2 << porRendir;
+        QTest::newRow("two payments, narrow") << false << 1 << QStringList{"ap:1001", "ap:1102"} << QList<qint64>{}
+                                              << 419 << "Registrar (2)" << soles("20") << 2 << porRendir;
+        QTest::newRow("one line, narrow") << false << 1 << QStringList{"ap:1001"} << QList<qint64>{} << 419
+                                          << "R. comprobante" << soles("10") << 1 << porRendir;
+        QTest::newRow("two lines of one payment") << false << 0 << QStringList{"ap:1001", "ap:1002"}
+                                                  << QList<qint64>{} << 1280 << "Registrar comprobante" << soles("20")
+                                                  << 1 << porRendir;
+        // Rendido with a draft ticked confirms it.
+        QTest::newRow("rendido, a draft") << true << 3 << QStringList{} << QList<qint64>{43} << 1280
+                                          << "Confirmar comprobante" << QString() << 1 << "Borrador";
+        QTest::newRow("rendido, a draft, narrow") << true << 3 << QStringList{} << QList<qint64>{43} << 419
+                                                  << "Confirmar" << QString() << 1 << "Borrador";
+        // Nothing to justify and nothing to close: the band, no button.
+        QTest::newRow("exempt line") << true << 0 << QStringList{"ap:105"} << QList<qint64>{} << 1280 << ""
+                                     << soles("0") << 1 << porRendir;
+        // What is left of its line: 20 of the 40 paid.
+        QTest::newRow("rendido, a confirmed voucher") << true << 3 << QStringList{} << QList<qint64>{3} << 1280 << ""
+                                                      << soles("20") << 1 << porRendir;
+    }
+
+    // The band's figures and its button by tab, selection and width.
+    void bandaBoton()
+    {
+        QFETCH(bool, elegibilidad);
+        QFETCH(int, estado);
+        QFETCH(QStringList, claves);
+        QFETCH(QList<qint64>, comprobantes);
+        QFETCH(int, ancho);
+        QFETCH(QString, boton);
+        QFETCH(QString, monto);
+        QFETCH(int, operaciones);
+        QFETCH(QString, subtitulo);
+        ScreenFixture f;
+        const bool mismoPago = QTest::currentDataTag() == QByteArray("two lines of one payment");
+        f.responder(elegibilidad ? elegibilidad_fixture::escenario() : enPagos(mismoPago ? QList<qint64>{10, 10}
+                                                                                           : QList<qint64>{10, 11}));
+        ComprobantesScreen *s = f.abrirPantalla(ancho);
+        seleccionar(s, estado, claves, comprobantes);
+        ComprobantesBarraSeleccion *b = s->barraSeleccion();
+        QVERIFY(b->isVisible());
+        if (!monto.isNull())
+            QCOMPARE(b->conteo()->text(), monto);
+        QCOMPARE(b->subtitulo()->text(), subtitulo);
+        // The band's key carries the payment operations counted.
+        QVERIFY2(b->fila()->objectName().startsWith(QStringLiteral("comp_sel|%1|").arg(operaciones)),
+                 qPrintable(b->fila()->objectName()));
+        QCOMPARE(b->accion() != nullptr, !boton.isEmpty());
+        if (b->accion())
+            QTRY_COMPARE(b->accion()->text(), boton);
+        QVERIFY(s->rect().contains(b->geometry()));
+    }
+
+    // Two currencies: each whole, the first to contribute first; the band
+    // keeps its size where it fits and is drawn smaller where it does not,
+    // its button still answering.
+    void bandaDosMonedas()
+    {
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 1, {"ap:102", "ap:301"});
+        ComprobantesBarraSeleccion *b = s->barraSeleccion();
+        const QString monto = soles("50") + QStringLiteral(" · ")
+                              + formatAppCurrency(Decimal::fromInteger(40), QStringLiteral("USD"));
+        QCOMPARE(b->conteo()->text(), monto);
+        QCOMPARE(b->conteo()->displayedLines(), QStringList{monto});
+        QVERIFY(b->fila()->objectName().startsWith(QStringLiteral("comp_sel|2|")));
+        QCOMPARE(b->escala(), 1.0);
+        QCOMPARE(b->size(), b->tamanoNatural());
+        for (const int ancho : {390, 260}) {
+            s->resize(ancho, s->height());
+            QTRY_COMPARE(s->width(), ancho);
+            QTRY_VERIFY(b->geometry().right() <= s->width() - 8);
+            QCOMPARE(b->conteo()->displayedLines(), QStringList{monto});
+            QVERIFY(b->geometry().left() >= 8);
+            QVERIFY(b->geometry().bottom() <= s->height() - 16);
+            if (b->tamanoNatural().width() <= ancho - 16) {
+                QCOMPARE(b->escala(), 1.0);
+                continue;
+            }
+            QVERIFY(b->escala() < 1.0);
+            QVERIFY(b->width() < b->tamanoNatural().width());
+        }
+        QVERIFY2(b->escala() < 1.0, "260 px is narrower than the two-currency band");
+        // A shorter screen keeps it over the bottom edge.
+        s->resize(s->width(), 600);
+        QTRY_COMPARE(b->geometry().bottom(), s->height() - 17);
+        // A tap on the button as drawn reaches it.
+        const QRect enFila = b->accion()->geometry();
+        const QPoint dibujado(int(enFila.center().x() * b->escala()), int(enFila.center().y() * b->escala()));
+        QTest::mouseClick(b, Qt::LeftButton, {}, dibujado);
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QList<qint64> ids;
+        for (const GastoPendiente &g : f.hoja->ultima->gastosIniciales)
+            ids << g.idGasto;
+        QCOMPARE(ids, (QList<qint64>{2, 3}));
+    }
+
+    // With nothing left to justify, a draft linked to the selection keeps
+    // the button: it opens the panel of those drafts, and a draft chosen
+    // there opens in the sheet once the panel has gone.
+    void botonSoloPorBorradorVinculado()
+    {
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario({QStringLiteral("lleno101")}));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 0, {"ap:101"});
+        QVERIFY(!s->model().haySaldoPorRendirParaListaGastos(s->model().gastosSeleccionados()));
+        QVERIFY(s->barraSeleccion()->accion());
+        s->barraSeleccion()->accion()->click();
+        ComprobantesBorradorFabMenu *menu = panelAbierto();
+        QVERIFY(menu);
+        QCOMPARE(menu->tituloLabel()->text(), QStringLiteral("Comprobantes en borrador"));
+        QCOMPARE(menu->filas().size(), 1);
+        QCOMPARE(menu->filas().first()->etiqueta(), QStringLiteral("01 · F001-8"));
+        QVERIFY(menu->filas().first()->esBorrador());
+        QVERIFY(!menu->nuevoButton());
+        QVERIFY(!menu->excepcionButton());
+        // It hangs from the button: its bottom-right corner 16 right and 10 above the button's top-right.
+        ModalPanelRoute *ruta = ComprobantesBorradorFabMenu::rutaAbierta();
+        const QPoint esquina = s->barraSeleccion()->esquinaBoton();
+        const QPoint esperada(std::min(esquina.x() + 16, s->width()), esquina.y() - 10);
+        QTRY_COMPARE(ruta->panel()->geometry().bottomRight() + QPoint(1, 1), esperada);
+        QTest::mouseClick(menu->filas().first(), Qt::LeftButton);
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QVERIFY(!f.hoja->sobrePanel);
+        QCOMPARE(f.hoja->ultima->comprobanteBorradorId, std::optional<qint64>(8));
+        QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::alta);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 1);
+    }
+
+    void panelParcial_data()
+    {
+        QTest::addColumn<bool>("nuevo"); // "Nuevo comprobante", else the listed voucher
+        QTest::newRow("new voucher") << true;
+        QTest::newRow("a registered voucher") << false;
+    }
+
+    // The Parcial panel: "Nuevo comprobante" opens the sheet for the
+    // selection in the partial context; a confirmed voucher opens read-only.
+    // Either opens once the panel has gone.
+    void panelParcial()
+    {
+        QFETCH(bool, nuevo);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 2, {"ap:101"});
+        s->barraSeleccion()->accion()->click();
+        ComprobantesBorradorFabMenu *menu = panelAbierto();
+        QVERIFY(menu);
+        QCOMPARE(menu->filas().size(), 1);
+        QVERIFY(!menu->filas().first()->esBorrador());
+        QVERIFY(menu->nuevoButton());
+        QTest::mouseClick(nuevo ? static_cast<QWidget *>(menu->nuevoButton()) : menu->filas().first(), Qt::LeftButton);
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QVERIFY(!f.hoja->sobrePanel);
+        QCOMPARE(f.hoja->ultima->soloLectura, !nuevo);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.size(), 1);
+        QCOMPARE(f.hoja->ultima->gastosIniciales.first().idGasto, 1);
+        if (nuevo) {
+            QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::parcial);
+            QVERIFY(!f.hoja->ultima->comprobante);
+        } else {
+            QCOMPARE(f.hoja->ultima->comprobante->value(QStringLiteral("id_comprobante")).toInt(), 1);
+        }
+    }
+
+    // With nothing selected the new-voucher sheet is not opened.
+    void nuevoSinGastos()
+    {
+        ScreenFixture f;
+        f.responder(escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        runTask(s->abrirNuevo({}));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Selecciona uno o más gastos para rendir el comprobante"));
+        QCOMPARE(f.hoja->aperturas, 0);
+    }
+
+    void confirmarEnRendido_data()
+    {
+        QTest::addColumn<QList<qint64>>("comprobantes");
+        QTest::addColumn<qint64>("abre");    // the draft opened at once, 0 for none
+        QTest::addColumn<bool>("excepcion"); // the panel offers "Aplicar excepción"
+        // One draft, nothing to close by exception: straight to the sheet.
+        QTest::newRow("one draft") << QList<qint64>{43} << qint64(43) << false;
+        // The same with an exception to offer: the panel, to choose.
+        QTest::newRow("one draft and an exception") << QList<qint64>{42} << qint64(0) << true;
+    }
+
+    void confirmarEnRendido()
+    {
+        QFETCH(QList<qint64>, comprobantes);
+        QFETCH(qint64, abre);
+        QFETCH(bool, excepcion);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 3, {}, comprobantes);
+        QVERIFY(s->barraSeleccion()->accion());
+        s->barraSeleccion()->accion()->click();
+        if (!abre) {
+            ComprobantesBorradorFabMenu *menu = panelAbierto();
+            QVERIFY(menu);
+            QCOMPARE(menu->tituloLabel()->text(), QStringLiteral("Comprobantes en borrador"));
+            QCOMPARE(menu->subtituloLabel()->text(), QStringLiteral("Elige cuál confirmar"));
+            QCOMPARE(menu->filas().size(), 1);
+            QCOMPARE(menu->excepcionButton() != nullptr, excepcion);
+            QVERIFY(!menu->nuevoButton());
+            QTest::mouseClick(menu->filas().first(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(f.hoja->aperturas, 1);
+        QCOMPARE(f.hoja->ultima->comprobanteBorradorId, std::optional<qint64>(abre ? abre : comprobantes.first()));
+        QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::rendido);
+        QVERIFY(!f.hoja->ultima->gastosIniciales.isEmpty());
+    }
+
+    void abrirBorrador_data()
+    {
+        QTest::addColumn<QByteArray>("comprobante");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("aperturas");
+        QTest::addColumn<bool>("falla"); // the sheet fails to open
+        QTest::newRow("a draft") << QByteArray(R"({"id_comprobante":43,"estado":" Borrador ","id_pago":43,"ids_gasto":[6]})")
+                                 << QString() << 1 << false;
+        // The failure is worded for the user, never the exception's own text.
+        QTest::newRow("a draft whose sheet fails")
+            << QByteArray(R"({"id_comprobante":43,"estado":"borrador","id_pago":43,"ids_gasto":[6]})")
+            << QStringLiteral("*") << 1 << true;
+        QTest::newRow("a draft without id") << QByteArray(R"({"estado":"borrador","id_pago":43})")
+                                            << "Comprobante sin identificador." << 0 << false;
+        QTest::newRow("a draft whose expenses are gone")
+            << QByteArray(R"({"id_comprobante":77,"estado":"borrador"})")
+            << "No se pudieron cargar los gastos vinculados a este borrador." << 0 << false;
+        // Only drafts are edited: a confirmed voucher passed here does nothing.
+        QTest::newRow("a confirmed voucher") << QByteArray(R"({"id_comprobante":1,"estado":"confirmado"})") << QString() << 0
+                                             << false;
+    }
+
+    void abrirBorrador()
+    {
+        QFETCH(QByteArray, comprobante);
+        QFETCH(QString, toast);
+        QFETCH(int, aperturas);
+        QFETCH(bool, falla);
+        ScreenFixture f;
+        f.hoja->falla = falla;
+        f.responder(elegibilidad_fixture::escenario());
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        MirethFeedback::info(QStringLiteral("antes"));
+        const QJsonObject c = QJsonDocument::fromJson(comprobante).object();
+        runTask(s->abrirEdicionComprobanteBorradorCabecera(c, comprobantes_banda::ContextoRegistro::parcial));
+        QCOMPARE(f.hoja->aperturas, aperturas);
+        if (toast == QStringLiteral("*")) {
+            QTRY_VERIFY(!lastToast().trimmed().isEmpty() && lastToast() != QStringLiteral("antes"));
+            QVERIFY2(!lastToast().contains(QStringLiteral("Exception")), qPrintable(lastToast()));
+            // A failed opening leaves the way open for the next one.
+            f.hoja->falla = false;
+            runTask(s->abrirEdicionComprobanteBorradorCabecera(c, comprobantes_banda::ContextoRegistro::parcial));
+            QCOMPARE(f.hoja->aperturas, 2);
+            return;
+        }
+        QTRY_COMPARE(lastToast(), toast.isEmpty() ? QStringLiteral("antes") : toast);
+        if (aperturas)
+            QCOMPARE(f.hoja->ultima->contexto, comprobantes_banda::ContextoRegistro::parcial);
+    }
+
+    void cierreSinEnvio_data()
+    {
+        QTest::addColumn<QStringList>("variantes");
+        QTest::addColumn<QString>("toast"); // "" for none
+        // A linked draft already closed by exception leaves nothing eligible: no sheet.
+        QTest::newRow("nothing eligible") << QStringList{QStringLiteral("borrador101Cerrado")}
+                                          << ComprobantesCierreExcepcionControl::kSinElegibles;
+        QTest::newRow("sheet cancelled") << QStringList{} << QString();
+    }
+
+    // Nothing is sent, nothing said beyond the warning, the selection stays.
+    void cierreSinEnvio()
+    {
+        QFETCH(QStringList, variantes);
+        QFETCH(QString, toast);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario(variantes));
+        f.service.on("POST", kPagosCerrarSinPago, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 2, {"ap:101"});
+        MirethFeedback::info(QStringLiteral("antes"));
+        auto visto = startWatched(s->cerrarSinComprobante());
+        if (toast.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialogoVisible(QStringLiteral("excepcionSheetRoute")), 5000);
+            QTest::mouseClick(dialogoVisible(QStringLiteral("excepcionSheetRoute"))
+                                  ->findChild<QPushButton *>(QStringLiteral("excepcionCancelar")),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visto->done, 5000);
+        QCOMPARE(visto->value, std::optional<bool>(false));
+        QVERIFY(!dialogoVisible(QStringLiteral("excepcionSheetRoute")));
+        QTRY_COMPARE(lastToast(), toast.isEmpty() ? QStringLiteral("antes") : toast);
+        QCOMPARE(f.requestsTo("POST", kPagosCerrarSinPago), 0);
+        QCOMPARE(s->model().seleccionGastos.size(), 1);
+        QVERIFY(s->cierreExcepcion()->aplicarHabilitado());
+    }
+
+    void cierreExcepcion_data()
+    {
+        QTest::addColumn<bool>("perdida");
+        QTest::newRow("closed") << false;
+        QTest::newRow("connection dropped, look-ups fail") << true;
+    }
+
+    // From the Parcial panel: the reason asked by the exception sheet, the
+    // closing sent once. A lost answer the look-ups cannot settle keeps
+    // "Aplicar excepción" closed beside its text and "Comprobar de nuevo",
+    // which settles it without sending again.
+    void cierreExcepcion()
+    {
+        QFETCH(bool, perdida);
+        ScreenFixture f;
+        f.responder(elegibilidad_fixture::escenario());
+        auto cerrado = std::make_shared<bool>(false);
+        auto releerFalla = std::make_shared<bool>(perdida);
+        const listado_fixture::Respuestas r = elegibilidad_fixture::escenario();
+        f.service.on("GET", kPagosGastos, [&f, r, cerrado, releerFalla](const FakeRequest &q) {
+            if (*releerFalla && f.service.requestsTo("POST", kPagosCerrarSinPago).size() > 0)
+                return FakeResponse::json(500, "");
+            const bool pendientes = QUrlQuery(q.query).hasQueryItem(QStringLiteral("pendiente_comprobante"));
+            QList<QByteArray> filas = pendientes ? r.pendientes : r.todos;
+            if (*cerrado)
+                filas[0] = elegibilidad_fixture::base(1, R"(,"cierre_excepcion_rendicion":true)");
+            return FakeResponse::json(200, listOf(filas));
+        });
+        f.service.onCreate("POST", kPagosCerrarSinPago,
+                           perdida ? FakeWriteScenario::dropAfterCreate : FakeWriteScenario::answered,
+                           R"({"ids_gasto":[1]})", QStringLiteral("Periodo cerrado"), [cerrado] { *cerrado = true; });
+        ComprobantesScreen *s = f.abrirPantalla(1280);
+        seleccionar(s, 2, {"ap:101"});
+        ManualTime time;
+        s->barraSeleccion()->accion()->click();
+        ComprobantesBorradorFabMenu *menu = panelAbierto();
+        QVERIFY(menu);
+        QCOMPARE(menu->tituloLabel()->text(), QStringLiteral("Comprobantes registrados"));
+        QVERIFY(menu->nuevoButton());
+        QVERIFY(menu->excepcionButton() && menu->excepcionButton()->isEnabled());
+        QTest::mouseClick(menu->excepcionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialogoVisible(QStringLiteral("excepcionSheetRoute")), 5000);
+        QTest::mouseClick(dialogoVisible(QStringLiteral("excepcionSheetRoute"))
+                              ->findChild<QPushButton *>(QStringLiteral("excepcionConfirmar")),
+                          Qt::LeftButton);
+        const QString exito = QStringLiteral("Rendición cerrada por excepción: ya no se exige comprobante en este ítem");
+        const QString enDuda = issueUnknownText(ComprobantesCierreExcepcionControl::palabras());
+        const QString esperado = perdida ? enDuda : exito;
+        for (int i = 0; i < 20 && lastToast() != esperado; ++i) {
+            runEventsUntilDoneOrWaiting(time, [&] { return lastToast() == esperado; });
+            if (time.timers.armedCount() > 0)
+                time.advance(std::chrono::seconds(5));
+        }
+        QCOMPARE(lastToast(), esperado);
+        QCOMPARE(f.requestsTo("POST", kPagosCerrarSinPago), 1);
+        const QByteArray cuerpo = f.service.requestsTo("POST", kPagosCerrarSinPago).first().body;
+        QVERIFY2(cuerpo.contains(R"("tipo_cierre":"comprobantes_excepcion")"), cuerpo.constData());
+        QVERIFY2(cuerpo.contains(R"("ids_gasto":[1])"), cuerpo.constData());
+        QVERIFY2(!cuerpo.contains("id_pago"), cuerpo.constData());
+        if (!perdida) {
+            QTRY_VERIFY(s->model().seleccionGastos.isEmpty());
+            return;
+        }
+        // Unknown: the selection stays and the panel keeps the action closed.
+        QCOMPARE(s->model().seleccionGastos.size(), 1);
+        QVERIFY(s->cierreExcepcion()->enDuda());
+        s->barraSeleccion()->accion()->click();
+        menu = panelAbierto();
+        QVERIFY(menu);
+        QVERIFY(!menu->excepcionButton()->isEnabled());
+        QCOMPARE(menu->textoExcepcion()->text(), enDuda);
+        QVERIFY(menu->comprobarButton());
+        QTest::qWait(300);
+        saveSnapshotOver(*s, {ComprobantesBorradorFabMenu::rutaAbierta()}, QStringLiteral("comprobantes_panel_en_duda"));
+        // The closing did reach the service: one more look finds it.
+        *releerFalla = false;
+        QTest::mouseClick(menu->comprobarButton(), Qt::LeftButton);
+        for (int i = 0; i < 20 && lastToast() != exito; ++i) {
+            runEventsUntilDoneOrWaiting(time, [&] { return lastToast() == exito; });
+            if (time.timers.armedCount() > 0)
+                time.advance(std::chrono::seconds(5));
+        }
+        QCOMPARE(lastToast(), exito);
+        QCOMPARE(f.requestsTo("POST", kPagosCerrarSinPago), 1);
+        QTRY_VERIFY(s->model().seleccionGastos.isEmpty());
+        QVERIFY(!s->cierreExcepcion()->enDuda());
+    }
+
+    // The band with two currencies (wide, narrow and scaled down) and the
+    // vouchers panel, in both themes.
+    void snapshotsBanda()
+    {
+        if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+            QSKIP("pictures only with KORVAN_SNAPSHOT_DIR");
+        {
+            ScreenFixture f;
+            f.responder(escenario());
+            ComprobantesScreen *s = f.abrirPantalla(1280);
+            seleccionar(s, 1, {"ap:102", "ap:301"});
+            saveSnapshotsInThemes(s, QStringLiteral("comprobantes_banda_dos_monedas"), {260, 390, 700, 1280}, 820);
+        }
+        for (const bool dark : {false, true}) {
+            for (const int ancho : {390, 700, 1280}) {
+                useTheme(dark);
+                ScreenFixture f;
+                f.responder(elegibilidad_fixture::escenario());
+                ComprobantesScreen *s = f.abrirPantalla(ancho);
+                seleccionar(s, 2, {"ap:101"});
+                s->barraSeleccion()->accion()->click();
+                ComprobantesBorradorFabMenu *menu = panelAbierto();
+                QVERIFY(menu);
+                QTest::qWait(300);
+                ModalPanelRoute *ruta = ComprobantesBorradorFabMenu::rutaAbierta();
+                QVERIFY(s->rect().contains(s->mapFromGlobal(ruta->panel()->mapToGlobal(QPoint(0, 0)))));
+                saveSnapshotOver(*s, {ruta},
+                                 QStringLiteral("comprobantes_panel_%1_%2").arg(dark ? "oscuro" : "claro").arg(ancho));
+                ruta->reject();
+                QTRY_VERIFY(!dialogoVisible(QStringLiteral("comprobantesBorradorFabMenuRoute")));
+            }
+        }
+        useTheme(false);
     }
 
     void snapshots()

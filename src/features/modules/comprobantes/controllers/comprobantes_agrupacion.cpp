@@ -410,6 +410,11 @@ QString monedaGrupo(const ComprobantesListadoModel &m, const QList<ComprobantesL
     return monedas.size() == 1 ? *monedas.cbegin() : QStringLiteral("PEN");
 }
 
+QString etiquetaTipo(const ComprobantesListadoItem &item)
+{
+    return tipoLabel(item);
+}
+
 QString tipoGrupo(const QList<ComprobantesListadoItem> &filas)
 {
     QSet<QString> tipos;

@@ -82,6 +82,8 @@ QString etiquetaPagoDesdeClave(const ComprobantesListadoModel &m, const QString 
 QString fechaResumen(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas);
 // The one currency of the rows, "PEN" when they hold several.
 QString monedaGrupo(const ComprobantesListadoModel &m, const QList<ComprobantesListadoItem> &filas);
+// A row's type: the expense's kind, else the voucher's "tipo", else "—".
+QString etiquetaTipo(const ComprobantesListadoItem &item);
 // The rows' shared type, or "Mixto".
 QString tipoGrupo(const QList<ComprobantesListadoItem> &filas);
 

@@ -522,6 +522,11 @@ public:
     QList<QJsonObject> comprobantesRegistradosParaMenuFabParcial() const;
     QList<QJsonObject> borradoresEnSeleccionRendido() const;
     QList<QJsonObject> borradoresBorradorSeleccionadosEnListadoRendido() const;
+    // The vouchers the action button's panel offers for `gastos`: with every
+    // payment per expense, the purchase vouchers justifying one of them
+    // (drafts only outside "Parcial"), highest id first; else the tab's
+    // registered vouchers or drafts of the selection.
+    QList<QJsonObject> comprobantesParaMenuFabDesdeGastos(const QList<GastoPendiente> &gastos) const;
     bool comprobanteLigaLineaAplicacionPorGasto(const QJsonObject &comprobante, const GastoPendiente &linea) const;
 
     // --- Action button and exception closing --------------------------------

@@ -155,7 +155,8 @@ std::optional<GastoPendiente> ComprobantesListadoModel::anclaAgrupacionLibreDesd
         return std::nullopt;
     if (gastoEsFilaGrupoAgrupacionLibre(*e))
         return e;
-    return anclaGrupoAgrupacionLibreDesdePagos(*e, m_pagos);
+    // Only a free-grouping payment can anchor a group.
+    return anclaGrupoAgrupacionLibreDesdePagos(*e, m_pagosAgrupacionLibre);
 }
 
 QList<qint64> ComprobantesListadoModel::idsGastoAlcanceSaldoDesdeItem(const ComprobantesListadoItem &item) const

@@ -458,6 +458,36 @@ QList<QJsonObject> ComprobantesListadoModel::borradoresBorradorSeleccionadosEnLi
     return out;
 }
 
+QList<QJsonObject> ComprobantesListadoModel::comprobantesParaMenuFabDesdeGastos(const QList<GastoPendiente> &gastos) const
+{
+    if (gastos.isEmpty())
+        return {};
+    const bool porGasto = std::all_of(gastos.cbegin(), gastos.cend(),
+                                      [this](const GastoPendiente &g) { return pagoOperacionEsPorGasto(g); });
+    if (!porGasto) {
+        if (estadoKpi == 2)
+            return comprobantesRegistradosParaMenuFabParcial();
+        const QList<QJsonObject> coinciden = borradoresCompraCoincidenSeleccion();
+        return coinciden.isEmpty() ? borradoresCompraVinculadosSeleccion() : coinciden;
+    }
+    // A later row with the same id replaces the earlier one.
+    std::map<qint64, QJsonObject, std::greater<>> porId;
+    for (const QJsonObject &c : m_comprobantes) {
+        if (!esCompraSel(c) || (estadoKpi != 2 && !esBorradorSel(c)))
+            continue;
+        const std::optional<qint64> id = idComprobantePositivo(c);
+        if (!id)
+            continue;
+        if (std::any_of(gastos.cbegin(), gastos.cend(),
+                        [&](const GastoPendiente &g) { return comprobanteLigaLineaAplicacionPorGasto(c, g); }))
+            porId[*id] = c;
+    }
+    QList<QJsonObject> out;
+    for (const auto &[id, c] : porId)
+        out.append(c);
+    return out;
+}
+
 bool ComprobantesListadoModel::comprobanteLigaLineaAplicacionPorGasto(const QJsonObject &c, const GastoPendiente &linea) const
 {
     const bool lineaConAplicacion = linea.idAplicacionPago.value_or(0) >= 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/models/comprobantes_listado_item.h"
 
 #include <QSet>
@@ -23,6 +24,13 @@ struct ComprobanteSheetPeticion
     bool soloLectura = false;
     std::optional<QJsonObject> comprobante;
     QList<GastoPendiente> gastosIniciales;
+    // What the sheet registers: a new voucher, a partial or a justified one.
+    comprobantes_banda::ContextoRegistro contexto = comprobantes_banda::ContextoRegistro::alta;
+    // A draft edited or confirmed: its voucher id (the row is `comprobante`).
+    std::optional<qint64> comprobanteBorradorId;
+    // A copy of the listing's voucher rows; the sheet reads the service's too
+    // and stands on these when that read fails.
+    QList<QJsonObject> comprobantes;
 };
 
 // Opens the voucher sheet over `context`; true when the sheet saved.

@@ -3,15 +3,22 @@
 #include "core/async/alive_guard.h"
 #include "core/api/operation.h"
 #include "core/async/async.h"
+#include "core/io/save_file.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/finance/ejecutora_scope.h"
+#include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/facet_kpi_strip.h"
 #include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/controllers/comprobantes_kpi.h"
+#include "features/modules/comprobantes/controllers/comprobantes_toggle.h"
+#include "features/modules/comprobantes/services/comprobantes_cierre_excepcion_control.h"
+#include "features/modules/comprobantes/ui/comprobantes_barra_seleccion.h"
 #include "features/modules/comprobantes/ui/comprobantes_pago_mes_row.h"
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
+#include "features/modules/comprobantes/ui/comprobantes_tabla.h"
+#include "features/modules/comprobantes/ui/comprobantes_tarjetas.h"
 #include "features/modules/comprobantes/ui/comprobantes_vista_fiscal_view.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
@@ -56,20 +63,6 @@ facets::Argb argb(QColor c, qreal alpha = 1.0)
     return c.rgba();
 }
 
-// The text the row is kept by: its voucher, application line or expense.
-QString claveFila(const ComprobantesListadoItem &item)
-{
-    if (const QJsonObject *c = item.comprobante()) {
-        if (const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(*c))
-            return QStringLiteral("c:%1").arg(*id);
-        return QStringLiteral("c?");
-    }
-    const GastoPendiente &g = *item.gasto();
-    if (g.idAplicacionPago)
-        return QStringLiteral("a:%1").arg(*g.idAplicacionPago);
-    return QStringLiteral("g:%1").arg(g.idGasto);
-}
-
 bool esVoucherRendido(const ComprobantesListadoModel &m, const ComprobantesListadoItem &item)
 {
     if (m.estadoKpi != 3 || !item.comprobante())
@@ -77,154 +70,6 @@ bool esVoucherRendido(const ComprobantesListadoModel &m, const ComprobantesLista
     const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(*item.comprobante());
     return id && *id > 0;
 }
-
-QString conMayuscula(QString t)
-{
-    t = t.trimmed();
-    if (!t.isEmpty())
-        t[0] = t[0].toUpper();
-    return t;
-}
-
-QColor colorEstado(const QString &estado)
-{
-    if (estado == QLatin1String("Por rendir") || estado == QLatin1String("Borrador"))
-        return QColor(0xFFF59E0B);
-    if (estado == QLatin1String("Parcial"))
-        return QColor(0xFF0288D1);
-    if (estado == QLatin1String("Rendido") || estado == QLatin1String("Confirmado"))
-        return QColor(0xFF22C55E);
-    return QColor(0xFF94A3B8);
-}
-
-// The state as text on the page: the chip colours are too light on a light
-// background, so a light theme takes their darker shades.
-QColor colorTextoEstado(const QString &estado, bool dark)
-{
-    const QColor c = colorEstado(estado);
-    if (dark)
-        return c;
-    if (c == QColor(0xFFF59E0B))
-        return QColor(0xFFB45309);
-    if (c == QColor(0xFF0288D1))
-        return QColor(0xFF01579B);
-    if (c == QColor(0xFF22C55E))
-        return QColor(0xFF15803D);
-    return QColor(0xFF475569);
-}
-
-// The narrow list's card: what the row is and its state, the supplier and
-// date, then paid and still to justify; a tick at the end where the row
-// admits one. The last card keeps 80 px free below it, over which the
-// selection bar may float.
-class ComprobanteCardDelegate : public QStyledItemDelegate
-{
-public:
-    static constexpr int kAlto = 100;
-    static constexpr int kAireFinal = 80;
-
-    explicit ComprobanteCardDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view) {}
-
-    static QRect tarjeta(const QRect &r) { return QRect(r.left() + 12, r.top() + 4, r.width() - 24, kAlto - 8); }
-    static QRect tick(const QRect &card) { return QRect(card.right() - 40, card.center().y() - 12, 24, 24); }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        const bool ultima = index.row() == index.model()->rowCount() - 1;
-        return QSize(std::max(0, m_view->viewport()->width() - 2), kAlto + (ultima ? kAireFinal : 0));
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const auto *model = static_cast<const ComprobantesFilasModel *>(index.model());
-        const ComprobantesListadoItem &item = model->recordAt(index.row()).item;
-        const KorvanThemeData t = KorvanTheme::of(m_view);
-        const QRect card = tarjeta(option.rect);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(t.scheme.outlineVariant, 1));
-        p->setBrush(t.scheme.surfaceContainerLow);
-        p->drawRoundedRect(card, 14, 14);
-
-        const bool conTick = model->muestraCheckbox(item);
-        const int left = card.left() + 16;
-        const int right = card.right() - (conTick ? 56 : 16);
-        QFont f = option.font;
-        f.setBold(true);
-        const QFontMetrics fmBold(f);
-        QFont fs = option.font;
-        const QFontMetrics fm(fs);
-
-        // State chip at the end of the first line.
-        const QString estado = model->textoEstado(item);
-        const int chipW = fm.horizontalAdvance(estado) + 16;
-        const QRect linea1(left, card.top() + 12, right - left, fmBold.height());
-        const QRect chip(linea1.right() - chipW, linea1.top() - 2, chipW, fm.height() + 4);
-        QColor fondo = colorEstado(estado);
-        fondo.setAlphaF(0.18);
-        p->setPen(Qt::NoPen);
-        p->setBrush(fondo);
-        p->drawRoundedRect(chip, 8, 8);
-        p->setFont(fs);
-        p->setPen(t.scheme.onSurface);
-        p->drawText(chip, Qt::AlignCenter, estado);
-
-        p->setFont(f);
-        p->drawText(linea1.adjusted(0, 0, -chipW - 8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    fmBold.elidedText(model->textoGasto(item), Qt::ElideRight, std::max(0, linea1.width() - chipW - 8)));
-
-        p->setFont(fs);
-        p->setPen(t.scheme.onSurfaceVariant);
-        const QRect linea2(left, linea1.bottom() + 6, right - left, fm.height());
-        const QString sub = model->textoProveedor(item) + QStringLiteral(" · ") + model->textoFecha(item);
-        p->drawText(linea2, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(sub, Qt::ElideRight, linea2.width()));
-
-        const QRect linea3(left, linea2.bottom() + 6, right - left, fm.height());
-        const QString montos = QStringLiteral("Pagado ") + model->textoImporte(item, ComprobantesFilasModel::pagado)
-                               + QStringLiteral(" · Por rendir ")
-                               + model->textoImporte(item, ComprobantesFilasModel::porRendir);
-        p->setPen(t.scheme.onSurface);
-        p->drawText(linea3, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(montos, Qt::ElideRight, linea3.width()));
-
-        if (conTick)
-            ModuleListCardPaint::paintCheck(p, tick(card), t, model->marcada(item), true);
-        p->restore();
-    }
-
-private:
-    QListView *m_view;
-};
-
-// The table's tick cells as the cards draw them; the rest as the style does.
-class ComprobanteTablaDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        if (index.column() == ComprobantesFilasModel::seleccion)
-            s = s.expandedTo(QSize(40, 40));
-        return s;
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (index.column() != ComprobantesFilasModel::seleccion) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        if (!index.flags().testFlag(Qt::ItemIsUserCheckable))
-            return;
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRectF r(option.rect.center().x() - 11, option.rect.center().y() - 11, 22, 22);
-        ModuleListCardPaint::paintCheck(p, r, KorvanTheme::of(option.widget),
-                                        index.data(Qt::CheckStateRole).toInt() == Qt::Checked, true);
-        p->restore();
-    }
-};
 
 // A receipt icon in a tinted circle, for the empty state.
 QLabel *iconoEnCirculo(QWidget *parent)
@@ -253,168 +98,6 @@ QLabel *iconoEnCirculo(QWidget *parent)
 
 } // namespace
 
-// ---- Rows
-
-ComprobantesFilasModel::ComprobantesFilasModel(const ComprobantesListadoModel &listado, QObject *parent)
-    : RecordSnapshotListModel<ComprobantesFila>([](const ComprobantesFila &f) { return f.id; }, columnas,
-                                                RecordListModelBase::defaultIdRole, parent)
-    , m_listado(listado)
-{
-}
-
-QList<ComprobantesFila> ComprobantesFilasModel::filasConId(const QList<ComprobantesListadoItem> &items)
-{
-    QList<ComprobantesFila> out;
-    out.reserve(items.size());
-    QHash<QString, int> vistas;
-    for (const ComprobantesListadoItem &item : items) {
-        // A second row of the same key keeps an id of its own.
-        const QString clave = claveFila(item);
-        const int n = vistas[clave]++;
-        const QString unica = n == 0 ? clave : clave + QLatin1Char('#') + QString::number(n);
-        out.append({item, qint64(qHash(unica, 0x5eed) & 0x7fffffffffffffffULL)});
-    }
-    return out;
-}
-
-QVariant ComprobantesFilasModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int((section == pagado || section == rendido || section == porRendir ? Qt::AlignRight : Qt::AlignLeft)
-                   | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    static const QStringList titulos{QString(),
-                                     QStringLiteral("Fecha"),
-                                     QStringLiteral("Gasto / comprobante"),
-                                     QStringLiteral("Proveedor"),
-                                     QStringLiteral("Pagado"),
-                                     QStringLiteral("Rendido"),
-                                     QStringLiteral("Por rendir"),
-                                     QStringLiteral("Estado")};
-    return titulos.value(section);
-}
-
-Qt::ItemFlags ComprobantesFilasModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (index.isValid() && index.column() == seleccion && muestraCheckbox(recordAt(index.row()).item))
-        f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-bool ComprobantesFilasModel::muestraCheckbox(const ComprobantesListadoItem &item) const
-{
-    // A confirmed voucher of the Rendido state is only consulted.
-    if (m_listado.estadoKpi == 3 && item.comprobante()
-        && item.comprobante()->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("confirmado"))
-        return false;
-    return !m_listado.comprobanteEstadoBloqueaSeleccion(item) && m_listado.itemPermiteCheckbox(item);
-}
-
-bool ComprobantesFilasModel::marcada(const ComprobantesListadoItem &item) const
-{
-    if (esVoucherRendido(m_listado, item))
-        return m_listado.seleccionComprobantes.contains(*comprobantes_listado::idComprobanteDesdeMap(*item.comprobante()));
-    const std::optional<QString> clave = m_listado.claveSeleccion(item);
-    return clave && m_listado.seleccionGastos.contains(*clave);
-}
-
-QString ComprobantesFilasModel::textoFecha(const ComprobantesListadoItem &item) const
-{
-    if (const QJsonObject *c = item.comprobante()) {
-        const std::optional<QDateTime> d = ComprobantesListadoModel::fechaComprobante(*c);
-        return d ? formatAppDate(d->date()) : kSinValor;
-    }
-    const std::optional<QDate> d = m_listado.fechaListadoPorRendirEfectiva(*item.gasto());
-    return d ? formatAppDate(*d) : kSinValor;
-}
-
-QString ComprobantesFilasModel::textoGasto(const ComprobantesListadoItem &item) const
-{
-    if (const QJsonObject *c = item.comprobante()) {
-        const QString numero = comprobantes_listado::serieNumeroDocComprobante(*c);
-        if (!numero.isEmpty())
-            return numero;
-        const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(*c);
-        return id ? QStringLiteral("Comprobante #%1").arg(*id) : QStringLiteral("Comprobante");
-    }
-    const GastoPendiente &g = *item.gasto();
-    const QString d = g.descripcion.value_or(QString()).trimmed();
-    return d.isEmpty() ? QStringLiteral("Gasto #%1").arg(g.idGasto) : d;
-}
-
-QString ComprobantesFilasModel::textoProveedor(const ComprobantesListadoItem &item) const
-{
-    const QString p = m_listado.proveedorTablaComprobantesItem(item).trimmed();
-    return p.isEmpty() ? kSinValor : p;
-}
-
-QString ComprobantesFilasModel::textoEstado(const ComprobantesListadoItem &item) const
-{
-    if (const QJsonObject *c = item.comprobante()) {
-        const QString e = conMayuscula(c->value(QStringLiteral("estado")).toString());
-        return e.isEmpty() ? kSinValor : e;
-    }
-    switch (m_listado.estadoRendicionLineaAplicacionCodigo(*item.gasto()).value_or(0)) {
-    case 1:
-        return QStringLiteral("Por rendir");
-    case 2:
-        return QStringLiteral("Parcial");
-    case 3:
-        return QStringLiteral("Rendido");
-    default:
-        return kSinValor;
-    }
-}
-
-QString ComprobantesFilasModel::textoImporte(const ComprobantesListadoItem &item, int columna) const
-{
-    const QString moneda = ComprobantesListadoModel::monedaFila(item);
-    switch (columna) {
-    case pagado:
-        return formatAppCurrency(m_listado.pagadoTablaFila(item), moneda);
-    case rendido:
-        return formatAppCurrency(m_listado.rendidoCapadoFila(item), moneda);
-    case porRendir:
-        return formatAppCurrency(m_listado.saldoPorRendirFila(item), moneda);
-    default:
-        return {};
-    }
-}
-
-QVariant ComprobantesFilasModel::cellData(const ComprobantesFila &f, int column, int role) const
-{
-    const ComprobantesListadoItem &item = f.item;
-    if (role == Qt::CheckStateRole && column == seleccion)
-        return muestraCheckbox(item) && marcada(item) ? Qt::Checked : Qt::Unchecked;
-    if (role == Qt::TextAlignmentRole)
-        return int((column == pagado || column == rendido || column == porRendir ? Qt::AlignRight : Qt::AlignLeft)
-                   | Qt::AlignVCenter);
-    if (role == Qt::ForegroundRole && column == estado)
-        return colorTextoEstado(textoEstado(item), KorvanTheme::of(qobject_cast<const QWidget *>(parent())).dark);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (column) {
-    case fecha:
-        return textoFecha(item);
-    case gasto:
-        return textoGasto(item);
-    case proveedor:
-        return textoProveedor(item);
-    case pagado:
-    case rendido:
-    case porRendir:
-        return textoImporte(item, column);
-    case estado:
-        return textoEstado(item);
-    default:
-        return {};
-    }
-}
-
 // ---- Screen
 
 int ComprobantesScreen::kpiComprobantesCardWidth(int anchoVentana)
@@ -429,6 +112,7 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     , m_permisos(deps.permisos)
     , m_tesoreria(deps.tesoreria)
     , m_opener(std::move(deps.abrirComprobante))
+    , m_descargarVoucher(std::move(deps.descargarVoucherPago))
 {
     setObjectName(QStringLiteral("fina_comprobantes_screen"));
     m_model->setPeriodoStore(deps.periodo);
@@ -526,51 +210,24 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     m_filas = new ComprobantesFilasModel(*m_model, this);
     m_tabla = new QTableView(this);
     m_tabla->setObjectName(QStringLiteral("comprobantesTabla"));
-    m_tabla->setModel(m_filas);
-    m_tabla->setItemDelegate(new ComprobanteTablaDelegate(m_tabla));
-    m_tabla->verticalHeader()->hide();
-    m_tabla->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabla->setWordWrap(false);
-    m_tabla->setTextElideMode(Qt::ElideRight);
-    QHeaderView *cabecera = m_tabla->horizontalHeader();
-    cabecera->setStretchLastSection(false);
-    cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The supplier gives way first; the expense or voucher is never cut.
-    cabecera->setSectionResizeMode(ComprobantesFilasModel::proveedor, QHeaderView::Stretch);
+    configurarTablaComprobantes(m_tabla, m_filas);
     connect(m_tabla, &QTableView::clicked, this, &ComprobantesScreen::pulsarCelda);
 
-    // The narrow list scrolls as one with the filter bar as its first entry:
-    // the cards' own view grows to its rows and the area around it scrolls.
-    m_compacta = new QScrollArea(this);
-    m_compacta->setObjectName(QStringLiteral("comprobantesCompacta"));
-    m_compacta->setWidgetResizable(true);
-    m_compacta->setFrameShape(QFrame::NoFrame);
-    m_compacta->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *contenido = new QWidget(m_compacta);
-    contenido->setObjectName(QStringLiteral("comprobantesCompactaContenido"));
-    auto *contenidoLayout = new QVBoxLayout(contenido);
-    contenidoLayout->setContentsMargins(0, 0, 0, 0);
-    contenidoLayout->setSpacing(0);
-    m_slotBarra = new QWidget(contenido);
-    auto *slotLayout = new QVBoxLayout(m_slotBarra);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    contenidoLayout->addWidget(m_slotBarra);
-    m_tarjetas = new QListView(contenido);
+    // The narrow list: one view whose first entry is the filter bar, so the
+    // bar scrolls away with the cards.
+    m_tarjetas = new QListView(this);
     m_tarjetas->setObjectName(QStringLiteral("comprobantesTarjetas"));
     m_tarjetas->setModel(m_filas);
-    m_tarjetas->setModelColumn(ComprobantesFilasModel::gasto);
-    m_tarjetas->setItemDelegate(new ComprobanteCardDelegate(m_tarjetas));
+    m_tarjetas->setModelColumn(ComprobantesFilasModel::expediente);
+    m_tarjetas->setItemDelegate(new ComprobantesTarjetasDelegate(m_tarjetas));
     m_tarjetas->setResizeMode(QListView::Adjust);
     m_tarjetas->setUniformItemSizes(false);
+    m_tarjetas->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tarjetas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tarjetas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tarjetas->setSelectionMode(QAbstractItemView::NoSelection);
     m_tarjetas->setFrameShape(QFrame::NoFrame);
+    m_tarjetas->setMouseTracking(true);
     m_tarjetas->viewport()->installEventFilter(this);
-    contenidoLayout->addWidget(m_tarjetas);
-    contenidoLayout->addStretch(1);
-    m_compacta->setWidget(contenido);
 
     StatePages pages;
     auto *errorTexto = new QLabel;
@@ -618,14 +275,14 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     addStatePage(m_vistaFiscal);
 
     setListView(m_tabla, m_filas);
-    setSecondView(m_compacta);
+    setSecondView(m_tarjetas);
     setSecondViewBelowWidth(anchoTabla);
     setErrorRows(ErrorRows::replaced);
     column->addWidget(listArea(), 1);
 
-    m_barra = new ComprobantesBarraSeleccion([this] { limpiarSeleccion(); }, [this] { run(abrirComprobante(std::nullopt)); },
-                                             this);
+    m_barra = new ComprobantesBarraSeleccion([this] { limpiarSeleccion(); }, this);
     m_barra->hide();
+    m_cierre = new ComprobantesCierreExcepcionControl(deps.fuente, m_model, deps.tesoreria, this);
 
     if (m_store)
         connect(m_store, &FinanzasPeriodoStore::changed, this, &ComprobantesScreen::periodoCambiado);
@@ -691,10 +348,7 @@ void ComprobantesScreen::rebuild()
     const QList<ComprobantesListadoItem> filas = m_model->listadoComprobantes();
     const QList<ComprobantesListadoItem> base = m_model->listadoComprobantesSinFiltroPago();
     m_hayFilas = !filas.isEmpty();
-    m_filas->setRecords(ComprobantesFilasModel::filasConId(filas));
-    m_filas->rowsLookChanged();
-    ajustarAltoTarjetas();
-    m_tarjetas->viewport()->update();
+    mostrarFilas(filas);
     mostrarKpi();
     mostrarPago();
     mostrarToolbar(filas);
@@ -709,31 +363,79 @@ void ComprobantesScreen::rebuild()
     colocarBarraFiltros();
 }
 
-void ComprobantesScreen::ajustarAltoTarjetas()
+void ComprobantesScreen::mostrarFilas(const QList<ComprobantesListadoItem> &filas)
 {
-    int alto = 0;
-    const int filas = m_filas->rowCount();
-    if (filas > 0)
-        alto = filas * ComprobanteCardDelegate::kAlto + ComprobanteCardDelegate::kAireFinal;
-    m_tarjetas->setFixedHeight(alto);
+    m_filasMostradas = filas;
+    const auto forma = showingSecondView() ? ComprobantesFilasModel::Forma::tarjetas : ComprobantesFilasModel::Forma::tabla;
+    m_filas->mostrar(filas, forma, columnasTarjetas());
+    aplicarColumnasTabla(m_tabla, *m_filas, m_model->estadoKpi);
+    // Groups side by side flow as cells of rows; anything else is one column.
+    const bool enCeldas = m_filas->columnasTarjetas() > 1 && m_filas->agrupada();
+    const QListView::ViewMode modo = enCeldas ? QListView::IconMode : QListView::ListMode;
+    if (m_tarjetas->viewMode() != modo) {
+        m_tarjetas->setViewMode(modo);
+        m_tarjetas->setFlow(QListView::LeftToRight);
+        m_tarjetas->setWrapping(enCeldas);
+        m_tarjetas->setMovement(QListView::Static);
+        m_tarjetas->setResizeMode(QListView::Adjust);
+        m_tarjetas->setSpacing(0);
+        m_tarjetas->setUniformItemSizes(false);
+        if (!enCeldas)
+            m_tarjetas->setFlow(QListView::TopToBottom);
+        // The cells' width holds only while the scroll bar does not come and go.
+        m_tarjetas->setVerticalScrollBarPolicy(enCeldas ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    }
+    colocarBarraEnTarjetas();
+}
+
+int ComprobantesScreen::columnasTarjetas() const
+{
+    // The window's width decides, not the room the list is given.
+    return KorvanTheme::windowWidthAtLeast(this, 1100) ? 3 : KorvanTheme::windowWidthAtLeast(this, 800) ? 2 : 1;
+}
+
+void ComprobantesScreen::colocarBarraEnTarjetas()
+{
+    // The bar's slot is the cards' first entry; the view owns the slot, never the bar.
+    const QModelIndex primera = m_filas->index(0, ComprobantesFilasModel::expediente);
+    if (!primera.isValid())
+        return;
+    if (!m_slotBarra || m_tarjetas->indexWidget(primera) != m_slotBarra) {
+        auto *slot = new QWidget;
+        slot->setObjectName(QStringLiteral("comprobantesSlotBarra"));
+        auto *layout = new QVBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_tarjetas->setIndexWidget(primera, slot);
+        m_slotBarra = slot;
+    }
 }
 
 void ComprobantesScreen::colocarBarraFiltros()
 {
     // In the cards the bar scrolls away with them; above every other page it stays.
-    const bool enTarjetas = listState() == ListState::list && showingSecondView();
-    QWidget *donde = enTarjetas ? m_slotBarra : this;
-    if (m_barraFiltros->parentWidget() == donde)
-        return;
-    if (enTarjetas) {
-        m_columna->removeWidget(m_barraFiltros);
-        m_slotBarra->layout()->addWidget(m_barraFiltros);
-    } else {
-        m_slotBarra->layout()->removeWidget(m_barraFiltros);
-        m_barraFiltros->setParent(this);
-        m_columna->insertWidget(m_columna->indexOf(listArea()), m_barraFiltros);
+    const bool enTarjetas = listState() == ListState::list && showingSecondView() && m_slotBarra;
+    QWidget *donde = enTarjetas ? m_slotBarra.data() : this;
+    if (m_barraFiltros->parentWidget() != donde) {
+        if (enTarjetas) {
+            m_columna->removeWidget(m_barraFiltros);
+            m_slotBarra->layout()->addWidget(m_barraFiltros);
+        } else {
+            if (m_slotBarra)
+                m_slotBarra->layout()->removeWidget(m_barraFiltros);
+            m_barraFiltros->setParent(this);
+            m_columna->insertWidget(m_columna->indexOf(listArea()), m_barraFiltros);
+        }
+        m_barraFiltros->show();
     }
-    m_barraFiltros->show();
+    // The entry is as tall as the bar for the width it has.
+    if (enTarjetas) {
+        const int alto = m_barraFiltros->hasHeightForWidth() ? m_barraFiltros->heightForWidth(m_tarjetas->viewport()->width())
+                                                             : m_barraFiltros->sizeHint().height();
+        if (m_slotBarra->height() != alto) {
+            m_slotBarra->setFixedHeight(alto);
+            m_tarjetas->doItemsLayout();
+        }
+    }
 }
 
 void ComprobantesScreen::mostrarKpi()
@@ -880,17 +582,19 @@ void ComprobantesScreen::mostrarBarra()
     const bool visible = barraSeleccionVisible();
     if (visible) {
         // Confirming drafts in Rendido, else registering a voucher for the selection.
-        bool confirmar = false;
-        if (m_model->estadoKpi == 3)
-            for (qint64 id : std::as_const(m_model->seleccionComprobantes))
-                if (const std::optional<QJsonObject> c = m_model->comprobantePorId(id))
-                    confirmar = confirmar
-                                || c->value(QStringLiteral("estado")).toString().trimmed().toLower()
-                                       == QLatin1String("borrador");
+        const bool confirmar = m_model->estadoKpi == 3 && !m_model->borradoresEnSeleccionRendido().isEmpty();
         const QList<GastoPendiente> gastos = m_model->gastosSeleccionados();
         const auto [monto, operaciones] = ComprobantesBandaSeleccion(*m_model).resumen(gastos);
-        m_barra->setResumen(monto, comprobantes_banda::subtituloMonto(gastos.isEmpty(), confirmar).value_or(QString()),
-                            comprobantes_banda::boton(confirmar, operaciones).paraAncho(width()));
+        ComprobantesBarraSeleccion::Contenido c;
+        c.monto = monto;
+        c.subtitulo = comprobantes_banda::subtituloMonto(gastos.isEmpty(), confirmar).value_or(QString());
+        c.operaciones = operaciones;
+        c.filas = int(gastos.size());
+        if (m_model->mostrarFabRegistrarComprobante())
+            c.boton = comprobantes_banda::boton(confirmar, operaciones);
+        // The button works on the selection of the build it was pressed in.
+        c.onAccion = [this, gastos] { run(abrirMenuBorradorOAltaNuevo(gastos)); };
+        m_barra->mostrar(c);
     }
     m_barra->setVisible(visible);
     if (visible) {
@@ -901,10 +605,8 @@ void ComprobantesScreen::mostrarBarra()
 
 void ComprobantesScreen::colocarBarra()
 {
-    // Right-aligned over the bottom edge, narrowed to fit, never widened.
-    const QSize hint = m_barra->sizeHint();
-    const int w = std::min(hint.width(), std::max(0, width() - 16));
-    m_barra->setGeometry(width() - w - 8, height() - hint.height() - 16, w, hint.height());
+    // Bottom right, scaled down to fit the screen, never up.
+    m_barra->colocar(rect());
 }
 
 void ComprobantesScreen::ajustarFiltros()
@@ -929,7 +631,14 @@ void ComprobantesScreen::ajustarFiltros()
 void ComprobantesScreen::widthChanged()
 {
     ajustarFiltros();
+    // The cards and the table cut the same rows differently.
+    const auto forma = showingSecondView() ? ComprobantesFilasModel::Forma::tarjetas : ComprobantesFilasModel::Forma::tabla;
+    if (forma != m_filas->forma()
+        || (forma == ComprobantesFilasModel::Forma::tarjetas && columnasTarjetas() != m_filas->columnasTarjetas()))
+        mostrarFilas(m_filasMostradas);
     colocarBarraFiltros();
+    // The cards' narrow forms change at 480.
+    m_tarjetas->doItemsLayout();
     // The band's labels narrow with the screen.
     if (m_barra->isVisible())
         mostrarBarra();
@@ -951,14 +660,15 @@ void ComprobantesScreen::toggleSeleccion(const ComprobantesListadoItem &item, bo
             m_model->seleccionComprobantes.remove(id);
         }
     } else {
-        const std::optional<QString> clave = m_model->claveSeleccion(item);
-        if (!clave)
+        const QList<QString> claves = comprobantes_toggle::clavesAfectadas(*m_model, item, m_filasMostradas);
+        if (claves.isEmpty())
             return;
         if (marcar) {
             m_model->seleccionComprobantes.clear();
-            m_model->seleccionGastos = {*clave};
+            m_model->seleccionGastos = QSet<QString>(claves.cbegin(), claves.cend());
         } else {
-            m_model->seleccionGastos.remove(*clave);
+            for (const QString &k : claves)
+                m_model->seleccionGastos.remove(k);
         }
     }
     rebuild();
@@ -975,7 +685,6 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobante(std::optional<Comprobante
 {
     if (!m_opener)
         co_return;
-    const AliveGuard alive(this);
     // The expenses the sheet justifies: the tapped row's, else the selection's.
     QList<GastoPendiente> gastos;
     if (fila && fila->gasto())
@@ -991,9 +700,29 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobante(std::optional<Comprobante
     ComprobanteSheetPeticion peticion{std::move(fila), m_model->seleccionGastos, m_model->seleccionComprobantes,
                                       m_model->estadoKpi};
     peticion.gastosIniciales = std::move(gastos);
+    peticion.contexto = comprobantes_banda::contextoPorPestana(m_model->estadoKpi);
+    QCoro::Task<void> hoja = mostrarHoja(std::move(peticion));
+    co_await std::move(hoja);
+}
+
+QCoro::Task<void> ComprobantesScreen::mostrarHoja(ComprobanteSheetPeticion peticion)
+{
+    if (!m_opener)
+        co_return;
+    const AliveGuard alive(this);
+    // The sheet stands on the listing's vouchers when its own read fails.
+    peticion.comprobantes = m_model->comprobantes();
     setCoveredBySheet(true);
     QCoro::Task<bool> hoja = m_opener(this, std::move(peticion));
-    const bool guardado = co_await std::move(hoja);
+    bool guardado = false;
+    try {
+        guardado = co_await std::move(hoja);
+    } catch (...) {
+        // The screen is uncovered whatever ended the sheet.
+        if (alive)
+            setCoveredBySheet(false);
+        throw;
+    }
     if (!alive)
         co_return;
     setCoveredBySheet(false);
@@ -1023,14 +752,6 @@ bool ComprobantesScreen::esConsultaSoloLectura(const ComprobantesListadoItem &it
     const QJsonObject *c = item.comprobante();
     return m_model->estadoKpi == 3 && c
            && c->value(QStringLiteral("estado")).toString().trimmed().toLower() == QLatin1String("confirmado");
-}
-
-void ComprobantesScreen::abrirFila(const ComprobantesListadoItem &item)
-{
-    if (esConsultaSoloLectura(item))
-        run(abrirComprobanteConfirmadoSoloLecturaDesdeItem(item));
-    else
-        run(abrirComprobante(item));
 }
 
 QCoro::Task<void> ComprobantesScreen::abrirComprobanteConfirmadoSoloLecturaDesdeItem(ComprobantesListadoItem item)
@@ -1078,17 +799,145 @@ QCoro::Task<void> ComprobantesScreen::abrirComprobanteConfirmadoSoloLectura(QJso
     run(m_model->refrescarComprobante(*id, fila));
 }
 
+void ComprobantesScreen::tocarFila(const ComprobantesListadoItem &item)
+{
+    if (esConsultaSoloLectura(item))
+        run(abrirComprobanteConfirmadoSoloLecturaDesdeItem(item));
+    else if (m_filas->muestraCheckbox(item))
+        toggleSeleccion(item, !m_filas->marcada(item));
+}
+
+void ComprobantesScreen::alternarGrupo(const QString &expansionKey)
+{
+    comprobantes_agrupacion::alternarExpansion(m_model->pagosGrupoExpandidos, expansionKey);
+    mostrarFilas(m_filasMostradas);
+}
+
+namespace {
+
+// The hub's record of a row's document, field for field.
+FinanzasDocumentoItem itemHub(const comprobantes_textos::DocumentoFila &d)
+{
+    FinanzasDocumentoItem item;
+    item.id = d.id;
+    item.titulo = d.titulo;
+    if (!d.subtitulo.isEmpty())
+        item.subtitulo = d.subtitulo;
+    // Names from outside never become paths, not even in the save dialog.
+    item.nombreArchivo = d.nombreArchivo.trimmed().isEmpty() ? QString() : safeFileBaseName(d.nombreArchivo, QStringLiteral("documento.pdf"));
+    item.dialogGuardarTitulo = d.dialogGuardarTitulo;
+    item.cargarBytes = d.cargarBytes;
+    return item;
+}
+
+} // namespace
+
+QCoro::Task<void> ComprobantesScreen::abrirDocumentosFila(ComprobantesListadoItem item)
+{
+    const comprobantes_textos::AperturaDocumentos a =
+        comprobantes_textos::aperturaDocumentos(*m_model, item, comprobantes_textos::descargaDelModelo(*m_model));
+    if (a.documentos.isEmpty()) {
+        if (a.avisoSinDocumentos)
+            MirethFeedback::info(*a.avisoSinDocumentos);
+        co_return;
+    }
+    QList<FinanzasDocumentoItem> items;
+    for (const comprobantes_textos::DocumentoFila &d : a.documentos)
+        items << itemHub(d);
+    co_await showFinanzasDocumentosHub(this, std::move(items), a.titulo, a.subtitulo);
+}
+
+QCoro::Task<void> ComprobantesScreen::abrirDocumentosGrupo(QList<ComprobantesListadoItem> filas)
+{
+    // Each document once, the first row's wins.
+    QList<FinanzasDocumentoItem> items;
+    QSet<QString> vistos;
+    const comprobantes_textos::DescargaArchivo descarga = comprobantes_textos::descargaDelModelo(*m_model);
+    for (const ComprobantesListadoItem &f : std::as_const(filas))
+        for (const comprobantes_textos::DocumentoFila &d : comprobantes_textos::documentosItem(*m_model, f, descarga))
+            if (!vistos.contains(d.id)) {
+                vistos.insert(d.id);
+                items << itemHub(d);
+            }
+    if (items.isEmpty()) {
+        MirethFeedback::info(QStringLiteral("No hay archivos de comprobante enlazados en este grupo."));
+        co_return;
+    }
+    const std::optional<QString> subtitulo =
+        items.size() >= 2 ? std::optional<QString>(QString::number(items.size()) + QStringLiteral(" documentos"))
+                          : std::nullopt;
+    QString titulo = QStringLiteral("Comprobantes del pago");
+    co_await showFinanzasDocumentosHub(this, std::move(items), std::move(titulo), subtitulo);
+}
+
+QCoro::Task<void> ComprobantesScreen::abrirVoucherPago(comprobantes_agrupacion::VoucherPago voucher)
+{
+    voucher.idArchivo = voucher.idArchivo.trimmed();
+    if (voucher.idArchivo.isEmpty() || !m_descargarVoucher)
+        co_return;
+    const auto descargar = m_descargarVoucher;
+    const comprobantes_textos::DocumentoFila d = comprobantes_agrupacion::documentoVoucherPago(
+        voucher, [descargar, id = voucher.idArchivo, nombre = voucher.nombre] { return descargar(id, nombre); });
+    QList<FinanzasDocumentoItem> items{itemHub(d)};
+    QString titulo = comprobantes_agrupacion::kTituloHubVoucher;
+    std::optional<QString> subtitulo = comprobantes_agrupacion::kSubtituloHubVoucher;
+    co_await showFinanzasDocumentosHub(this, std::move(items), std::move(titulo), std::move(subtitulo));
+}
+
 void ComprobantesScreen::pulsarCelda(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const ComprobantesListadoItem item = m_filas->recordAt(index.row()).item;
-    if (index.column() == ComprobantesFilasModel::seleccion) {
-        if (m_filas->muestraCheckbox(item))
-            toggleSeleccion(item, !m_filas->marcada(item));
+    const ComprobantesFila f = m_filas->recordAt(index.row());
+    if (f.esGrupo()) {
+        if (index.column() == ComprobantesFilasModel::adjunto && m_filas->grupoTieneDocumentos(f.filasGrupo))
+            run(abrirDocumentosGrupo(f.filasGrupo));
+        else
+            alternarGrupo(f.expansionKey);
         return;
     }
-    abrirFila(item);
+    if (!f.esDato())
+        return;
+    if (index.column() == ComprobantesFilasModel::adjunto) {
+        if (m_filas->tieneDocumento(f.item))
+            run(abrirDocumentosFila(f.item));
+        return;
+    }
+    tocarFila(f.item);
+}
+
+void ComprobantesScreen::pulsarTarjeta(const QModelIndex &index, const QPoint &pos)
+{
+    auto *delegado = static_cast<ComprobantesTarjetasDelegate *>(m_tarjetas->itemDelegate());
+    const ComprobantesTarjetasDelegate::Golpe golpe = delegado->golpe(index, pos);
+    const ComprobantesTarjetasDelegate::Zona zona = golpe.zona;
+    if (zona == ComprobantesTarjetasDelegate::Zona::nada)
+        return;
+    // A copy: what it does rebuilds the rows.
+    const ComprobantesFila f = *golpe.fila;
+    using Zona = ComprobantesTarjetasDelegate::Zona;
+    if (f.esGrupo()) {
+        if (zona == Zona::avatar) {
+            const comprobantes_agrupacion::CabeceraGrupo c = m_filas->cabecera(f);
+            if (c.voucher) {
+                run(abrirVoucherPago(*c.voucher));
+                return;
+            }
+        }
+        alternarGrupo(f.expansionKey);
+        return;
+    }
+    if (zona == Zona::avatar) {
+        // The avatar opens the row's documents, apart from the card's tap.
+        if (delegado->tieneDocumento(*m_filas, f))
+            run(abrirDocumentosFila(f.item));
+        return;
+    }
+    if (zona == Zona::checkbox) {
+        toggleSeleccion(f.item, !f.marcada);
+        return;
+    }
+    tocarFila(f.item);
 }
 
 bool ComprobantesScreen::eventFilter(QObject *watched, QEvent *event)
@@ -1097,15 +946,8 @@ bool ComprobantesScreen::eventFilter(QObject *watched, QEvent *event)
         const auto *me = static_cast<QMouseEvent *>(event);
         const QPoint pos = me->position().toPoint();
         const QModelIndex index = m_tarjetas->indexAt(pos);
-        if (index.isValid()) {
-            const ComprobantesListadoItem item = m_filas->recordAt(index.row()).item;
-            const QRect card = ComprobanteCardDelegate::tarjeta(m_tarjetas->visualRect(index));
-            if (!card.contains(pos))
-                return true;
-            if (m_filas->muestraCheckbox(item) && ComprobanteCardDelegate::tick(card).adjusted(-8, -8, 8, 8).contains(pos))
-                toggleSeleccion(item, !m_filas->marcada(item));
-            else
-                abrirFila(item);
+        if (index.isValid() && index.row() > 0) {
+            pulsarTarjeta(index, pos);
             return true;
         }
     }
@@ -1169,7 +1011,8 @@ bool ComprobantesScreen::loadingStateShown() const
 
 int ComprobantesScreen::listRowCount() const
 {
-    return vistaFiscalActiva() ? 0 : m_filas->rowCount();
+    // The filter bar's entry is no row of the listing.
+    return vistaFiscalActiva() ? 0 : std::max(0, m_filas->rowCount() - 1);
 }
 
 RecordListScreen::EmptyState ComprobantesScreen::emptyState(bool) const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/general/record_list_model.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/ui/comprobante_sheet_opener.h"
+#include "features/modules/comprobantes/ui/comprobantes_filas_model.h"
 #include "features/modules/finanzas/ui/month_list_screen.h"
 
 #include <QPointer>
@@ -13,6 +13,8 @@
 class ComprobantesApi;
 class ComprobantesAvisoBanner;
 class ComprobantesBarraSeleccion;
+class ComprobantesCierreExcepcionControl;
+struct CierreExcepcionFin;
 class ComprobantesGastosFuente;
 class ComprobantesPagoMesRow;
 class ComprobantesMiniaturas;
@@ -26,49 +28,9 @@ class PermissionsNotifier;
 class QComboBox;
 class QLabel;
 class QListView;
-class QScrollArea;
 class QTableView;
 class QVBoxLayout;
 class ShellVariantNotifier;
-
-// One listed row with the id the views keep it by across rebuilds: its
-// voucher, its application line or its expense, and how many rows of the
-// same listing came before with that id.
-struct ComprobantesFila
-{
-    ComprobantesListadoItem item;
-    qint64 id = 0;
-};
-
-// The rows of the vouchers table and cards.
-class ComprobantesFilasModel : public RecordSnapshotListModel<ComprobantesFila>
-{
-public:
-    enum Columna { seleccion, fecha, gasto, proveedor, pagado, rendido, porRendir, estado, columnas };
-    explicit ComprobantesFilasModel(const ComprobantesListadoModel &listado, QObject *parent = nullptr);
-
-    // The listing's rows with their ids.
-    static QList<ComprobantesFila> filasConId(const QList<ComprobantesListadoItem> &items);
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Whether the row shows a tick box, and whether it is ticked.
-    bool muestraCheckbox(const ComprobantesListadoItem &item) const;
-    bool marcada(const ComprobantesListadoItem &item) const;
-
-    // Display texts of a row, shared by the table and the cards.
-    QString textoFecha(const ComprobantesListadoItem &item) const;
-    QString textoGasto(const ComprobantesListadoItem &item) const;
-    QString textoProveedor(const ComprobantesListadoItem &item) const;
-    QString textoEstado(const ComprobantesListadoItem &item) const;
-    QString textoImporte(const ComprobantesListadoItem &item, int columna) const;
-
-protected:
-    QVariant cellData(const ComprobantesFila &f, int column, int role) const override;
-
-private:
-    const ComprobantesListadoModel &m_listado;
-};
 
 // "Comprobantes" ("fina_comprobantes"): the expenses treasury paid beside
 // the purchase vouchers that justify them, for the module's months. One
@@ -96,6 +58,9 @@ public:
         const PermissionsNotifier *permisos = nullptr;
         FinanzasTesoreriaSync *tesoreria = nullptr;
         ComprobanteSheetOpener abrirComprobante;
+        // The treasury voucher PDF of a payment (file reference, name); none
+        // leaves the payment's voucher out of the documents.
+        std::function<QCoro::Task<std::optional<QByteArray>>(QString, std::optional<QString>)> descargarVoucherPago;
     };
     explicit ComprobantesScreen(Deps deps, QWidget *parent = nullptr);
 
@@ -140,14 +105,43 @@ public:
     ComprobantesFilasModel *filas() const { return m_filas; }
     QTableView *tabla() const { return m_tabla; }
     QListView *tarjetas() const { return m_tarjetas; }
-    // The narrow list: the filter bar, then the cards, scrolling as one.
-    QScrollArea *listaCompacta() const { return m_compacta; }
+    // The narrow list: the filter bar as its first entry, then the cards.
+    QListView *listaCompacta() const { return m_tarjetas; }
+    // Expands or folds one group of the cards and the table.
+    void alternarGrupo(const QString &expansionKey);
+    // A row's documents, a group's, or a payment's voucher in the documents hub.
+    QCoro::Task<void> abrirDocumentosFila(ComprobantesListadoItem item);
+    QCoro::Task<void> abrirDocumentosGrupo(QList<ComprobantesListadoItem> filas);
+    QCoro::Task<void> abrirVoucherPago(comprobantes_agrupacion::VoucherPago voucher);
     QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
     // The per-voucher and per-payment views of Rendido (modes 2 and 3).
     ComprobantesVistaFiscalView *vistaFiscal() const;
     ComprobantesMiniaturas *miniaturas() const { return m_miniaturas; }
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
+
+    // --- The selection band's action ---------------------------------------
+    // The band's button over the expenses `gastos` of its build: Rendido
+    // confirms drafts, Parcial shows the vouchers registered for them, the
+    // other tabs open a new voucher (or, with nothing left to justify, the
+    // panel of the drafts linked to them).
+    QCoro::Task<void> abrirMenuBorradorOAltaNuevo(QList<GastoPendiente> gastos);
+    // The new-voucher sheet for `gastos`; a warning when there are none.
+    QCoro::Task<void> abrirNuevo(QList<GastoPendiente> gastos);
+    // A voucher chosen in the panel: a draft is edited, a confirmed one
+    // consulted, any other shows its documents.
+    QCoro::Task<void> abrirComprobanteDesdeMenuFab(QJsonObject comprobante);
+    // "Confirmar" in Rendido: one draft opens at once, else the panel.
+    QCoro::Task<void> abrirComprobanteDirectoDesdeRendido(bool puedeExcepcion);
+    QCoro::Task<void> abrirEdicionComprobanteBorradorCabecera(QJsonObject comprobante,
+                                                              comprobantes_banda::ContextoRegistro contexto);
+    // Closes the justification of the eligible selected expenses by
+    // exception, after asking its reason; true when the service closed any.
+    QCoro::Task<bool> cerrarSinComprobante();
+    // After a closing whose end is not known: looks once more.
+    QCoro::Task<void> comprobarCierreDeNuevo();
+    ComprobantesCierreExcepcionControl *cierreExcepcion() const { return m_cierre; }
+    bool cerrandoExcepcion() const { return m_cerrandoExcepcion; }
 
 protected:
     bool listLoading() const override;
@@ -168,7 +162,6 @@ protected:
 private:
     void periodoCambiado();
     void ajustarFiltros();
-    void ajustarAltoTarjetas();
     void colocarBarraFiltros();
     void leerPeriodo();
     void mostrarKpi();
@@ -178,8 +171,21 @@ private:
     void colocarBarra();
     bool vistaFiscalActiva() const;
     void pulsarCelda(const QModelIndex &index);
-    void abrirFila(const ComprobantesListadoItem &item);
+    void pulsarTarjeta(const QModelIndex &index, const QPoint &pos);
+    // The row's tap: read-only consultation, else its tick flipped.
+    void tocarFila(const ComprobantesListadoItem &item);
+    void mostrarFilas(const QList<ComprobantesListadoItem> &filas);
+    void colocarBarraEnTarjetas();
+    int columnasTarjetas() const;
     void run(QCoro::Task<void> task);
+    // The vouchers panel beside the band's button, answered once it closed.
+    QCoro::Task<void> mostrarMenuBorradorComprobantes(QList<QJsonObject> filas, bool mostrarNuevo, bool mostrarExcepcion,
+                                                      std::function<QCoro::Task<void>(QJsonObject)> onElegir,
+                                                      std::function<QCoro::Task<void>()> onNuevo,
+                                                      std::optional<QString> subtitulo, QString titulo);
+    // The voucher sheet as asked; after a save, the full refresh.
+    QCoro::Task<void> mostrarHoja(ComprobanteSheetPeticion peticion);
+    void mostrarFin(const CierreExcepcionFin &fin);
     QCoro::Task<void> recargarEnOrden();
 
     ComprobantesListadoModel *m_model;
@@ -187,6 +193,7 @@ private:
     const PermissionsNotifier *m_permisos;
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     ComprobanteSheetOpener m_opener;
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString, std::optional<QString>)> m_descargarVoucher;
     bool m_normalizacionPendiente = false;
     bool m_abriendoConsulta = false;
     bool m_hayFilas = false;
@@ -207,11 +214,14 @@ private:
     ComprobantesFilasModel *m_filas = nullptr;
     QTableView *m_tabla = nullptr;
     QListView *m_tarjetas = nullptr;
-    QScrollArea *m_compacta = nullptr;
-    QWidget *m_slotBarra = nullptr;
+    QPointer<QWidget> m_slotBarra;
+    QList<ComprobantesListadoItem> m_filasMostradas;
     QVBoxLayout *m_columna = nullptr;
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
     ComprobantesMiniaturas *m_miniaturas = nullptr;
     ComprobantesBarraSeleccion *m_barra = nullptr;
+    ComprobantesCierreExcepcionControl *m_cierre = nullptr;
+    bool m_cerrandoExcepcion = false;
+    bool m_abriendoBorrador = false;
 };

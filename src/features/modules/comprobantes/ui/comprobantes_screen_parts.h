@@ -63,29 +63,3 @@ private:
     int m_modo = 0;
     Forma m_forma = Forma::completas;
 };
-
-// The bottom bar while rows are ticked: how many, the caption "Pagos", a
-// button that empties the selection and the voucher action.
-class ComprobantesBarraSeleccion : public QWidget
-{
-    Q_OBJECT
-public:
-    ComprobantesBarraSeleccion(std::function<void()> onLimpiar, std::function<void()> onAccion,
-                               QWidget *parent = nullptr);
-
-    // The amount still to justify (one figure per currency), the line under
-    // it ("Por rendir", "Borrador" or nothing) and the button's label.
-    void setResumen(const QString &monto, const QString &subtitulo, const QString &boton);
-    QLabel *conteo() const { return m_conteo; }
-    QLabel *subtitulo() const { return m_caption; }
-    QPushButton *accion() const { return m_accion; }
-    QToolButton *limpiar() const { return m_limpiar; }
-
-private:
-    void restyle();
-
-    QLabel *m_conteo;
-    QLabel *m_caption;
-    QToolButton *m_limpiar;
-    QPushButton *m_accion;
-};

@@ -12,6 +12,10 @@ class ContabilidadRepository
 public:
     explicit ContabilidadRepository(std::unique_ptr<ContabilidadApi> api);
 
+    // The client's byte ceiling for a SIRE file, so a file picked on the
+    // machine is refused before it is read or sent.
+    qint64 maxBytesArchivo() const { return m_api->maxBytesArchivo(); }
+
     QCoro::Task<QList<QJsonObject>> listarCompras(QString periodo);
     QCoro::Task<QList<QJsonObject>> listarVentas(QString periodo);
     QCoro::Task<QList<QJsonObject>> listarPropuestaCompras(QString periodo);

@@ -7,23 +7,15 @@
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/finanzas_sheet_style.h"
-#include "widgets/korvan_drop_shadow.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kEsquina = 28;
-constexpr int kAltoMaxFilas = 280;
-constexpr double kSigmaFondo = 24;
-constexpr int kEntradaMs = 220;
 
 QPointer<ModalPanelRoute> g_rutaAbierta;
 
@@ -33,80 +25,14 @@ QColor conAlfa(QColor c, double alfa)
     return c;
 }
 
-QColor negroSiFalta(const QColor &c)
-{
-    return c.isValid() ? c : QColor(Qt::black);
-}
-
 } // namespace
 
 PagosBorradorFabMenuFila::PagosBorradorFabMenuFila(const PagoConGastosGrupo &grupo, QWidget *parent)
-    : QAbstractButton(parent)
+    : FinanzasFabMenuFila(etiquetaOperacionPagoMenu(grupo.pago), subtituloFechaMontoOperacionPagoMenu(grupo), std::nullopt,
+                          grupo.pago.estado.trimmed().toLower() == QLatin1String("borrador"), 700, parent)
     , m_grupo(grupo)
-    , m_titulo(etiquetaOperacionPagoMenu(grupo.pago))
-    , m_subtitulo(subtituloFechaMontoOperacionPagoMenu(grupo))
-    , m_borrador(grupo.pago.estado.trimmed().toLower() == QLatin1String("borrador"))
 {
     setObjectName(QStringLiteral("pagosMenuFila"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_titulo);
-    // The whole label stays at hand where the row has to cut it.
-    setToolTip(m_titulo);
-}
-
-QSize PagosBorradorFabMenuFila::sizeHint() const
-{
-    return {240, 56};
-}
-
-void PagosBorradorFabMenuFila::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PagosBorradorFabMenuFila::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void PagosBorradorFabMenuFila::paintEvent(QPaintEvent *)
-{
-    const KorvanThemeData t = KorvanTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(conAlfa(t.scheme.outlineVariant, t.dark ? 0.55 : 0.7), 1));
-    p.setBrush(conAlfa(t.scheme.onSurface, m_hover || isDown() ? 0.06 : 0.0));
-    p.drawRoundedRect(r, 14, 14);
-
-    const QColor color = QColor::fromRgba(m_borrador ? 0xFF0288D1 : 0xFF22C55E);
-    const QIcon icono = MaterialIcons::icon(
-        m_borrador ? QStringLiteral("edit_note_rounded") : QStringLiteral("check_circle_rounded"), color);
-    const int alto = height();
-    icono.paint(&p, QRect(12, (alto - 22) / 2, 22, 22));
-    const QIcon chevron = MaterialIcons::icon(QStringLiteral("chevron_right_rounded"), t.scheme.onSurfaceVariant);
-    chevron.paint(&p, QRect(width() - 32, (alto - 20) / 2, 20, 20));
-
-    const int x = 12 + 22 + 12;
-    const int ancho = width() - x - 40;
-    const QFont fTitulo = t.text.bodyMedium.withWeight(700).font(this);
-    const QFont fSub = t.text.bodySmall.font(this);
-    const QFontMetrics mt(fTitulo);
-    const QFontMetrics ms(fSub);
-    const int total = mt.height() + 2 + ms.height();
-    const int y = (alto - total) / 2;
-    p.setFont(fTitulo);
-    p.setPen(t.scheme.onSurface);
-    p.drawText(QRect(x, y, ancho, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mt.elidedText(m_titulo, Qt::ElideRight, ancho));
-    p.setFont(fSub);
-    p.setPen(t.scheme.onSurfaceVariant);
-    p.drawText(QRect(x, y + mt.height() + 2, ancho, ms.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               ms.elidedText(m_subtitulo, Qt::ElideRight, ancho));
 }
 
 QPushButton *botonNuevoPagoMenuPagos(QWidget *parent, std::function<void()> onPressed)
@@ -176,21 +102,15 @@ PagosBorradorFabMenu::PagosBorradorFabMenu(QWidget *link, Campos campos, QWidget
     scroll->viewport()->setAutoFillBackground(false);
     lista->setAutoFillBackground(false);
     const int alto = m_filas.isEmpty() ? 0 : lista->sizeHint().height();
-    scroll->setFixedHeight(std::min(alto, kAltoMaxFilas));
+    scroll->setFixedHeight(std::min(alto, finanzas_fab_menu::kAltoMaxFilas));
     // Rows scroll only past the height the panel gives them.
-    scroll->setVerticalScrollBarPolicy(alto > kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(alto > finanzas_fab_menu::kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll);
 
     if (m_campos.mostrarExcepcion || m_campos.mostrarNuevoPago)
         column->addSpacing(10);
     if (m_campos.mostrarExcepcion) {
-        m_excepcion = new QPushButton(QStringLiteral("Aplicar excepción"), this);
-        m_excepcion->setObjectName(QStringLiteral("pagosMenuExcepcion"));
-        setKorvanStyleVariant(m_excepcion, KorvanStyleVariant::outlinedButton);
-        m_excepcion->setIcon(MaterialIcons::icon(QStringLiteral("flag_outlined"),
-                                                 conAlfa(KorvanTheme::statusPendingBase(this), 0.9)));
-        m_excepcion->setIconSize(QSize(17, 17));
-        m_excepcion->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; }"));
+        m_excepcion = finanzas_fab_menu::botonExcepcion(this, QStringLiteral("pagosMenuExcepcion"));
         m_excepcion->setEnabled(m_campos.excepcionHabilitada);
         connect(m_excepcion, &QPushButton::clicked, this, [this] {
             if (m_campos.onExcepcion)
@@ -208,31 +128,12 @@ PagosBorradorFabMenu::PagosBorradorFabMenu(QWidget *link, Campos campos, QWidget
         column->addWidget(m_nuevo);
     }
 
-    auto *sombra = new KorvanDropShadow(this);
-    sombra->setColor(conAlfa(negroSiFalta(t.scheme.shadow), t.dark ? 0.22 : 0.10));
-    sombra->setBlurRadius(18);
-    sombra->setOffset(QPointF(0, 6));
-    sombra->setCornerRadius(kEsquina);
+    finanzas_fab_menu::sombra(this);
 }
 
 void PagosBorradorFabMenu::paintEvent(QPaintEvent *)
 {
-    const KorvanThemeData t = KorvanTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-    // Rounded on the left, square on the right, where it meets the screen's edge.
-    QPainterPath forma;
-    forma.moveTo(r.right(), r.top());
-    forma.lineTo(r.left() + kEsquina, r.top());
-    forma.arcTo(QRectF(r.left(), r.top(), 2 * kEsquina, 2 * kEsquina), 90, 90);
-    forma.lineTo(r.left(), r.bottom() - kEsquina);
-    forma.arcTo(QRectF(r.left(), r.bottom() - 2 * kEsquina, 2 * kEsquina, 2 * kEsquina), 180, 90);
-    forma.lineTo(r.right(), r.bottom());
-    forma.closeSubpath();
-    p.setBrush(conAlfa(t.scheme.surfaceContainer, t.dark ? 0.94 : 0.97));
-    p.setPen(QPen(conAlfa(t.scheme.outlineVariant, t.dark ? 0.7 : 0.9), 1.15));
-    p.drawPath(forma);
+    finanzas_fab_menu::pintarTarjeta(this);
 }
 
 QRect PagosBorradorFabMenu::colocacion(const QWidget *link, const QSize &panel, const QSize &ventana)
@@ -240,11 +141,7 @@ QRect PagosBorradorFabMenu::colocacion(const QWidget *link, const QSize &panel, 
     QPoint esquina(ventana.width() - 16, ventana.height() - 96);
     if (link && link->window())
         esquina = link->mapTo(link->window(), QPoint(link->width(), 0));
-    const QPoint abajoDerecha = esquina + QPoint(16, -10);
-    QRect r(QPoint(abajoDerecha.x() - panel.width(), abajoDerecha.y() - panel.height()), panel);
-    r.moveLeft(std::clamp(r.left(), 0, std::max(0, ventana.width() - panel.width())));
-    r.moveTop(std::max(8, r.top()));
-    return r;
+    return finanzas_fab_menu::colocacion(esquina, panel, ventana);
 }
 
 ModalPanelRoute *PagosBorradorFabMenu::rutaAbierta()
@@ -277,18 +174,11 @@ QCoro::Task<PagosBorradorFabMenu::Eleccion> PagosBorradorFabMenu::elegir(QWidget
     };
     auto *panel = new PagosBorradorFabMenu(link, std::move(campos));
     const QPointer<QWidget> ancla(link);
-    auto *route = new ModalPanelRoute(link, panel, [panel, ancla](const QSize &ventana) {
-        return colocacion(ancla, QSize(panel->width(), panel->sizeHint().height()), ventana);
-    });
-    route->setObjectName(QStringLiteral("pagosBorradorFabMenuRoute"));
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    const KorvanThemeData t = KorvanTheme::of(link);
-    route->setBarrierTint(conAlfa(negroSiFalta(t.scheme.scrim), t.dark ? 0.14 : 0.06));
-    route->setBackdropBlur(kEsquina);
-    route->setBlurSigma(kSigmaFondo);
-    route->setEntranceSlide(ModalPanelRoute::EntranceSlide::fromRight);
-    route->setEntranceDurationMs(kEntradaMs);
-    route->followAnchor(link);
+    const auto esquina = [ancla] {
+        QWidget *w = ancla ? ancla->window() : nullptr;
+        return w ? ancla->mapTo(w, QPoint(ancla->width(), 0)) : QPoint();
+    };
+    auto *route = finanzas_fab_menu::ruta(link, panel, esquina, QStringLiteral("pagosBorradorFabMenuRoute"));
     *ruta = route;
     g_rutaAbierta = route;
     // A tap outside, Escape, or the window going away.

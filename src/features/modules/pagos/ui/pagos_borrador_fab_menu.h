@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/finance/models/pago_con_gastos_grupo.h"
+#include "features/finance/ui/finanzas_fab_menu_panel.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -15,29 +16,16 @@ class ModalPanelRoute;
 class QPushButton;
 
 // One payment of the menu: its icon by state, label and date with amount.
-class PagosBorradorFabMenuFila : public QAbstractButton
+class PagosBorradorFabMenuFila : public FinanzasFabMenuFila
 {
     Q_OBJECT
 public:
     PagosBorradorFabMenuFila(const PagoConGastosGrupo &grupo, QWidget *parent = nullptr);
 
     const PagoConGastosGrupo &grupo() const { return m_grupo; }
-    QString titulo() const { return m_titulo; }
-    QString subtitulo() const { return m_subtitulo; }
-    bool esBorrador() const { return m_borrador; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     PagoConGastosGrupo m_grupo;
-    QString m_titulo;
-    QString m_subtitulo;
-    bool m_borrador = false;
-    bool m_hover = false;
 };
 
 // The "Pagos registrados" panel of the register button: the payments related
