@@ -402,6 +402,7 @@ QCoro::Task<void> ComprobantesListadoModel::cargarComprobantes()
     m_errorComprobantes.reset();
     m_adjuntosPorArchivo.clear();
     m_adjuntosPorComprobante.clear();
+    emit cargaComprobantesIniciada();
     emit changed();
     const std::function<QCoro::Task<ComprobantesListados>()> lectura = [this] {
         return m_api.listar(kLimiteComprobantes);

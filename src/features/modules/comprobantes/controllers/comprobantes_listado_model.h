@@ -554,8 +554,12 @@ public:
     QList<qint64> idsGastoCerrarSinComprobanteElegibles() const;
     bool puedeMostrarCerrarSinComprobantePara(const QList<GastoPendiente> &gastos) const;
 
+    ComprobantesApi &api() const { return m_api; }
+
 signals:
     void changed();
+    // A voucher reload starts (what was kept of the last one is stale).
+    void cargaComprobantesIniciada();
 
 private:
     struct CargaGastos;

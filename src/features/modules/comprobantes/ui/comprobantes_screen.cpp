@@ -19,6 +19,7 @@
 #include "features/modules/comprobantes/ui/comprobantes_screen_parts.h"
 #include "features/modules/comprobantes/ui/comprobantes_tabla.h"
 #include "features/modules/comprobantes/ui/comprobantes_tarjetas.h"
+#include "features/modules/comprobantes/ui/comprobantes_vista_fiscal_view.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
@@ -261,13 +262,16 @@ ComprobantesScreen::ComprobantesScreen(Deps deps, QWidget *parent)
     pages.emptyBody = vacioTexto;
     setStatePages(pages);
 
-    // The Rendido views per voucher and per payment have no body yet.
-    auto *fiscalTexto = new QLabel(QStringLiteral("Esta vista aún no está disponible."));
-    fiscalTexto->setObjectName(QStringLiteral("comprobantesVistaFiscalTexto"));
-    fiscalTexto->setAlignment(Qt::AlignCenter);
-    fiscalTexto->setWordWrap(true);
-    m_vistaFiscal = statePage({fiscalTexto}, {0});
-    m_vistaFiscal->setObjectName(QStringLiteral("comprobantesVistaFiscal"));
+    // The Rendido views per voucher and per payment, sharing one thumbnail
+    // cache that every voucher reload empties.
+    m_miniaturas = new ComprobantesMiniaturas(comprobantes_textos::descargaDelServicio(deps.api), this);
+    connect(m_model, &ComprobantesListadoModel::cargaComprobantesIniciada, m_miniaturas, &ComprobantesMiniaturas::vaciar);
+    m_vistaFiscal = new ComprobantesVistaFiscalView(
+        *m_model, *m_miniaturas, comprobantes_textos::descargaDelServicio(deps.api),
+        {.esConsulta = [this](const ComprobantesListadoItem &item) { return esConsultaSoloLectura(item); },
+         .consultar = [this](const ComprobantesListadoItem &item) { run(abrirComprobanteConfirmadoSoloLecturaDesdeItem(item)); },
+         .anchoVentana = [this] { return window()->width(); }},
+        this);
     addStatePage(m_vistaFiscal);
 
     setListView(m_tabla, m_filas);
@@ -324,6 +328,11 @@ void ComprobantesScreen::afterFirstFrame()
     run(m_model->cargar());
 }
 
+ComprobantesVistaFiscalView *ComprobantesScreen::vistaFiscal() const
+{
+    return static_cast<ComprobantesVistaFiscalView *>(m_vistaFiscal);
+}
+
 bool ComprobantesScreen::vistaFiscalActiva() const
 {
     const int modo = m_model->vistaModo();
@@ -348,6 +357,8 @@ void ComprobantesScreen::rebuild()
         m_vistaModo->mostrar(m_model->vistaModo(), !m_model->listadoDocumentosFiscalesRendidosFiltrado().isEmpty());
     m_vistaModo->setVisible(barraVista);
     mostrarBarra();
+    if (vistaFiscalActiva())
+        vistaFiscal()->mostrar(m_model->vistaModo());
     updateListState();
     colocarBarraFiltros();
 }

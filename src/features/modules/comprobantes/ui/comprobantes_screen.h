@@ -17,6 +17,8 @@ class ComprobantesCierreExcepcionControl;
 struct CierreExcepcionFin;
 class ComprobantesGastosFuente;
 class ComprobantesPagoMesRow;
+class ComprobantesMiniaturas;
+class ComprobantesVistaFiscalView;
 class ComprobantesVistaModoBar;
 class ExpandableSearchToolbar;
 class FacetKpiStrip;
@@ -112,6 +114,9 @@ public:
     QCoro::Task<void> abrirDocumentosGrupo(QList<ComprobantesListadoItem> filas);
     QCoro::Task<void> abrirVoucherPago(comprobantes_agrupacion::VoucherPago voucher);
     QWidget *vistaFiscalPendiente() const { return m_vistaFiscal; }
+    // The per-voucher and per-payment views of Rendido (modes 2 and 3).
+    ComprobantesVistaFiscalView *vistaFiscal() const;
+    ComprobantesMiniaturas *miniaturas() const { return m_miniaturas; }
     ComprobantesBarraSeleccion *barraSeleccion() const { return m_barra; }
     bool barraSeleccionVisible() const;
 
@@ -214,6 +219,7 @@ private:
     QVBoxLayout *m_columna = nullptr;
     QWidget *m_vacio = nullptr;
     QWidget *m_vistaFiscal = nullptr;
+    ComprobantesMiniaturas *m_miniaturas = nullptr;
     ComprobantesBarraSeleccion *m_barra = nullptr;
     ComprobantesCierreExcepcionControl *m_cierre = nullptr;
     bool m_cerrandoExcepcion = false;
