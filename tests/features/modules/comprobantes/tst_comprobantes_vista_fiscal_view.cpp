@@ -405,6 +405,25 @@ private slots:
         QTRY_COMPARE(f.consultados.size(), 1);
     }
 
+    // Without serie and number a voucher is titled by its operation's
+    // reference, in its card and in its payment's expanded body.
+    void tituloSinSerieNiNumero()
+    {
+        Vista f;
+        Respuestas r = datos({Comprobante{7, 30}});
+        r.comprobantes[0].replace(R"("serie":"F001","numero":"7")", R"("serie":" ","numero":"")");
+        f.cargar(r);
+        ComprobantesVistaFiscalView *v = f.crear(1280);
+        v->mostrar(2);
+        v->show();
+        QCOMPARE(textosDe(v->grid()->tarjetas().first(), QStringLiteral("comprobantesFiscalTitulo")),
+                 QStringList{QStringLiteral("Gasto 7 · Pago 30")});
+        f.model->pagosFiscalVistaExpandidos.insert(QStringLiteral("pago:30"));
+        v->mostrar(3);
+        QCOMPARE(textosDe(v->grid()->tarjetas().first(), QStringLiteral("comprobantesFiscalSubtitulo")),
+                 QStringList{QStringLiteral("Gasto 7 · Pago 30")});
+    }
+
     // A voucher without a payment has a card of its own that unfolds under
     // "comp_suelto:" and its voucher key, and shows its own total.
     void tarjetaSuelta()

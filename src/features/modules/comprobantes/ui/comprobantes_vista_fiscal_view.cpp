@@ -7,6 +7,7 @@
 #include "features/modules/comprobantes/controllers/comprobantes_agrupacion.h"
 #include "features/modules/comprobantes/controllers/comprobantes_fila_estado.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/modules/comprobantes/controllers/comprobantes_textos_fila.h"
 #include "features/modules/comprobantes/controllers/comprobantes_vista_fiscal.h"
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 #include "theme/korvan_color_scheme.h"
@@ -58,12 +59,16 @@ QString fechaEmision(const QJsonObject &c)
     return formatAppDateFromIsoString(f.isEmpty() ? std::nullopt : std::optional<QString>(f));
 }
 
-// Serie and number, else the type ("—" without one).
-QString tituloComprobante(const QJsonObject &c, const QString &sinDocumento)
+// Serie and number, else the operation's document reference, else
+// `sinDocumento` or the type ("—" without one).
+QString tituloComprobante(const QJsonObject &c, const QString &referencia, const QString &sinDocumento = {})
 {
     const QString doc = comprobantes_listado::serieNumeroDocComprobante(c);
     if (!doc.isEmpty())
         return doc;
+    const QString ref = referencia.trimmed();
+    if (!ref.isEmpty() && ref != kNada)
+        return ref;
     if (!sinDocumento.isEmpty())
         return sinDocumento;
     const QString tipo = c.value(QStringLiteral("tipo")).toString().trimmed();
@@ -739,7 +744,7 @@ QWidget *ComprobantesVistaFiscalView::tarjetaComprobante(const QJsonObject &mapa
     fila->setSpacing(10);
     auto *izq = new QVBoxLayout;
     izq->setSpacing(3);
-    auto *t = linea(tituloComprobante(c, {}), 600, false, cabecera);
+    auto *t = linea(tituloComprobante(c, comprobantes_textos::referenciaItem(m_model, item)), 600, false, cabecera);
     t->setObjectName(QStringLiteral("comprobantesFiscalTitulo"));
     izq->addWidget(t);
     izq->addWidget(linea(fechaEmision(c), 400, true, cabecera, true));
@@ -931,7 +936,8 @@ QWidget *ComprobantesVistaFiscalView::subcabeceraComprobante(const ComprobantesL
     h->addWidget(icono, 0, Qt::AlignVCenter);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(1);
-    auto *t = linea(tituloComprobante(c, QStringLiteral("Comprobante")), 700, false, sub);
+    auto *t = linea(tituloComprobante(c, comprobantes_textos::referenciaItem(m_model, item), QStringLiteral("Comprobante")),
+                    700, false, sub);
     t->setObjectName(QStringLiteral("comprobantesFiscalSubtitulo"));
     textos->addWidget(t);
     textos->addWidget(linea(fechaEmision(c), 400, true, sub, true));
@@ -1011,7 +1017,7 @@ QWidget *ComprobantesVistaFiscalView::tarjetaSuelta(const ComprobantesListadoIte
     fila->setSpacing(10);
     auto *izq = new QVBoxLayout;
     izq->setSpacing(3);
-    auto *t = linea(tituloComprobante(c, {}), 600, false, cabecera);
+    auto *t = linea(tituloComprobante(c, comprobantes_textos::referenciaItem(m_model, propio)), 600, false, cabecera);
     t->setObjectName(QStringLiteral("comprobantesFiscalTitulo"));
     izq->addWidget(t);
     izq->addWidget(linea(fechaEmision(c), 400, true, cabecera, true));
