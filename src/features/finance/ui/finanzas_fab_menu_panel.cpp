@@ -6,6 +6,9 @@
 #include "theme/material_icons.h"
 #include "widgets/korvan_drop_shadow.h"
 
+#include <QFrame>
+#include <QVBoxLayout>
+#include <QScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -97,6 +100,29 @@ QPushButton *botonExcepcion(QWidget *parent, const QString &nombre)
     b->setIconSize(QSize(17, 17));
     b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; font-weight: 500; }"));
     return b;
+}
+
+QScrollArea *listaFilas(QWidget *panel, const QString &nombre,
+                        const std::function<void(QWidget *lista, QVBoxLayout *filas)> &llenar)
+{
+    auto *lista = new QWidget(panel);
+    auto *filas = new QVBoxLayout(lista);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(4);
+    llenar(lista, filas);
+    auto *scroll = new QScrollArea(panel);
+    scroll->setObjectName(nombre);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(lista);
+    scroll->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    const int alto = filas->count() == 0 ? 0 : lista->sizeHint().height();
+    scroll->setFixedHeight(std::min(alto, kAltoMaxFilas));
+    // Rows scroll only past the height the panel gives them.
+    scroll->setVerticalScrollBarPolicy(alto > kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    return scroll;
 }
 
 } // namespace finanzas_fab_menu

@@ -11,6 +11,8 @@
 
 class ModalPanelRoute;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 // What the treasury screens' selection-band panels share (the payments and
@@ -37,6 +39,10 @@ ModalPanelRoute *ruta(QWidget *ancla, QWidget *panel, std::function<QPoint()> es
 // A compact outlined full-width "Aplicar excepción" with its flag in the
 // pending colour.
 QPushButton *botonExcepcion(QWidget *parent, const QString &nombre);
+// The panel's rows (added by `llenar` to the list it is given) in a list that
+// scrolls only past `kAltoMaxFilas`.
+QScrollArea *listaFilas(QWidget *panel, const QString &nombre,
+                        const std::function<void(QWidget *lista, QVBoxLayout *filas)> &llenar);
 
 } // namespace finanzas_fab_menu
 

@@ -98,30 +98,18 @@ ComprobantesBorradorFabMenu::ComprobantesBorradorFabMenu(int anchoBanda, Campos 
 
     if (!m_campos.comprobantes.isEmpty()) {
         column->addSpacing(16);
-        auto *lista = new QWidget(this);
-        auto *filas = new QVBoxLayout(lista);
-        filas->setContentsMargins(0, 0, 0, 0);
-        filas->setSpacing(4);
-        for (const QJsonObject &c : std::as_const(m_campos.comprobantes)) {
-            auto *fila = new ComprobantesBorradorMenuFila(c, lista);
-            connect(fila, &QAbstractButton::clicked, this, [this, c] {
-                if (m_campos.onElegir)
-                    m_campos.onElegir(c);
-            });
-            filas->addWidget(fila);
-            m_filas.append(fila);
-        }
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("comprobantesMenuFilas"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(lista);
-        scroll->viewport()->setAutoFillBackground(false);
-        lista->setAutoFillBackground(false);
-        const int alto = lista->sizeHint().height();
-        scroll->setFixedHeight(std::min(alto, finanzas_fab_menu::kAltoMaxFilas));
-        scroll->setVerticalScrollBarPolicy(alto > finanzas_fab_menu::kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        QScrollArea *scroll = finanzas_fab_menu::listaFilas(this, QStringLiteral("comprobantesMenuFilas"),
+                                                            [this](QWidget *lista, QVBoxLayout *filas) {
+            for (const QJsonObject &c : std::as_const(m_campos.comprobantes)) {
+                auto *fila = new ComprobantesBorradorMenuFila(c, lista);
+                connect(fila, &QAbstractButton::clicked, this, [this, c] {
+                    if (m_campos.onElegir)
+                        m_campos.onElegir(c);
+                });
+                filas->addWidget(fila);
+                m_filas.append(fila);
+            }
+        });
         column->addWidget(scroll);
     }
 

@@ -80,31 +80,18 @@ PagosBorradorFabMenu::PagosBorradorFabMenu(QWidget *link, Campos campos, QWidget
     column->addLayout(cabecera);
     column->addSpacing(20);
 
-    auto *lista = new QWidget(this);
-    auto *filas = new QVBoxLayout(lista);
-    filas->setContentsMargins(0, 0, 0, 0);
-    filas->setSpacing(4);
-    for (const PagoConGastosGrupo &g : std::as_const(m_campos.pagos)) {
-        auto *fila = new PagosBorradorFabMenuFila(g, lista);
-        connect(fila, &QAbstractButton::clicked, this, [this, g] {
-            if (m_campos.onElegirPago)
-                m_campos.onElegirPago(g);
-        });
-        filas->addWidget(fila);
-        m_filas.append(fila);
-    }
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("pagosMenuFilas"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(lista);
-    scroll->viewport()->setAutoFillBackground(false);
-    lista->setAutoFillBackground(false);
-    const int alto = m_filas.isEmpty() ? 0 : lista->sizeHint().height();
-    scroll->setFixedHeight(std::min(alto, finanzas_fab_menu::kAltoMaxFilas));
-    // Rows scroll only past the height the panel gives them.
-    scroll->setVerticalScrollBarPolicy(alto > finanzas_fab_menu::kAltoMaxFilas ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = finanzas_fab_menu::listaFilas(this, QStringLiteral("pagosMenuFilas"),
+                                                        [this](QWidget *lista, QVBoxLayout *filas) {
+        for (const PagoConGastosGrupo &g : std::as_const(m_campos.pagos)) {
+            auto *fila = new PagosBorradorFabMenuFila(g, lista);
+            connect(fila, &QAbstractButton::clicked, this, [this, g] {
+                if (m_campos.onElegirPago)
+                    m_campos.onElegirPago(g);
+            });
+            filas->addWidget(fila);
+            m_filas.append(fila);
+        }
+    });
     column->addWidget(scroll);
 
     if (m_campos.mostrarExcepcion || m_campos.mostrarNuevoPago)
