@@ -727,18 +727,11 @@ QWidget *ComprobantesVistaFiscalView::miniaturaGrupo(const QList<ComprobantesLis
     return m;
 }
 
-QWidget *ComprobantesVistaFiscalView::tarjetaComprobante(const QJsonObject &mapa, QWidget *parent)
+QWidget *ComprobantesVistaFiscalView::cabeceraComprobante(const QJsonObject &c, const ComprobantesListadoItem &item,
+                                                          const QString &monto, bool conEstado,
+                                                          std::function<void()> alTocar, QWidget *parent)
 {
-    const ComprobantesVistaFiscal vista(m_model);
-    const QJsonObject c = vista.mapaVigente(mapa);
-    const ComprobantesListadoItem item = ComprobantesListadoItem::deComprobante(c);
-
-    auto *contenido = new QWidget;
-    auto *col = new QVBoxLayout(contenido);
-    col->setContentsMargins(14, 12, 14, 10);
-    col->setSpacing(8);
-
-    auto *cabecera = new CabeceraTap([this, item] { tocarComprobante(item); }, contenido);
+    auto *cabecera = new CabeceraTap(std::move(alTocar), parent);
     auto *fila = new QHBoxLayout(cabecera);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(10);
@@ -750,14 +743,28 @@ QWidget *ComprobantesVistaFiscalView::tarjetaComprobante(const QJsonObject &mapa
     izq->addWidget(linea(fechaEmision(c), 400, true, cabecera, true));
     const QString proveedor = m_model.proveedorTablaComprobantesItem(item).trimmed();
     izq->addWidget(parrafo(proveedor.isEmpty() ? kNada : proveedor, 2, cabecera));
-    const comprobantes_fila_estado::Presentacion estado = m_model.presentacionEstadoItem(item);
-    izq->addWidget(new ChipFiscal(estado.etiqueta, estado.tono, estado.ayuda, cabecera), 0, Qt::AlignLeft);
+    if (conEstado) {
+        const comprobantes_fila_estado::Presentacion estado = m_model.presentacionEstadoItem(item);
+        izq->addWidget(new ChipFiscal(estado.etiqueta, estado.tono, estado.ayuda, cabecera), 0, Qt::AlignLeft);
+    }
     izq->addStretch(1);
     fila->addLayout(izq, 1);
-    fila->addWidget(columnaDerecha(formatAppCurrency(vista.montoCabecera(item), moneda(c)),
-                                   miniaturaComprobante(c, cabecera), cabecera),
-                    0);
-    col->addWidget(cabecera);
+    fila->addWidget(columnaDerecha(monto, miniaturaComprobante(c, cabecera), cabecera), 0);
+    return cabecera;
+}
+
+QWidget *ComprobantesVistaFiscalView::tarjetaComprobante(const QJsonObject &mapa, QWidget *parent)
+{
+    const ComprobantesVistaFiscal vista(m_model);
+    const QJsonObject c = vista.mapaVigente(mapa);
+    const ComprobantesListadoItem item = ComprobantesListadoItem::deComprobante(c);
+
+    auto *contenido = new QWidget;
+    auto *col = new QVBoxLayout(contenido);
+    col->setContentsMargins(14, 12, 14, 10);
+    col->setSpacing(8);
+    col->addWidget(cabeceraComprobante(c, item, formatAppCurrency(vista.montoCabecera(item), moneda(c)), true,
+                                       [this, item] { tocarComprobante(item); }, contenido));
     col->addWidget(divisor(contenido));
     col->addWidget(filasGasto(c, vf::kSinItemsEnDocumento, false, contenido));
     return tarjeta(contenido, parent);
@@ -1011,25 +1018,9 @@ QWidget *ComprobantesVistaFiscalView::tarjetaSuelta(const ComprobantesListadoIte
     auto *col = new QVBoxLayout(contenido);
     col->setContentsMargins(14, 12, 14, 10);
     col->setSpacing(8);
-    auto *cabecera = new CabeceraTap([this, clave] { alternar(clave); }, contenido);
-    auto *fila = new QHBoxLayout(cabecera);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->setSpacing(10);
-    auto *izq = new QVBoxLayout;
-    izq->setSpacing(3);
-    auto *t = linea(tituloComprobante(c, comprobantes_textos::referenciaItem(m_model, propio)), 600, false, cabecera);
-    t->setObjectName(QStringLiteral("comprobantesFiscalTitulo"));
-    izq->addWidget(t);
-    izq->addWidget(linea(fechaEmision(c), 400, true, cabecera, true));
-    const QString proveedor = m_model.proveedorTablaComprobantesItem(propio).trimmed();
-    izq->addWidget(parrafo(proveedor.isEmpty() ? kNada : proveedor, 2, cabecera));
-    izq->addStretch(1);
-    fila->addLayout(izq, 1);
     // Its own total, not the justified amount the other view shows.
-    fila->addWidget(columnaDerecha(formatAppCurrency(vf::montoTarjetaSuelta(c), moneda(c)),
-                                   miniaturaComprobante(c, cabecera), cabecera),
-                    0);
-    col->addWidget(cabecera);
+    col->addWidget(cabeceraComprobante(c, propio, formatAppCurrency(vf::montoTarjetaSuelta(c), moneda(c)), false,
+                                       [this, clave] { alternar(clave); }, contenido));
     if (expandida) {
         auto *detalle = new QWidget(contenido);
         detalle->setObjectName(QStringLiteral("comprobantesFiscalDetalle"));

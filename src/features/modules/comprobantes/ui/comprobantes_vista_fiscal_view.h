@@ -144,6 +144,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A voucher's header: title, date, supplier, the state chip when asked,
+    // the amount and the thumbnail; a tap runs `alTocar`.
+    QWidget *cabeceraComprobante(const QJsonObject &c, const ComprobantesListadoItem &item, const QString &monto,
+                                 bool conEstado, std::function<void()> alTocar, QWidget *parent);
     QWidget *tarjetaComprobante(const QJsonObject &mapa, QWidget *parent);
     QWidget *tarjetaPago(const QString &clave, const QList<ComprobantesListadoItem> &items, QWidget *parent);
     QWidget *tarjetaSuelta(const ComprobantesListadoItem &item, QWidget *parent);
