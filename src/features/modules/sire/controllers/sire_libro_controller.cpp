@@ -355,25 +355,15 @@ QCoro::Task<void> SireLibroController::pasosDescarga()
     std::optional<QString> conTicket;
     if (!ticket.isEmpty())
         conTicket = ticket;
-    QByteArray zip;
-    if (m_compras) {
-        QCoro::Task<QByteArray> bajando = m_repo.descargarCompras(token, periodo, conTicket);
-        zip = co_await std::move(bajando);
-    } else {
-        QCoro::Task<QByteArray> bajando = m_repo.descargarVentas(token, periodo, conTicket);
-        zip = co_await std::move(bajando);
-    }
+    QCoro::Task<QByteArray> bajando = m_compras ? m_repo.descargarCompras(token, periodo, conTicket)
+                                                : m_repo.descargarVentas(token, periodo, conTicket);
+    const QByteArray zip = co_await std::move(bajando);
     if (!alive)
         throw CancelledException();
     const QString nombre = nombreZip();
-    SireProcesarResult r;
-    if (m_compras) {
-        QCoro::Task<SireProcesarResult> subiendo = m_repo.subirZipCompras(nombre, periodo, zip);
-        r = co_await std::move(subiendo);
-    } else {
-        QCoro::Task<SireProcesarResult> subiendo = m_repo.subirZipVentas(nombre, periodo, zip);
-        r = co_await std::move(subiendo);
-    }
+    QCoro::Task<SireProcesarResult> subiendo = m_compras ? m_repo.subirZipCompras(nombre, periodo, zip)
+                                                         : m_repo.subirZipVentas(nombre, periodo, zip);
+    SireProcesarResult r = co_await std::move(subiendo);
     if (!alive)
         throw CancelledException();
     sireAnotarEnLibro(r);
@@ -478,13 +468,9 @@ QCoro::Task<SireProcesarResult> SireLibroController::pasosSubirZip(QString nombr
 {
     const AliveGuard alive(this);
     SireProcesarResult r;
-    if (m_compras) {
-        QCoro::Task<SireProcesarResult> subiendo = m_repo.subirZipCompras(nombre, periodo, bytes);
-        r = co_await std::move(subiendo);
-    } else {
-        QCoro::Task<SireProcesarResult> subiendo = m_repo.subirZipVentas(nombre, periodo, bytes);
-        r = co_await std::move(subiendo);
-    }
+    QCoro::Task<SireProcesarResult> subiendo = m_compras ? m_repo.subirZipCompras(nombre, periodo, bytes)
+                                                         : m_repo.subirZipVentas(nombre, periodo, bytes);
+    r = co_await std::move(subiendo);
     if (!alive)
         throw CancelledException();
     co_return r;
@@ -569,13 +555,8 @@ QCoro::Task<int> SireLibroController::pasosGuardar(QList<QJsonObject> filas)
 {
     const AliveGuard alive(this);
     int n = 0;
-    if (m_compras) {
-        QCoro::Task<int> guardando = m_repo.guardarCompras(filas);
-        n = co_await std::move(guardando);
-    } else {
-        QCoro::Task<int> guardando = m_repo.guardarVentas(filas);
-        n = co_await std::move(guardando);
-    }
+    QCoro::Task<int> guardando = m_compras ? m_repo.guardarCompras(filas) : m_repo.guardarVentas(filas);
+    n = co_await std::move(guardando);
     if (!alive)
         throw CancelledException();
     co_return n;
