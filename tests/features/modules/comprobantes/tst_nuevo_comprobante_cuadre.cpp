@@ -197,6 +197,33 @@ private slots:
         QCOMPARE(s->porRendirGasto(g), GastoPendiente::calcPorRendir(dec("118"), dec(rendido)));
     }
 
+    void referenciaSinBorrador_data()
+    {
+        QTest::addColumn<qint64>("borrador");
+        QTest::addColumn<QString>("rendido");
+        QTest::newRow("otro comprobante justifica") << qint64(0) << "118";
+        QTest::newRow("el borrador en edición no se justifica a sí mismo") << qint64(7) << "0";
+    }
+
+    void referenciaSinBorrador()
+    {
+        QFETCH(qint64, borrador);
+        QFETCH(QString, rendido);
+        Hoja h;
+        h.gastos = R"([{"id_gasto":5,"monto_total":118,"pagado":118,"id_pago_referencia_comprobantes":40,
+                        "id_aplicacion":501,"pago_comprobante_modo":"por_gasto"}])";
+        h.pagos = R"([{"id_pago":40,"id_organizacion":1,"monto":118,"meta_json":{"comprobante_modo":"por_gasto"}}])";
+        h.existentes = R"([{"id_comprobante":7,"estado":"confirmado","id_pago":40,"id_aplicacion":501,
+                            "id_gasto":5,"total":118}])";
+        h.pagoSel = 40;
+        if (borrador > 0)
+            h.borrador = borrador;
+        const auto s = h.crear();
+        const GastoPendiente g = s->gastosSeleccionados().value(0);
+        QCOMPARE(s->rendidoFiscalReferencia(g).toString(), dec(rendido).toString());
+        QCOMPARE(s->pagadoFiscalReferencia(g).toString(), QStringLiteral("118.00"));
+    }
+
     void porRendirExento_data()
     {
         QTest::addColumn<QByteArray>("gasto");
