@@ -7,6 +7,7 @@
 #include "features/finance/models/pago.h"
 #include "features/general/form_state.h"
 #include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
+#include "features/modules/comprobantes/domain/comprobante_montos_operacion.h"
 #include "features/modules/comprobantes/domain/comprobante_registro_logic.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_detalle.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_pasos.h"
@@ -292,6 +293,38 @@ public:
     QList<QJsonObject> comprobantesUnion() const;
     std::optional<QJsonObject> mapComprobanteBorradorEnEdicion() const;
     std::optional<QJsonObject> comprobanteMapEnEdicion(std::optional<qint64> idComprobante) const;
+
+    // ---- paid and justified amounts of the selection ----
+    // An amount counts when above 0.01; sums are held against the total
+    // within 0.10, lines against payments within 0.15.
+    std::optional<qint64> idPagoVinculadoComprobante() const;
+    // What treasury paid for the expense, as the balance takes it.
+    Decimal pagadoEfectivoGastoParaCuadre(const GastoPendiente &g) const;
+    Decimal pagadoVistaSheetParaGasto(const GastoPendiente &g) const;
+    Decimal pagadoTotalOperacionPago(qint64 idPago) const;
+    // The draft being edited is left out of what is justified.
+    MontosFiscalesOperacion montosFiscalesReferencia(const GastoPendiente &g) const;
+    Decimal pagadoFiscalReferencia(const GastoPendiente &g) const;
+    Decimal rendidoFiscalReferencia(const GastoPendiente &g) const;
+    // Summed once per dedupe key over the selection, to cents.
+    Decimal sumaFiscalDedupeSeleccion(const std::function<Decimal(const GastoPendiente &)> &monto) const;
+    Decimal pagadoSeleccionado() const;
+    // What the other vouchers (drafts too) justify of the expense, never the
+    // draft being edited.
+    Decimal rendidoFiscalOtrosSinBorradorEnEdicion(qint64 idGasto) const;
+    // 0 for an exempt expense.
+    Decimal porRendirGasto(const GastoPendiente &g) const;
+    bool gastoSinMasPagosPorAplicar(const GastoPendiente &g) const;
+    // What line `indice` justifies (scaled to the net for a fee receipt with withholding).
+    Decimal importeBrutoLineaParaRendicionFiscal(int indice) const;
+    // Lines worth 0.01 or less are left out.
+    QList<Decimal> importesBrutosLineasDetalle() const;
+    std::optional<int> indiceLineaDetalleParaGasto(qint64 idGasto) const;
+    Decimal sumaImporteLineasDetalleParaGasto(qint64 idGasto) const;
+    // Same length, not empty, and pairwise within 10 cents once sorted.
+    static bool multisetMontosCoincideCentavos(const QList<Decimal> &a, const QList<Decimal> &b);
+    bool cuadreMultiGastoLineasConPagos() const;
+    bool desgloseReconciliableConTotalPago() const;
 
     // ---- a confirmed voucher's title and header ----
     QString tituloComprobanteConfirmado() const;
