@@ -25,18 +25,6 @@ bool montoCuenta(Decimal x)
     return x > kCentimo;
 }
 
-bool idPositivoCuadre(const std::optional<qint64> &id)
-{
-    return id && *id >= 1;
-}
-
-// The confirmed payment of a row, else its draft one; none below 1.
-std::optional<qint64> pagoPositivoCuadre(const GastoPendiente &g)
-{
-    const std::optional<qint64> id = g.idPagoReferenciaComprobantes ? g.idPagoReferenciaComprobantes : g.idPagoBorrador;
-    return idPositivoCuadre(id) ? id : std::nullopt;
-}
-
 bool exentoDeRendir(const GastoPendiente &g)
 {
     return g.comprobanteNoAplica() || g.cierreExcepcionRendicionRegistrado();
@@ -61,11 +49,11 @@ QList<int> ordenDescendenteEstable(const QList<Decimal> &montos)
 std::optional<qint64> NuevoComprobanteSheetState::idPagoVinculadoComprobante() const
 {
     if (m_entrada.comprobanteInicial) {
-        if (const auto p = comprobantes_listado::idPagoDesdeComprobante(*m_entrada.comprobanteInicial); idPositivoCuadre(p))
+        if (const auto p = comprobantes_listado::idPagoDesdeComprobante(*m_entrada.comprobanteInicial); nuevo_comprobante_ids::positivo(p))
             return p;
     }
     if (const auto borrador = mapComprobanteBorradorEnEdicion()) {
-        if (const auto p = comprobantes_listado::idPagoDesdeComprobante(*borrador); idPositivoCuadre(p))
+        if (const auto p = comprobantes_listado::idPagoDesdeComprobante(*borrador); nuevo_comprobante_ids::positivo(p))
             return p;
     }
     if (m_pagoSel && m_pagoSel->idPago >= 1)
@@ -113,7 +101,7 @@ Decimal NuevoComprobanteSheetState::pagadoTotalOperacionPago(qint64 idPago) cons
     }
     Decimal total;
     for (const GastoPendiente &g : gastosSeleccionados()) {
-        if (pagoPositivoCuadre(g) == idPago)
+        if (nuevo_comprobante_ids::pagoDeFila(g) == idPago)
             total += pagadoVistaSheetParaGasto(g);
     }
     return total.roundedToCents();
@@ -128,7 +116,7 @@ MontosFiscalesOperacion NuevoComprobanteSheetState::montosFiscalesReferencia(con
         return montosFiscalesParaFila(union_, filaRendicionDesdeGasto(*r, m_pagos), gastosSeleccionados(), m_pagos,
                                       excluir);
     const FilaRendicionFiscal fila = filaRendicionDesdeGasto(g, m_pagos);
-    if (fila.modo() != ComprobanteFiscalFlowMode::paraTodos || !idPositivoCuadre(fila.idPago())) {
+    if (fila.modo() != ComprobanteFiscalFlowMode::paraTodos || !nuevo_comprobante_ids::positivo(fila.idPago())) {
         OpcionesMontosLinea opciones;
         opciones.excluirIdComprobante = excluir;
         return montosFiscalesLineaScoped(union_, fila.idPago(), g, opciones);
@@ -140,7 +128,7 @@ Decimal NuevoComprobanteSheetState::pagadoFiscalReferencia(const GastoPendiente 
 {
     if (const Decimal pagado = montosFiscalesReferencia(g).pagado; montoCuenta(pagado))
         return pagado;
-    if (const auto p = pagoPositivoCuadre(g); p && gastoUsaAgregacionFiscalPorPagoEnPagos(g, m_pagos))
+    if (const auto p = nuevo_comprobante_ids::pagoDeFila(g); p && gastoUsaAgregacionFiscalPorPagoEnPagos(g, m_pagos))
         return pagadoTotalOperacionPago(*p);
     return pagadoVistaSheetParaGasto(g);
 }
@@ -164,7 +152,7 @@ Decimal NuevoComprobanteSheetState::pagadoSeleccionado() const
     if (pagoMetaEsParaTodos(pagoAncla) && montoCuenta(pagoAncla->monto))
         return pagoAncla->monto.roundedToCents();
     if (operacionFiscalEsParaTodos()) {
-        if (const auto id = idPagoAnclaOperacion(); idPositivoCuadre(id)) {
+        if (const auto id = idPagoAnclaOperacion(); nuevo_comprobante_ids::positivo(id)) {
             if (const Decimal total = pagadoTotalOperacionPago(*id); montoCuenta(total))
                 return total;
         }
@@ -204,7 +192,7 @@ bool NuevoComprobanteSheetState::gastoSinMasPagosPorAplicar(const GastoPendiente
         return true;
     if (montoCuenta(g.montoEnBorrador) && a >= g.pendiente - kCentimo)
         return true;
-    return idPositivoCuadre(g.idPagoBorrador);
+    return nuevo_comprobante_ids::positivo(g.idPagoBorrador);
 }
 
 Decimal NuevoComprobanteSheetState::importeBrutoLineaParaRendicionFiscal(int indice) const

@@ -12,19 +12,8 @@
 
 namespace {
 
+using nuevo_comprobante_ids::positivo;
 using nuevo_comprobante_numeros::kCentimo;
-
-// The confirmed payment of a row, else its draft one; none below 1.
-std::optional<qint64> pagoPositivo(const GastoPendiente &g)
-{
-    const std::optional<qint64> id = g.idPagoReferenciaComprobantes ? g.idPagoReferenciaComprobantes : g.idPagoBorrador;
-    return id && *id >= 1 ? id : std::nullopt;
-}
-
-bool positivo(const std::optional<qint64> &id)
-{
-    return id && *id >= 1;
-}
 
 // Two rows of one expense stand for the same application line.
 bool mismaAplicacion(const GastoPendiente &a, const GastoPendiente &b)
@@ -321,7 +310,7 @@ std::optional<qint64> NuevoComprobanteSheetState::idPagoAnclaOperacion() const
     if (m_pagoSel && m_pagoSel->idPago >= 1)
         return m_pagoSel->idPago;
     for (const GastoPendiente &g : gastosSeleccionados()) {
-        if (const auto p = pagoPositivo(g))
+        if (const auto p = nuevo_comprobante_ids::pagoDeFila(g))
             return p;
     }
     return std::nullopt;
@@ -361,7 +350,7 @@ bool NuevoComprobanteSheetState::pagoMetaCubreGastosSeleccion(const Pago &pago) 
     const QSet<qint64> t(snapshot.begin(), snapshot.end());
     if (t.size() >= 2)
         return t.contains(s);
-    return std::all_of(sel.begin(), sel.end(), [&](const GastoPendiente &g) { return pagoPositivo(g) == pago.idPago; });
+    return std::all_of(sel.begin(), sel.end(), [&](const GastoPendiente &g) { return nuevo_comprobante_ids::pagoDeFila(g) == pago.idPago; });
 }
 
 bool NuevoComprobanteSheetState::esPagoComprobanteParaTodos() const
@@ -382,7 +371,7 @@ bool NuevoComprobanteSheetState::operacionFiscalEsParaTodos() const
         return true;
     QSet<qint64> pagos;
     for (const GastoPendiente &g : sel) {
-        if (const auto p = pagoPositivo(g))
+        if (const auto p = nuevo_comprobante_ids::pagoDeFila(g))
             pagos.insert(*p);
     }
     if (pagos.size() != 1)
@@ -415,7 +404,7 @@ std::optional<qint64> NuevoComprobanteSheetState::idAplicacionPersistirComproban
     for (const GastoPendiente &g : filas) {
         if (!positivo(g.idAplicacionPago))
             continue;
-        if (positivo(a) && pagoPositivo(g) != a)
+        if (positivo(a) && nuevo_comprobante_ids::pagoDeFila(g) != a)
             continue;
         return g.idAplicacionPago;
     }
@@ -436,8 +425,8 @@ std::optional<qint64> NuevoComprobanteSheetState::idPagoPersistirComprobante() c
     const std::optional<qint64> ap = idAplicacionPersistirComprobante();
     if (positivo(ap)) {
         for (const GastoPendiente &g : conIniciales) {
-            if (g.idAplicacionPago == ap && pagoPositivo(g))
-                return pagoPositivo(g);
+            if (g.idAplicacionPago == ap && nuevo_comprobante_ids::pagoDeFila(g))
+                return nuevo_comprobante_ids::pagoDeFila(g);
         }
         if (m_entrada.comprobanteInicial) {
             const QJsonArray snapshot =
@@ -455,7 +444,7 @@ std::optional<qint64> NuevoComprobanteSheetState::idPagoPersistirComprobante() c
     if (positivo(a))
         return a;
     for (const GastoPendiente &g : conIniciales) {
-        if (const auto p = pagoPositivo(g))
+        if (const auto p = nuevo_comprobante_ids::pagoDeFila(g))
             return p;
     }
     return std::nullopt;

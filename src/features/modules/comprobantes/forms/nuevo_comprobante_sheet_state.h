@@ -422,3 +422,20 @@ private:
     int m_generacionCarga = 0;
     TrasCarga m_trasCarga;
 };
+
+namespace nuevo_comprobante_ids {
+
+// Ids count from 1.
+inline bool positivo(const std::optional<qint64> &id)
+{
+    return id && *id >= 1;
+}
+
+// The confirmed payment of a row, else its draft one; none below 1.
+inline std::optional<qint64> pagoDeFila(const GastoPendiente &g)
+{
+    const std::optional<qint64> id = g.idPagoReferenciaComprobantes ? g.idPagoReferenciaComprobantes : g.idPagoBorrador;
+    return positivo(id) ? id : std::nullopt;
+}
+
+} // namespace nuevo_comprobante_ids
