@@ -91,7 +91,6 @@ Paginas medir(ComprobantesVistaFiscalView &v, int modo)
     int antes = p.tarjetasPrimera;
     while (v.grid()->filasConstruidas() < v.grid()->filas()) {
         QScrollBar *s = v.grid()->verticalScrollBar();
-        v.grid()->widget()->layout()->activate();
         t.restart();
         s->setValue(s->maximum());
         v.grid()->completar();

@@ -386,21 +386,28 @@ void ComprobantesMiniaturaFiscal::mouseReleaseEvent(QMouseEvent *e)
 
 // ---- ComprobantesGridFiscal
 
+namespace {
+
+// 12 at the sides, 4 above the first row, 80 under the last for the floating button.
+constexpr int kGridLado = 12;
+constexpr int kGridArriba = 4;
+constexpr int kGridAbajo = 80;
+constexpr int kGridEspacio = 10;
+
+} // namespace
+
 ComprobantesGridFiscal::ComprobantesGridFiscal(QWidget *parent)
     : QScrollArea(parent)
     , m_contenido(new QWidget(this))
-    , m_filas(new QVBoxLayout(m_contenido))
 {
     setObjectName(QStringLiteral("comprobantesFiscalGrid"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // The pages are placed by hand at their measured heights: a layout over
+    // them would measure every built page again on each page added.
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_contenido->setObjectName(QStringLiteral("comprobantesFiscalGridContenido"));
-    // 12 at the sides, 4 above the first row, 80 under the last for the floating button.
-    m_filas->setContentsMargins(12, 4, 12, 80);
-    m_filas->setSpacing(10);
-    m_filas->addStretch(1);
     setWidget(m_contenido);
     viewport()->setAutoFillBackground(false);
     m_contenido->setAutoFillBackground(false);
@@ -408,6 +415,42 @@ ComprobantesGridFiscal::ComprobantesGridFiscal(QWidget *parent)
         completar();
         pedirMiniaturasEnVista();
     });
+}
+
+int ComprobantesGridFiscal::anchoPaginas() const
+{
+    return std::max(0, viewport()->width() - 2 * kGridLado);
+}
+
+int ComprobantesGridFiscal::colocarPagina(QWidget *pagina, int y) const
+{
+    const int ancho = anchoPaginas();
+    const int alto = pagina->hasHeightForWidth() ? pagina->heightForWidth(ancho) : pagina->sizeHint().height();
+    pagina->setGeometry(kGridLado, y, ancho, alto);
+    return y + alto;
+}
+
+void ComprobantesGridFiscal::ajustarContenido()
+{
+    m_contenido->resize(viewport()->width(), std::max(m_finPaginas + kGridAbajo, viewport()->height()));
+}
+
+void ComprobantesGridFiscal::recolocar()
+{
+    // A new width measures every page again; a page added measures only itself.
+    int y = kGridArriba;
+    for (int i = 0; i < m_paginas.size(); ++i)
+        y = colocarPagina(m_paginas.at(i), i == 0 ? y : y + kGridEspacio);
+    m_finPaginas = m_paginas.isEmpty() ? kGridArriba : y;
+    m_anchoColocado = viewport()->width();
+    ajustarContenido();
+}
+
+bool ComprobantesGridFiscal::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Resize && viewport()->width() != m_anchoColocado)
+        recolocar();
+    return QScrollArea::viewportEvent(event);
 }
 
 int ComprobantesGridFiscal::filas() const
@@ -418,12 +461,9 @@ int ComprobantesGridFiscal::filas() const
 void ComprobantesGridFiscal::mostrar(int cantidad, int columnas, Constructor constructor, int extraBajoTarjeta)
 {
     const int antes = verticalScrollBar()->value();
-    while (m_filas->count() > 1) {
-        QLayoutItem *item = m_filas->takeAt(0);
-        if (QWidget *w = item->widget())
-            delete w;
-        delete item;
-    }
+    qDeleteAll(m_paginas);
+    m_paginas.clear();
+    m_finPaginas = kGridArriba;
     m_tarjetas.clear();
     m_cantidad = cantidad;
     m_columnas = std::max(1, columnas);
@@ -433,7 +473,7 @@ void ComprobantesGridFiscal::mostrar(int cantidad, int columnas, Constructor con
     m_alto = 0;
     // A rebuild keeps the place it was scrolled to.
     construirHasta(antes + std::max(viewport()->height(), 600) * 2);
-    m_contenido->layout()->activate();
+    ajustarContenido();
     verticalScrollBar()->setValue(antes);
     pedirMiniaturasEnVista();
 }
@@ -448,11 +488,13 @@ void ComprobantesGridFiscal::construirHasta(int alto)
     pagina->setObjectName(QStringLiteral("comprobantesFiscalPagina"));
     auto *l = new QVBoxLayout(pagina);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(m_filas->spacing());
+    l->setSpacing(kGridEspacio);
     while (m_construidas < filas() && m_alto < alto)
         construirFila(pagina, l);
-    m_filas->insertWidget(m_filas->count() - 1, pagina);
     pagina->show();
+    m_finPaginas = colocarPagina(pagina, m_paginas.isEmpty() ? kGridArriba : m_finPaginas + kGridEspacio);
+    m_paginas << pagina;
+    ajustarContenido();
 }
 
 void ComprobantesGridFiscal::construirFila(QWidget *pagina, QVBoxLayout *filas)
@@ -480,7 +522,7 @@ void ComprobantesGridFiscal::construirFila(QWidget *pagina, QVBoxLayout *filas)
         l->addWidget(celda, 1, Qt::AlignTop);
     }
     filas->addWidget(fila);
-    m_alto += fila->sizeHint().height() + m_filas->spacing();
+    m_alto += fila->sizeHint().height() + kGridEspacio;
     ++m_construidas;
 }
 

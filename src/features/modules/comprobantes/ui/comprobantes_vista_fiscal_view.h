@@ -90,13 +90,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    int anchoPaginas() const;
+    // Places `pagina` from `y` at its height for the pages' width; where it ends.
+    int colocarPagina(QWidget *pagina, int y) const;
+    void recolocar();
+    void ajustarContenido();
     void construirHasta(int alto);
     void construirFila(QWidget *pagina, QVBoxLayout *filas);
 
     QWidget *m_contenido;
-    QVBoxLayout *m_filas;
+    QList<QWidget *> m_paginas;
+    int m_finPaginas = 0;
+    int m_anchoColocado = -1;
     Constructor m_constructor;
     int m_cantidad = 0;
     int m_columnas = 1;
