@@ -11,6 +11,7 @@
 #include "features/modules/pagos/repositories/pagos_repository.h"
 
 #include "bench_median.h"
+#include "comprobantes_bench_datos.h"
 #include "fake_service.h"
 #include "task_runner.h"
 
@@ -24,22 +25,9 @@ constexpr int kGastos = 1000;
 constexpr int kPagos = 500;
 constexpr int kComprobantes = 500;
 
-QByteArray n(qint64 v)
-{
-    return QByteArray::number(v);
-}
-
-QByteArray lista(const QList<QByteArray> &filas)
-{
-    return "{\"items\":[" + filas.join(',') + "]}";
-}
-
-struct Datos
-{
-    QList<QByteArray> gastos;
-    QList<QByteArray> agrupados;
-    QList<QByteArray> comprobantes;
-};
+using comprobantes_bench::Datos;
+using comprobantes_bench::lista;
+using comprobantes_bench::n;
 
 Datos datos()
 {
@@ -81,10 +69,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const Datos d = datos();
     FakeService service;
-    service.on("GET", QStringLiteral("/api/auth/comprobantes/"), FakeResponse::json(200, lista(d.comprobantes)));
-    service.on("GET", QStringLiteral("/api/auth/pagos/gastos"), FakeResponse::json(200, lista(d.gastos)));
-    service.on("GET", QStringLiteral("/api/auth/pagos/agrupados-con-gastos"), FakeResponse::json(200, lista(d.agrupados)));
-    service.on("GET", QStringLiteral("/api/auth/pagos/"), FakeResponse::json(200, lista({})));
+    comprobantes_bench::servir(service, d);
     const TokenProvider token = [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
     const OrgIdProvider org = [] { return QStringLiteral("12"); };
     ComprobantesApi api(service.baseUrl(), token, org);
