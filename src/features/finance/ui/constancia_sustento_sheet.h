@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
+#include "features/finance/domain/constancia_sustento.h"
 #include "features/finance/models/gasto_pendiente.h"
 
 #include <QList>
@@ -13,15 +14,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-// One fiscal gap of a voucher: what an expense paid without a supporting
-// voucher, rounded to cents by the caller.
-struct GapConstanciaSustento
-{
-    qint64 idGasto = 0;
-    Decimal monto;
-    GastoPendiente gasto;
-};
 
 // Asks to confirm that a supporting certificate will be generated for each
 // gap, with an optional reason, and returns that reason.

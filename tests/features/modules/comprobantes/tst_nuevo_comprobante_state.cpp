@@ -203,7 +203,7 @@ private slots:
         QVERIFY(!s->listoParaGuardarBorradorNuevo());
         QCOMPARE(s->problemaPasoSiguiente(), std::optional<QString>(QStringLiteral("Inválido")));
         s->setUnitarioTexto(0, QStringLiteral("118"));
-        QCOMPARE(s->problemaPasoSiguiente(), std::optional<QString>(NuevoComprobanteSheetState::textoGuardadoNoDisponible()));
+        QCOMPARE(s->problemaPasoSiguiente(), std::nullopt);
         QCOMPARE(s->paso(), NuevoComprobantePaso::items);
     }
 

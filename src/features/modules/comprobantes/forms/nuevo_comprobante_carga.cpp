@@ -95,6 +95,22 @@ void NuevoComprobanteSheetState::setLoading(bool on)
         emit changed();
 }
 
+void NuevoComprobanteSheetState::setGuardando(bool on)
+{
+    if (!m_busy.setSaving(on))
+        return;
+    emit savingChanged(m_busy.writing());
+    emit changed();
+}
+
+void NuevoComprobanteSheetState::setConfirmando(bool on)
+{
+    if (!m_busy.setWorking(on))
+        return;
+    emit savingChanged(m_busy.writing());
+    emit changed();
+}
+
 void NuevoComprobanteSheetState::abrir()
 {
     if (m_entrada.soloLectura && m_entrada.comprobanteInicial)
@@ -235,6 +251,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
     if (esBorradorEnEdicion() && !m_detalleDesdeDocumento && !m_sucio)
         aplicarBorradorCargado(*m_entrada.comprobanteInicial);
     sincronizarLineaUnicaDesdeTotalComprobante();
+    emparejarDetalleConGastosSiMultiples();
     aplicarTrasCarga();
     emit ajusteAlturaPedido(false);
     emit changed();

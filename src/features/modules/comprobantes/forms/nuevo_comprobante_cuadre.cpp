@@ -14,35 +14,19 @@
 namespace {
 
 namespace cj = comprobante_json;
-using nuevo_comprobante_numeros::kCentimo;
+using namespace nuevo_comprobante_numeros;
+using nuevo_comprobante_ids::exentoDeRendir;
 
 constexpr Decimal kDiezCentimos = Decimal::fromUnits(1000);
 constexpr Decimal kQuinceCentimos = Decimal::fromUnits(1500);
-constexpr Decimal kCincuentaCentimos = Decimal::fromUnits(5000);
 
-bool montoCuenta(Decimal x)
-{
-    return x > kCentimo;
-}
 
-bool exentoDeRendir(const GastoPendiente &g)
-{
-    return g.comprobanteNoAplica() || g.cierreExcepcionRendicionRegistrado();
-}
 
 Decimal sumaACentimos(const QList<Decimal> &montos)
 {
     return std::accumulate(montos.cbegin(), montos.cend(), Decimal{}).roundedToCents();
 }
 
-// Indices ordered by amount, largest first; equal amounts keep their order.
-QList<int> ordenDescendenteEstable(const QList<Decimal> &montos)
-{
-    QList<int> orden(montos.size());
-    std::iota(orden.begin(), orden.end(), 0);
-    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return montos[a] > montos[b]; });
-    return orden;
-}
 
 } // namespace
 

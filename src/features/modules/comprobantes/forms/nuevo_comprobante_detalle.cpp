@@ -6,6 +6,7 @@
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace nuevo_comprobante_numeros {
 
@@ -33,6 +34,14 @@ QString textoUnitario(Decimal u)
 Decimal leerMonto(const QString &texto)
 {
     return parseMonto(texto).value_or(Decimal());
+}
+
+QList<int> ordenDescendenteEstable(const QList<Decimal> &montos)
+{
+    QList<int> orden(montos.size());
+    std::iota(orden.begin(), orden.end(), 0);
+    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return montos[a] > montos[b]; });
+    return orden;
 }
 
 } // namespace nuevo_comprobante_numeros
@@ -371,16 +380,11 @@ void NuevoComprobanteSheetState::nudgeCantidadMilesimo(int indice, int delta)
 
 // ---- structure ----
 
-NuevoComprobanteLinea NuevoComprobanteSheetState::crearDetalleDraft(const QString &descripcion,
-                                                                     const std::optional<GastoPendiente> &gasto,
-                                                                     Decimal cantidad, Decimal unitario,
-                                                                     const std::optional<QJsonObject> &desdeMapa) const
+void NuevoComprobanteSheetState::aplicarRelacionEconomicaAlDetalle(NuevoComprobanteLinea &l,
+                                                                   const std::optional<GastoPendiente> &gasto,
+                                                                   const std::optional<QJsonObject> &desdeMapa)
 {
-    NuevoComprobanteLinea l = NuevoComprobanteLinea::con(descripcion, cantidad, std::max(unitario, Decimal()));
     const QJsonObject mapa = desdeMapa.value_or(QJsonObject());
-    l.idGasto = enteroDe(mapa, QStringLiteral("id_gasto"));
-    if (!l.idGasto && gasto)
-        l.idGasto = gasto->idGasto;
     l.idEconomico = enteroDe(mapa, QStringLiteral("id_economico"));
     if (!l.idEconomico && gasto)
         l.idEconomico = gasto->idEconomico;
@@ -395,6 +399,18 @@ NuevoComprobanteLinea NuevoComprobanteSheetState::crearDetalleDraft(const QStrin
         texto(QStringLiteral("economico_especifica"), gasto ? gasto->economicoEspecifica : std::nullopt);
     l.economicoAmbito =
         texto(QStringLiteral("economico_ambito"), gasto ? std::optional<QString>(gasto->economicoAmbito) : std::nullopt);
+}
+
+NuevoComprobanteLinea NuevoComprobanteSheetState::crearDetalleDraft(const QString &descripcion,
+                                                                     const std::optional<GastoPendiente> &gasto,
+                                                                     Decimal cantidad, Decimal unitario,
+                                                                     const std::optional<QJsonObject> &desdeMapa) const
+{
+    NuevoComprobanteLinea l = NuevoComprobanteLinea::con(descripcion, cantidad, std::max(unitario, Decimal()));
+    l.idGasto = enteroDe(desdeMapa.value_or(QJsonObject()), QStringLiteral("id_gasto"));
+    if (!l.idGasto && gasto)
+        l.idGasto = gasto->idGasto;
+    aplicarRelacionEconomicaAlDetalle(l, gasto, desdeMapa);
     return l;
 }
 
@@ -459,6 +475,7 @@ void NuevoComprobanteSheetState::reemplazarDetalleItems(QList<NuevoComprobanteLi
     m_detalle.clear();
     for (NuevoComprobanteLinea &l : lineas)
         agregarLinea(std::move(l));
+    sincronizarRelacionEconomicaDetallePorIndice();
     sincronizarLineaUnicaDesdeTotalComprobante();
     propagarSaldoALineaFija();
     emit changed();

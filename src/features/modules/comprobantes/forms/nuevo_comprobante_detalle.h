@@ -2,6 +2,7 @@
 
 #include "core/formatting/decimal.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,15 @@ inline constexpr Decimal kCentimo = Decimal::fromUnits(100);
 inline constexpr Decimal kMilesimo = Decimal::fromUnits(10);
 // What the items may differ from the total and still balance.
 inline constexpr Decimal kTolerancia = Decimal::fromUnits(200);
+inline constexpr Decimal kCincuentaCentimos = Decimal::fromUnits(5000);
+
+// An amount counts when above one cent.
+inline bool montoCuenta(Decimal x)
+{
+    return x > kCentimo;
+}
+// Indices ordered by amount, largest first; equal amounts keep their order.
+QList<int> ordenDescendenteEstable(const QList<Decimal> &montos);
 
 // Half away from zero.
 Decimal redondearMilesimo(Decimal x);

@@ -377,7 +377,7 @@ std::optional<QString> NuevoComprobanteSheetState::problemaPasoSiguiente()
             m_problemaEsError = true;
             return textoCargaImpideGuardar();
         }
-        return textoGuardadoNoDisponible();
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -432,11 +432,6 @@ bool NuevoComprobanteSheetState::listoParaGuardarBorradorNuevo() const
             return false;
     }
     return cuadraCorrectamente();
-}
-
-QString NuevoComprobanteSheetState::textoGuardadoNoDisponible()
-{
-    return QStringLiteral("El guardado del comprobante aún no está disponible.");
 }
 
 // ---- title ----

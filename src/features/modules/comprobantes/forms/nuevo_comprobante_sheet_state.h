@@ -2,10 +2,13 @@
 
 #include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
+#include "core/api/ordered_json.h"
+#include "features/finance/domain/constancia_sustento.h"
 #include "features/finance/ejecutora_scope.h"
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/finance/models/pago.h"
 #include "features/general/form_state.h"
+#include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/controllers/comprobantes_banda_seleccion.h"
 #include "features/modules/comprobantes/domain/comprobante_montos_operacion.h"
 #include "features/modules/comprobantes/domain/comprobante_registro_logic.h"
@@ -118,6 +121,11 @@ public:
     // The failed lists read again (the "Reintentar" of the first step).
     void reintentarCarga();
     bool cargando() const { return m_busy.loading(); }
+    // The marks of a save and of a confirmation (both the sheet's saving mark).
+    bool guardando() const { return m_busy.saving(); }
+    bool confirmando() const { return m_busy.working(); }
+    void setGuardando(bool on);
+    void setConfirmando(bool on);
     const FormBusy &busy() const { return m_busy; }
     const NuevoComprobanteLectura &lecturaGastos() const { return m_lecturaGastos; }
     const NuevoComprobanteLectura &lecturaPagos() const { return m_lecturaPagos; }
@@ -140,7 +148,7 @@ public:
     // left, else the text to show (a field's own message stays under it).
     std::optional<QString> problemaPasoSiguiente();
     // Forward after the checks; on the items step nothing moves (saving is
-    // the caller's). Whether the step moved.
+    // NuevoComprobanteEnvio's). Whether the step moved.
     bool pasoSiguiente();
     // Back one step; false on the first (the sheet closes).
     bool pasoAnterior();
@@ -149,8 +157,6 @@ public:
     const FieldChecks<NuevoComprobanteCampo> &campos() const { return m_campos; }
     // The voucher could be saved as a new draft now.
     bool listoParaGuardarBorradorNuevo() const;
-    // Why saving is not available in this build.
-    static QString textoGuardadoNoDisponible();
     // The rules the fields and this state read their numbers by.
     static NumberFieldRule reglaTotal();
     static NumberFieldRule reglaUnitario();
@@ -326,6 +332,60 @@ public:
     bool cuadreMultiGastoLineasConPagos() const;
     bool desgloseReconciliableConTotalPago() const;
 
+    // ---- preparing, checking and writing a draft ----
+    // The economic classification of a line from its stored map, else the
+    // expense; the line's expense id is left alone.
+    static void aplicarRelacionEconomicaAlDetalle(NuevoComprobanteLinea &linea, const std::optional<GastoPendiente> &gasto,
+                                                  const std::optional<QJsonObject> &desdeMapa = std::nullopt);
+    // Ties each line to its expense and classification after the selection changed.
+    void sincronizarRelacionEconomicaDetallePorIndice(bool force = false);
+    void emparejarDetalleConGastosSiMultiples();
+    // As many lines as expenses (two or more): the k-th largest line to the
+    // k-th largest payment when the amounts match to 10 cents, else each line,
+    // largest first, to the nearest free payment (the first on a tie).
+    void emparejarDraftsListaConGastosPorImporte(QList<NuevoComprobanteLinea> &lineas,
+                                                 const QList<GastoPendiente> &gastos) const;
+    void prepararDetalleAntesDeGuardar();
+    struct ProblemaContenido
+    {
+        QString texto;
+        bool esError = false;
+    };
+    // The content checks of a save or a confirmation, the first that fails.
+    std::optional<ProblemaContenido> validarContenidoComprobante();
+    // The item maps as the body carries them.
+    QList<OrderedJsonObject> detalleApiItemsJson() const;
+    OrderedJsonObject metaJsonParaApi() const;
+    // What the voucher client writes into the create and update bodies.
+    ComprobanteCompraCuerpo cuerpoParaApi() const;
+    // The expense ids the body's meta data justifies ("ids_gasto").
+    QList<qint64> idsGastoMetaParaApi() const;
+    std::optional<QList<qint64>> idsGastoMetaSustitutos() const;
+    bool tipoSoloOperativo() const;
+
+    // ---- confirming ----
+    bool comprobanteBorradorEnEdicionTieneCierreExcepcionRendicion() const;
+    bool detalleCubreGastosModoPagoParaConfirmar() const;
+    bool rendicionFiscalSuficienteParaConfirmar() const;
+    bool puedeConfirmarBorradorEnFirme() const;
+    QList<GapConstanciaSustento> gapsConstanciaSustentoParaConfirmar() const;
+    bool hayGapsConstanciaSustento() const { return !gapsConstanciaSustentoParaConfirmar().isEmpty(); }
+    bool puedeProcederAConfirmarOConstancia() const;
+    bool sugiereExcepcionRendicionPorGapPagoParaTodos() const;
+    std::optional<QString> mensajeSiVinculoFiscalIncompletoParaPersistir() const;
+
+    // ---- the balance card ----
+    enum class TonoCuadre { verde, naranja, ambar, neutro };
+    struct EstadoVisualCuadre
+    {
+        TonoCuadre tono = TonoCuadre::ambar;
+        QString icono;
+        QString texto;
+    };
+    EstadoVisualCuadre estadoVisualCuadre() const;
+    // The items' share of the total, 0..1 (0 without a total).
+    double progresoCuadre() const;
+
     // ---- a confirmed voucher's title and header ----
     QString tituloComprobanteConfirmado() const;
     struct CabeceraConfirmado
@@ -429,6 +489,12 @@ namespace nuevo_comprobante_ids {
 inline bool positivo(const std::optional<qint64> &id)
 {
     return id && *id >= 1;
+}
+
+// Nothing is left to justify: no voucher applies, or closed by exception.
+inline bool exentoDeRendir(const GastoPendiente &g)
+{
+    return g.comprobanteNoAplica() || g.cierreExcepcionRendicionRegistrado();
 }
 
 // The confirmed payment of a row, else its draft one; none below 1.
