@@ -78,7 +78,7 @@ struct Hoja
                 linea.idGasto = partes[1].toLongLong();
             detalle.append(linea);
         }
-        s->reemplazarDetalleItems(detalle);
+        s->setDetalleTalCual(detalle);
         return s;
     }
 };

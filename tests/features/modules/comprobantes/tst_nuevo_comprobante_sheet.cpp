@@ -14,6 +14,7 @@
 #include "theme_test_support.h"
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -291,6 +292,53 @@ private slots:
         QCOMPARE(test_support::runTask(std::move(hoja)), false);
     }
 
+    // From the first await of a save the sheet cannot be dismissed; once
+    // the held answer arrives it closes as saved.
+    void guardadoRetenidoNoSeDescarta()
+    {
+        QWidget ventana;
+        ventana.resize(1280, 800);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        listado_fixture::Fixture f;
+        f.service.on("POST", test_routes::kComprobantesLista,
+                     FakeResponse::json(201, R"({"data":{"id_comprobante":99,"estado":"borrador"}})").heldBack());
+        NuevoComprobanteDependencias d;
+        d.api = f.comprobantesApi.get();
+        NuevoComprobanteEntrada e;
+        e.gastosIniciales = fiscal_fixtures::gastos(R"([{"id_gasto":7,"fecha_gasto":"2025-03-01","pagado":118,"monto_total":118}])");
+        QCoro::Task<bool> hoja = abrirNuevoComprobanteSheet(&ventana, d, e);
+        NuevoComprobanteSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = ventana.findChild<NuevoComprobanteSheet *>()));
+        auto *dialog = qobject_cast<ModuleSheetDialog *>(sheet->window());
+        QVERIFY(dialog);
+        NuevoComprobanteSheetState &s = sheet->state();
+        s.setListasCargadas(e.gastosIniciales, {}, {});
+        s.setGastoPrincipal(e.gastosIniciales.first());
+        QVERIFY(s.pasoSiguiente());
+        s.setSerie(QStringLiteral("F001"));
+        s.setNumero(QStringLiteral("9"));
+        s.setRazonSocial(QStringLiteral("Grifos del Sur SAC"));
+        s.setTotalTexto(QStringLiteral("118"));
+        QVERIFY(s.pasoSiguiente());
+        NuevoComprobanteLinea linea = NuevoComprobanteLinea::con(QStringLiteral("Diesel"), Decimal::fromInteger(1),
+                                                                 Decimal::fromInteger(118));
+        linea.idGasto = 7;
+        s.setDetalleTalCual({linea});
+        QTRY_VERIFY(sheet->guardar()->isEnabled());
+        QTest::mouseClick(sheet->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(f.service.heldCount(), 1);
+        QVERIFY(s.guardando());
+        QVERIFY(!sheet->guardar()->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(f.requestsTo("POST", test_routes::kComprobantesLista), 1);
+        f.service.releaseHeld();
+        QCOMPARE(test_support::runTask(std::move(hoja)), true);
+        QCOMPARE(f.requestsTo("POST", test_routes::kComprobantesLista), 1);
+    }
+
     void bottomSheetCambiaDeAlturaEnSuSitio()
     {
         QWidget ventana;
@@ -331,6 +379,20 @@ private slots:
         h.s().setUnitarioTexto(0, QStringLiteral("14,75"));
         test_support::saveSnapshotsInThemes(h.w.get(), QStringLiteral("nuevo_comprobante_paso3"), {390, 700, 1280}, 900);
         QCOMPARE(h.s().paso(), NuevoComprobantePaso::items);
+
+        // A draft: "Guardar" beside "Confirmar" on its last step.
+        NuevoComprobanteEntrada e = entrada();
+        e.comprobanteBorradorId = 7;
+        e.comprobanteInicial = QJsonObject{{"id_comprobante", 7}, {"estado", "borrador"}, {"serie", "F001"},
+                                           {"numero", "123"}, {"total", "118.00"}, {"tipo", "factura"},
+                                           {"tercero_nombre_snapshot", "Grifos del Sur SAC"}};
+        NuevoComprobanteSheet borrador(NuevoComprobanteDependencias{}, e);
+        borrador.resize(700, 900);
+        borrador.show();
+        while (borrador.state().paso() != NuevoComprobantePaso::items && borrador.state().pasoSiguiente()) {
+        }
+        QVERIFY(borrador.confirmar()->isVisible());
+        test_support::saveSnapshotsInThemes(&borrador, QStringLiteral("nuevo_comprobante_borrador_paso3"), {390, 700, 1280}, 900);
     }
 };
 

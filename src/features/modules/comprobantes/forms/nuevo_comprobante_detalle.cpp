@@ -481,6 +481,14 @@ void NuevoComprobanteSheetState::reemplazarDetalleItems(QList<NuevoComprobanteLi
     emit changed();
 }
 
+void NuevoComprobanteSheetState::setDetalleTalCual(QList<NuevoComprobanteLinea> lineas)
+{
+    m_detalle.clear();
+    for (NuevoComprobanteLinea &l : lineas)
+        agregarLinea(std::move(l));
+    emit changed();
+}
+
 bool NuevoComprobanteSheetState::esPlanAgrupacionLibre() const
 {
     const std::optional<GastoPendiente> ancla = anclaGrupoAgrupacionLibre();

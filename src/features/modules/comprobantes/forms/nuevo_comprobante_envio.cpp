@@ -151,7 +151,7 @@ IssueWords NuevoComprobanteEnvio::palabrasConstancia()
 bool NuevoComprobanteEnvio::puedeEmpezar()
 {
     // One save, confirmation or load at a time; a lost answer is settled first.
-    return !m_state.busy().busy() && !incierto();
+    return m_state.dependencias().api && !m_state.busy().busy() && !incierto();
 }
 
 bool NuevoComprobanteEnvio::contenidoValido()

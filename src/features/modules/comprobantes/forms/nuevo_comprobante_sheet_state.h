@@ -275,6 +275,8 @@ public:
     const std::optional<Pago> &pagoSel() const { return m_pagoSel; }
     void setPagoSel(std::optional<Pago> pago);
     const std::optional<QJsonObject> &comprobanteCargado() const { return m_comprobanteCargado; }
+    // Test seam: the lines exactly as given (their own expense ties), no rule run.
+    void setDetalleTalCual(QList<NuevoComprobanteLinea> lineas);
     // Test and later-flow seams: the lists as a load would leave them.
     void setListasCargadas(QList<GastoPendiente> gastos, QList<Pago> pagos, QList<QJsonObject> comprobantes);
 

@@ -1,9 +1,14 @@
 #include "features/modules/comprobantes/ui/nuevo_comprobante_sheet.h"
 
+#include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/finance/ui/constancia_sustento_sheet.h"
+#include "features/finance/ui/cuadre_pago_excepcion_sheet.h"
+#include "features/modules/comprobantes/forms/nuevo_comprobante_envio.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_datos.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_items.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_origen.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme_data.h"
@@ -15,6 +20,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -107,8 +114,77 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
     m_guardar = moduleMasterSheetSaveButton(nullptr, false, {});
     m_guardar->setObjectName(QStringLiteral("nuevoComprobanteGuardar"));
     m_guardar->setAutoDefault(false);
-    m_footer->setFinalAction(m_guardar);
+    m_confirmar = moduleMasterSheetSaveButton(nullptr, false, {});
+    m_confirmar->setObjectName(QStringLiteral("nuevoComprobanteConfirmar"));
+    m_confirmar->setAutoDefault(false);
+    m_confirmar->setIconName(QStringLiteral("check_circle_outline"));
+    m_confirmar->setLabel(QStringLiteral("Confirmar"));
+    m_confirmar->setLoadingLabel(QStringLiteral("Confirmando…"));
+    if (m_state->esBorradorEnEdicion()) {
+        m_footer->setFinalAction(FinanzasSheetTheme::confirmarYGuardarPie(pie, m_confirmar, m_guardar));
+    } else {
+        m_confirmar->hide();
+        m_footer->setFinalAction(m_guardar);
+    }
+    // A lost answer: its text and one more look, above the actions.
+    auto *estado = new QWidget(pie);
+    auto *estadoFila = new QHBoxLayout(estado);
+    estadoFila->setContentsMargins(0, 0, 0, 0);
+    estadoFila->setSpacing(8);
+    m_estadoEnvio = new QLabel(estado);
+    m_estadoEnvio->setObjectName(QStringLiteral("nuevoComprobanteEstadoEnvio"));
+    m_estadoEnvio->setTextFormat(Qt::PlainText);
+    m_estadoEnvio->setWordWrap(true);
+    m_comprobarDeNuevo = new QPushButton(QStringLiteral("Comprobar de nuevo"), estado);
+    m_comprobarDeNuevo->setObjectName(QStringLiteral("nuevoComprobanteComprobarDeNuevo"));
+    m_comprobarDeNuevo->setAutoDefault(false);
+    setKorvanStyleVariant(m_comprobarDeNuevo, KorvanStyleVariant::textButton);
+    estadoFila->addWidget(m_estadoEnvio, 1);
+    estadoFila->addWidget(m_comprobarDeNuevo, 0, Qt::AlignVCenter);
+    estado->setVisible(false);
+    followKorvanTheme(m_estadoEnvio, [this] {
+        const KorvanThemeData t = KorvanTheme::of(m_estadoEnvio);
+        t.text.bodySmall.withColor(t.scheme.error).applyTo(m_estadoEnvio);
+    });
+    pieCol->insertWidget(1, estado);
     pieCol->addWidget(m_footer);
+
+    m_envio = new NuevoComprobanteEnvio(*m_state, this);
+    NuevoComprobanteEnvio::Dialogos dialogos;
+    dialogos.pedirMotivoConstancia = [this](QList<GapConstanciaSustento> gaps) {
+        return ConstanciaSustentoSheet::show(this, std::move(gaps));
+    };
+    dialogos.pedirCuadre = [this](QList<CuadrePagoExcepcionLinea> lineas, QString moneda, Decimal comprobante, Decimal pago) {
+        return CuadrePagoExcepcionSheet::show(this, std::move(lineas), std::move(moneda), comprobante, pago);
+    };
+    m_envio->setDialogos(std::move(dialogos));
+    connect(m_envio, &NuevoComprobanteEnvio::aviso, this, [](NuevoComprobanteTono tono, const QString &texto) {
+        switch (tono) {
+        case NuevoComprobanteTono::exito:
+            MirethFeedback::success(texto);
+            break;
+        case NuevoComprobanteTono::aviso:
+            MirethFeedback::warning(texto);
+            break;
+        case NuevoComprobanteTono::error:
+            MirethFeedback::error(texto);
+            break;
+        }
+    });
+    connect(m_envio, &NuevoComprobanteEnvio::exito, this, [this](const QString &mensaje) {
+        emit terminado();
+        MirethFeedback::success(mensaje);
+    });
+    connect(m_envio, &NuevoComprobanteEnvio::changed, this, [this, estado] {
+        const QString texto = m_envio->incierto() ? m_envio->textoIncierto() : m_envio->textoNoEmitido();
+        m_estadoEnvio->setText(texto);
+        m_comprobarDeNuevo->setVisible(m_envio->incierto());
+        estado->setVisible(!texto.isEmpty());
+        refrescarPie();
+    });
+    connect(m_comprobarDeNuevo, &QPushButton::clicked, this, [this] {
+        startDetached(m_envio->comprobarDeNuevo(), QStringLiteral("[NuevoComprobante]"));
+    });
     column->addWidget(pie);
 
     connect(m_footer, &SheetStepFooter::nextRequested, this, [this] { siguiente(); });
@@ -165,12 +241,20 @@ void NuevoComprobanteSheet::refrescarPie()
     const bool borrador = m_state->esBorradorEnEdicion();
     m_guardar->setIconName(QStringLiteral("save_rounded"));
     m_guardar->setLabel(borrador ? QStringLiteral("Guardar") : QStringLiteral("Guardar borrador"));
-    m_guardar->setBusy(escribiendo);
+    m_guardar->setBusy(m_state->guardando());
+    const bool incierto = m_envio->incierto();
     const bool listo = borrador ? !m_state->cargaImpideGuardar() : m_state->listoParaGuardarBorradorNuevo();
-    if (escribiendo || !listo)
+    if (m_state->busy().busy() || !listo || incierto)
         m_guardar->setAction({});
     else
         m_guardar->setAction([this] { guardarPulsado(); });
+    m_confirmar->setBusy(m_state->confirmando());
+    if (!borrador || m_state->busy().busy() || incierto || m_state->cargaImpideGuardar()
+        || !m_state->puedeProcederAConfirmarOConstancia())
+        m_confirmar->setAction({});
+    else
+        m_confirmar->setAction([this] { confirmarPulsado(); });
+    m_comprobarDeNuevo->setEnabled(!m_state->busy().busy());
 }
 
 void NuevoComprobanteSheet::siguiente()
@@ -199,11 +283,28 @@ void NuevoComprobanteSheet::atras()
 
 void NuevoComprobanteSheet::guardarPulsado()
 {
+    if (m_state->esBorradorEnEdicion()) {
+        startDetached(m_envio->guardarBorradorEdicion(), QStringLiteral("[NuevoComprobante]"));
+        return;
+    }
+    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
+        foco->clearFocus();
     const std::optional<QString> problema = m_state->problemaPasoSiguiente();
-    if (problema && m_state->problemaEsError())
-        MirethFeedback::error(*problema);
-    else if (problema)
-        MirethFeedback::info(*problema);
+    if (problema) {
+        if (m_state->problemaEsError())
+            MirethFeedback::error(*problema);
+        else
+            MirethFeedback::warning(*problema);
+        return;
+    }
+    startDetached(m_envio->guardar(), QStringLiteral("[NuevoComprobante]"));
+}
+
+void NuevoComprobanteSheet::confirmarPulsado()
+{
+    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
+        foco->clearFocus();
+    startDetached(m_envio->confirmar(), QStringLiteral("[NuevoComprobante]"));
 }
 
 void NuevoComprobanteSheet::programarAjuste()
@@ -253,6 +354,7 @@ QCoro::Task<bool> abrirNuevoComprobanteSheet(QWidget *context, NuevoComprobanteD
         }
         auto *sheet = new Sheet(std::move(deps), std::move(entrada));
         QObject::connect(sheet, &Sheet::cerrado, &dialog, [&dialog] { dialog.reject(); });
+        QObject::connect(sheet, &Sheet::terminado, &dialog, [&dialog] { dialog.closeWith(true); });
         QObject::connect(sheet, &Sheet::alturaPedida, &dialog, [&dialog](double f) { dialog.setHeightFactor(f); });
         return sheet;
     };

@@ -8,6 +8,9 @@
 #include <optional>
 
 class ModuleMasterSheetSaveButton;
+class NuevoComprobanteEnvio;
+class QLabel;
+class QPushButton;
 class NuevoComprobantePasoDatos;
 class NuevoComprobantePasoItems;
 class NuevoComprobantePasoOrigen;
@@ -48,6 +51,12 @@ public:
     NuevoComprobantePasoDatos *pasoDatos() const { return m_datos; }
     NuevoComprobantePasoItems *pasoItems() const { return m_items; }
     ModuleMasterSheetSaveButton *guardar() const { return m_guardar; }
+    // The draft's "Confirmar" (hidden for a new voucher).
+    ModuleMasterSheetSaveButton *confirmar() const { return m_confirmar; }
+    NuevoComprobanteEnvio &envio() { return *m_envio; }
+    // A lost answer's text and its "Comprobar de nuevo".
+    QLabel *estadoEnvio() const { return m_estadoEnvio; }
+    QPushButton *comprobarDeNuevo() const { return m_comprobarDeNuevo; }
     // The share of the window the sheet takes now (the dialog keeps it).
     void setFraccionActual(double f) { m_fraccion = f; }
 
@@ -56,6 +65,8 @@ signals:
     void savingChanged(bool saving);
     // "Cancelar" on the first step.
     void cerrado();
+    // Saved or confirmed: the sheet closes with true.
+    void terminado();
     // The fraction of the window height the sheet should take.
     void alturaPedida(double fraccion);
 
@@ -64,6 +75,7 @@ private:
     void siguiente();
     void atras();
     void guardarPulsado();
+    void confirmarPulsado();
     void refrescarPie();
     void programarAjuste();
     void ajustarAltura();
@@ -78,6 +90,10 @@ private:
     NuevoComprobanteStepper *m_stepper;
     SheetStepFooter *m_footer;
     ModuleMasterSheetSaveButton *m_guardar;
+    ModuleMasterSheetSaveButton *m_confirmar;
+    NuevoComprobanteEnvio *m_envio;
+    QLabel *m_estadoEnvio;
+    QPushButton *m_comprobarDeNuevo;
     bool m_ajusteProgramado = false;
     bool m_guardando = false;
     double m_fraccion = nuevo_comprobante_altura::kAbierta;
