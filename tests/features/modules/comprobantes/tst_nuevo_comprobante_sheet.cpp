@@ -339,6 +339,36 @@ private slots:
         QCOMPARE(f.requestsTo("POST", test_routes::kComprobantesLista), 1);
     }
 
+    // After a native dialog, a failing one too, the open fraction comes back
+    // at once and again while the window settles.
+    void trasUnDialogoNativoVuelveLaFraccionAbierta()
+    {
+        Hoja h;
+        QSignalSpy pedidas(h.w.get(), &NuevoComprobanteSheet::alturaPedida);
+        h.w->setFraccionActual(0.5);
+        bool dentro = false;
+        std::function<QCoro::Task<void>()> dialogo = [&]() -> QCoro::Task<void> {
+            dentro = h.w->metricasSuspendidas();
+            throw std::runtime_error("dialog failed");
+            co_return;
+        };
+        bool fallo = false;
+        try {
+            test_support::runTask(h.w->conMetricasSuspendidas(dialogo));
+        } catch (const std::exception &) {
+            fallo = true;
+        }
+        QVERIFY(dentro);
+        QVERIFY(fallo);
+        QVERIFY(!h.w->metricasSuspendidas());
+        QVERIFY(pedidas.size() >= 1);
+        QCOMPARE(pedidas.first().first().toDouble(), 0.78);
+        // The window moved the sheet again while settling: a later restore brings it back.
+        h.w->setFraccionActual(0.5);
+        QTRY_COMPARE(h.w->fraccionActual(), 0.78);
+        QVERIFY(pedidas.size() >= 2);
+    }
+
     void bottomSheetCambiaDeAlturaEnSuSitio()
     {
         QWidget ventana;

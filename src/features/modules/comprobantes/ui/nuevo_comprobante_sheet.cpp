@@ -1,6 +1,7 @@
 #include "features/modules/comprobantes/ui/nuevo_comprobante_sheet.h"
 
 #include "core/async/async.h"
+#include "core/time/timers.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/finance/ui/constancia_sustento_sheet.h"
 #include "features/finance/ui/cuadre_pago_excepcion_sheet.h"
@@ -29,6 +30,9 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 NuevoComprobanteStepper::NuevoComprobanteStepper(QWidget *parent) : QWidget(parent)
 {
@@ -203,6 +207,8 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
     m_state->abrir();
 }
 
+NuevoComprobanteSheet::~NuevoComprobanteSheet() = default;
+
 void NuevoComprobanteSheet::llevarFocoALaVista(QWidget *campo)
 {
     if (!campo || !campo->hasFocus())
@@ -307,6 +313,54 @@ void NuevoComprobanteSheet::confirmarPulsado()
     startDetached(m_envio->confirmar(), QStringLiteral("[NuevoComprobante]"));
 }
 
+QCoro::Task<void> NuevoComprobanteSheet::conMetricasSuspendidas(std::function<QCoro::Task<void>()> accion)
+{
+    const QPointer<NuevoComprobanteSheet> self(this);
+    m_metricasSuspendidas = true;
+    std::exception_ptr fallo;
+    try {
+        co_await accion();
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (self) {
+        m_metricasSuspendidas = false;
+        restaurarFraccionTrasDialogoNativo();
+    }
+    if (fallo)
+        std::rethrow_exception(fallo);
+}
+
+void NuevoComprobanteSheet::restaurarFraccionAbierta()
+{
+    const double abierta = std::clamp(nuevo_comprobante_altura::kAbierta, 0.42, 0.98);
+    if (std::abs(m_fraccion - abierta) <= 0.012)
+        return;
+    m_fraccion = abierta;
+    emit alturaPedida(abierta);
+}
+
+void NuevoComprobanteSheet::restaurarFraccionTrasDialogoNativo()
+{
+    restaurarFraccionAbierta();
+    const QPointer<NuevoComprobanteSheet> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->restaurarFraccionAbierta();
+        },
+        Qt::QueuedConnection);
+    if (!m_restaurarTarde)
+        m_restaurarTarde = appTimers().oneShot();
+    m_restaurarTarde->start(std::chrono::milliseconds(160), [self] {
+        if (!self)
+            return;
+        self->restaurarFraccionAbierta();
+        self->refrescarPie();
+    });
+}
+
 void NuevoComprobanteSheet::programarAjuste()
 {
     if (m_ajusteProgramado)
@@ -319,6 +373,8 @@ void NuevoComprobanteSheet::programarAjuste()
 void NuevoComprobanteSheet::ajustarAltura()
 {
     m_ajusteProgramado = false;
+    if (m_metricasSuspendidas)
+        return;
     QWidget *ventana = window();
     QWidget *host = ventana && ventana->parentWidget() ? ventana->parentWidget()->window() : ventana;
     if (!host)

@@ -5,10 +5,13 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class ModuleMasterSheetSaveButton;
 class NuevoComprobanteEnvio;
+class OneShotTimer;
 class QLabel;
 class QPushButton;
 class NuevoComprobantePasoDatos;
@@ -43,6 +46,7 @@ class NuevoComprobanteSheet : public QWidget
     Q_OBJECT
 public:
     NuevoComprobanteSheet(NuevoComprobanteDependencias deps, NuevoComprobanteEntrada entrada, QWidget *parent = nullptr);
+    ~NuevoComprobanteSheet() override;
 
     NuevoComprobanteSheetState &state() { return *m_state; }
     SheetStepFooter *footer() const { return m_footer; }
@@ -59,6 +63,16 @@ public:
     QPushButton *comprobarDeNuevo() const { return m_comprobarDeNuevo; }
     // The share of the window the sheet takes now (the dialog keeps it).
     void setFraccionActual(double f) { m_fraccion = f; }
+    double fraccionActual() const { return m_fraccion; }
+
+    // Runs `accion`, which opens a native dialog (a file picker), with the
+    // size handling suspended; afterwards, also when it fails, the open
+    // fraction is restored.
+    QCoro::Task<void> conMetricasSuspendidas(std::function<QCoro::Task<void>()> accion);
+    bool metricasSuspendidas() const { return m_metricasSuspendidas; }
+    // The open fraction again, at once, after the next frame and 160 ms later:
+    // the window may still be settling after the native dialog.
+    void restaurarFraccionTrasDialogoNativo();
 
 signals:
     // The saving mark: Escape, a drag and the barrier wait while it is true.
@@ -94,7 +108,12 @@ private:
     NuevoComprobanteEnvio *m_envio;
     QLabel *m_estadoEnvio;
     QPushButton *m_comprobarDeNuevo;
+    void restaurarFraccionAbierta();
+
     bool m_ajusteProgramado = false;
+    bool m_metricasSuspendidas = false;
+    // Owned here, so a restore never outlives the sheet.
+    std::unique_ptr<OneShotTimer> m_restaurarTarde;
     bool m_guardando = false;
     double m_fraccion = nuevo_comprobante_altura::kAbierta;
 };
