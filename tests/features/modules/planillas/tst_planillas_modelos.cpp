@@ -71,7 +71,6 @@ void TstPlanillasModelos::trabajadorDefaults()
 // A wrong type fails the record, also in a key read only to be checked.
 void TstPlanillasModelos::decodeFailures_data()
 {
-    using Read = std::function<void(const QJsonObject &)>;
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("record");
     QTest::newRow("worker id as text") << QByteArray(R"({"id_trabajador": "4", "id_organizacion": 1})") << 0;

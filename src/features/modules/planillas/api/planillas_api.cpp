@@ -170,24 +170,24 @@ QCoro::Task<QList<MovimientoPlanilla>> PlanillasApi::listMovimientoPeriodo(QStri
     co_return registrosDe<MovimientoPlanilla>(listaDe(r), &MovimientoPlanilla::fromJson);
 }
 
-QCoro::Task<QJsonObject> PlanillasApi::generarPlanilla(QString periodo)
+QCoro::Task<QJsonObject> PlanillasApi::accionPeriodo(QString periodo, QString accion)
 {
     QCoro::Task<HttpResponse> sending =
-        send("POST", url(QStringLiteral("/planillas/periodos/%1/generar").arg(seg(periodo))));
+        send("POST", url(QStringLiteral("/planillas/periodos/%1/%2").arg(seg(periodo), accion)));
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
         fallaDetalle(r);
     co_return objetoDe(r);
 }
 
+QCoro::Task<QJsonObject> PlanillasApi::generarPlanilla(QString periodo)
+{
+    return accionPeriodo(std::move(periodo), QStringLiteral("generar"));
+}
+
 QCoro::Task<QJsonObject> PlanillasApi::recalcularPlanilla(QString periodo)
 {
-    QCoro::Task<HttpResponse> sending =
-        send("POST", url(QStringLiteral("/planillas/periodos/%1/recalcular").arg(seg(periodo))));
-    const HttpResponse r = co_await std::move(sending);
-    if (!r.isSuccess())
-        fallaDetalle(r);
-    co_return objetoDe(r);
+    return accionPeriodo(std::move(periodo), QStringLiteral("recalcular"));
 }
 
 QCoro::Task<void> PlanillasApi::cerrarPeriodo(QString periodo)

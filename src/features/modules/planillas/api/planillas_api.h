@@ -84,4 +84,6 @@ public:
 private:
     QUrl url(const QString &path, const url_rules::QueryItems &query = {}) const { return urlUnderApiAuth(path, query); }
     QCoro::Task<QByteArray> descargar(QString path);
+    // POST of a month's run ("generar", "recalcular"): the answer object.
+    QCoro::Task<QJsonObject> accionPeriodo(QString periodo, QString accion);
 };

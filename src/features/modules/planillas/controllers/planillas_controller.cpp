@@ -634,15 +634,12 @@ QCoro::Task<BeneficioDetalle> PlanillasController::cargarDetalleBeneficio(qint64
     co_return detalle;
 }
 
-QCoro::Task<BeneficioDetalle> PlanillasController::generarBeneficio(qint64 idProceso)
+QCoro::Task<BeneficioDetalle> PlanillasController::pasoBeneficioConLista(
+    std::function<QCoro::Task<BeneficioDetalle>()> paso)
 {
     const AliveGuard alive(this);
     auto out = std::make_shared<std::optional<BeneficioDetalle>>();
-    PlanillasRepository *repository = &m_repository;
-    std::function<QCoro::Task<BeneficioDetalle>()> paso = [repository, idProceso] {
-        return repository->generarBeneficio(idProceso);
-    };
-    QCoro::Task<void> running = runBeneficioPaso(paso, out);
+    QCoro::Task<void> running = runBeneficioPaso(std::move(paso), out);
     co_await std::move(running);
     if (!alive)
         throw CancelledException();
@@ -652,22 +649,16 @@ QCoro::Task<BeneficioDetalle> PlanillasController::generarBeneficio(qint64 idPro
     co_return detalle;
 }
 
+QCoro::Task<BeneficioDetalle> PlanillasController::generarBeneficio(qint64 idProceso)
+{
+    PlanillasRepository *repository = &m_repository;
+    return pasoBeneficioConLista([repository, idProceso] { return repository->generarBeneficio(idProceso); });
+}
+
 QCoro::Task<BeneficioDetalle> PlanillasController::cerrarBeneficio(qint64 idProceso)
 {
-    const AliveGuard alive(this);
-    auto out = std::make_shared<std::optional<BeneficioDetalle>>();
     PlanillasRepository *repository = &m_repository;
-    std::function<QCoro::Task<BeneficioDetalle>()> paso = [repository, idProceso] {
-        return repository->cerrarBeneficio(idProceso);
-    };
-    QCoro::Task<void> running = runBeneficioPaso(paso, out);
-    co_await std::move(running);
-    if (!alive)
-        throw CancelledException();
-    QCoro::Task<void> listando = loadBeneficios();
-    co_await std::move(listando);
-    BeneficioDetalle detalle = **out;
-    co_return detalle;
+    return pasoBeneficioConLista([repository, idProceso] { return repository->cerrarBeneficio(idProceso); });
 }
 
 QCoro::Task<IssueResult<BeneficioProceso>> PlanillasController::crearBeneficio(QString periodoRef, QString tipo)

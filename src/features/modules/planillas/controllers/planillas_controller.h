@@ -119,6 +119,8 @@ signals:
 private:
     QCoro::Task<void> runBeneficioPaso(std::function<QCoro::Task<BeneficioDetalle>()> paso,
                                        std::shared_ptr<std::optional<BeneficioDetalle>> out);
+    // A benefit step, then the runs listed again.
+    QCoro::Task<BeneficioDetalle> pasoBeneficioConLista(std::function<QCoro::Task<BeneficioDetalle>()> paso);
     // The month's summary and lines, read into the state while it is in view.
     QCoro::Task<void> leerMesEnVista(QString periodo);
     bool enVista(const QString &periodo) const { return m_periodo == periodo; }
