@@ -46,6 +46,8 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
+#include "features/modules/personal/repositories/personal_repository.h"
+#include "features/modules/planillas/controllers/planillas_controller.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
@@ -260,4 +262,20 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<GastosEventualesApi>([](ModulesProviders &p) {
         return std::make_unique<GastosEventualesApi>(p.baseUrl(), p.getToken(), p.getOrgId());
     });
+    // Payroll and staff compensation.
+    p.provide<PlanillasApi>(
+        [](ModulesProviders &p) { return std::make_unique<PlanillasApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    p.provide<PlanillasRepository>(
+        [](ModulesProviders &p) { return std::make_unique<PlanillasRepository>(p.get<PlanillasApi>()); });
+    p.provide<PlanillasController>(
+        [](ModulesProviders &p) { return std::make_unique<PlanillasController>(p.get<PlanillasRepository>()); },
+        [](PlanillasController &c) {
+            // The period listing finds the worker listing running and returns at once.
+            startDetached(c.loadTrabajadores(), QStringLiteral("[PlanillasController]"));
+            startDetached(c.loadPeriodos(), QStringLiteral("[PlanillasController]"));
+        });
+    p.provide<PersonalApi>(
+        [](ModulesProviders &p) { return std::make_unique<PersonalApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    p.provide<PersonalRepository>(
+        [](ModulesProviders &p) { return std::make_unique<PersonalRepository>(p.get<PersonalApi>()); });
 }

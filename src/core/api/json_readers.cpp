@@ -333,6 +333,32 @@ QList<bool> nonIntegerMemberPerElement(const QByteArray &document, QStringView l
     return flags;
 }
 
+QStringList memberNamesInOrder(const QByteArray &document, const QStringList &path)
+{
+    qsizetype at = skipSpace(document, 0);
+    for (const QString &step : path) {
+        if (at >= document.size() || document.at(at) != '{')
+            return {};
+        std::optional<qsizetype> found;
+        walkObjectMembers(document, at, [&](const QString &name, qsizetype value) {
+            if (!found && name == step)
+                found = value;
+            return skipJsonValue(document, value);
+        });
+        if (!found)
+            return {};
+        at = *found;
+    }
+    QStringList names;
+    if (at >= document.size() || document.at(at) != '{')
+        return names;
+    walkObjectMembers(document, at, [&](const QString &name, qsizetype value) {
+        names.append(name);
+        return skipJsonValue(document, value);
+    });
+    return names;
+}
+
 std::optional<QString> nonIntegerNumberOf(const QByteArray &document, QStringView key)
 {
     qsizetype at = 0;

@@ -1,5 +1,7 @@
 #include "core/api/ordered_json.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +114,17 @@ OrderedJsonValue::OrderedJsonValue(Decimal amount)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     m_value = NumberText{text.toLatin1()};
+}
+
+OrderedJsonValue OrderedJsonValue::withPlaces(Decimal amount, int places)
+{
+    OrderedJsonValue out(amount);
+    QByteArray &text = std::get<NumberText>(out.m_value).text;
+    const qsizetype point = text.indexOf('.');
+    const qsizetype have = point < 0 ? 0 : text.size() - point - 1;
+    if (have < places)
+        text = amount.toString(int(std::min(places, 4))).toLatin1();
+    return out;
 }
 
 OrderedJsonValue OrderedJsonValue::unroundedQuotient(Decimal dividend, Decimal divisor)

@@ -39,6 +39,9 @@ public:
     // Decimal holds (a price with IGV divided by 1.18). Named at each call so
     // no other amount goes through double.
     static OrderedJsonValue unroundedQuotient(Decimal dividend, Decimal divisor);
+    // The amount with at least `places` decimals kept ("6.0" for 6 and 1),
+    // for a service that reads the number's written form.
+    static OrderedJsonValue withPlaces(Decimal amount, int places);
 
     void write(QByteArray &out) const;
 

@@ -18,8 +18,9 @@ inline const QString registerLookupNotFoundMessage = QStringLiteral("No se pudo 
 // The lookup a form field feeds while it is typed in (a plate, a DNI): the
 // state every form of the login shares, a pause after the last change before
 // a lookup starts, and lookups that are not serialised (each writes the state
-// when it ends; the last to end wins). Lives inside its controller, which it
-// notifies through `changed`.
+// when it ends; the last to end wins). Lives inside its controller: a
+// register controller, notified through `changed`, or any QObject with the
+// notification it names.
 template<typename Result>
 class RegisterFieldLookup
 {
@@ -43,7 +44,14 @@ public:
     // Without a timer, the app timers make the pause.
     RegisterFieldLookup(RegisterController &owner, Rules rules, Fetch fetch, std::chrono::milliseconds pause,
                         std::unique_ptr<OneShotTimer> timer = {})
+        : RegisterFieldLookup(owner, [&owner] { emit owner.changed(); }, std::move(rules), std::move(fetch), pause,
+                              std::move(timer))
+    {
+    }
+    RegisterFieldLookup(QObject &owner, std::function<void()> notify, Rules rules, Fetch fetch,
+                        std::chrono::milliseconds pause, std::unique_ptr<OneShotTimer> timer = {})
         : m_owner(owner)
+        , m_notify(std::move(notify))
         , m_rules(std::move(rules))
         , m_fetch(std::move(fetch))
         , m_pause(pause)
@@ -73,7 +81,7 @@ public:
         }
         if (m_lastKey == *key && m_result)
             return;
-        QPointer<RegisterController> owner(&m_owner);
+        QPointer<QObject> owner(&m_owner);
         m_timer->start(m_pause, [this, owner, k = *key] {
             // The lookup lives in its controller: alive while the controller is.
             if (owner)
@@ -89,7 +97,7 @@ public:
         m_result.reset();
         m_error.reset();
         m_loading = false;
-        emit m_owner.changed();
+        m_notify();
     }
 
     // One lookup now. Never fails but for a cancelled login: the answer as it
@@ -100,13 +108,13 @@ public:
         if (!key) {
             m_error = m_rules.invalidMessage;
             m_result.reset();
-            emit m_owner.changed();
+            m_notify();
             co_return std::nullopt;
         }
         const AliveGuard alive(&m_owner);
         m_loading = true;
         m_error.reset();
-        emit m_owner.changed();
+        m_notify();
 
         QCoro::Task<std::optional<Result>> asking = m_fetch(*key);
         std::optional<Result> answer = co_await std::move(asking);
@@ -125,7 +133,7 @@ public:
         }
         if (m_rules.report)
             m_rules.report(answer);
-        emit m_owner.changed();
+        m_notify();
         co_return answer;
     }
 
@@ -136,7 +144,8 @@ private:
         co_await std::move(running);
     }
 
-    RegisterController &m_owner;
+    QObject &m_owner;
+    std::function<void()> m_notify;
     Rules m_rules;
     Fetch m_fetch;
     std::chrono::milliseconds m_pause;
