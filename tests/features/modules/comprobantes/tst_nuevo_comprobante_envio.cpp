@@ -334,6 +334,61 @@ private slots:
         }
     }
 
+    // A free group: the plan (its lowest id first), the group's payment on each.
+    void cuerpoAgrupacionLibre()
+    {
+        Hoja h;
+        NuevoComprobanteEntrada e;
+        e.gastosIniciales = fiscal_fixtures::gastos(R"([{"id_gasto":3,"fecha_gasto":"2025-03-03","id_aplicacion":603,
+            "id_pago_referencia_comprobantes":50,"pagado":30,"monto_aplicado_en_pago":30,
+            "meta_json":{"comprobante_grupo_pago":50,"comprobante_grupo":1,"comprobante_grupo_ids_gasto":[3,1,2]}}])");
+        NuevoComprobanteDependencias d;
+        d.api = h.cliente.get();
+        auto s = std::make_unique<NuevoComprobanteSheetState>(d, e);
+        const QList<GastoPendiente> cargados = fiscal_fixtures::gastos(R"([
+            {"id_gasto":1,"fecha_gasto":"2025-03-09","id_pago_referencia_comprobantes":50,"pagado":40,"monto_aplicado_en_pago":40},
+            {"id_gasto":2,"fecha_gasto":"2025-03-01","id_pago_referencia_comprobantes":50,"pagado":20,"monto_aplicado_en_pago":20}])");
+        s->setListasCargadas(cargados + e.gastosIniciales,
+                             fiscal_fixtures::pagos(R"([{"id_pago":50,"id_organizacion":1,"monto":90,
+                                 "meta_json":{"comprobante_modo":"agrupacion_libre"}}])"),
+                             {});
+        s->setGastoPrincipal(e.gastosIniciales.first());
+        s->asegurarGastosExtraPlanAgrupacionLibre();
+        s->setSerie(QStringLiteral("F001"));
+        s->setNumero(QStringLiteral("5"));
+        s->setRazonSocial(QStringLiteral("Grifos del Sur SAC"));
+        s->setTotalTexto(QStringLiteral("90"));
+        QList<NuevoComprobanteLinea> d3;
+        for (const char *p : {"20", "30", "40"})
+            d3 << NuevoComprobanteLinea::con(QStringLiteral("x"), Decimal::fromInteger(1), *Decimal::fromString(QString::fromLatin1(p)));
+        s->setDetalleTalCual(d3);
+        QVERIFY(s->anclaGrupoAgrupacionLibre());
+        NuevoComprobanteEnvio envio(*s);
+        QStringList avisos;
+        QObject::connect(&envio, &NuevoComprobanteEnvio::aviso, &envio, [&](NuevoComprobanteTono, const QString &t) { avisos << t; });
+        h.crearCon(FakeWriteScenario::answered);
+        QVERIFY(h.correr(envio.guardar()));
+        QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join('|')));
+        QCOMPARE(h.posts(kComprobantesLista), 1);
+        const QJsonObject meta = h.cuerpo("POST", kComprobantesLista).value("meta_json").toObject();
+        QCOMPARE(meta.value("ids_gasto").toArray(), (QJsonArray{1, 2, 3}));
+        QCOMPARE(meta.value("id_gasto").toInt(), 1);
+        QCOMPARE(meta.value("id_pago").toInt(), 50);
+        QVERIFY(!meta.contains("id_aplicacion"));
+        QStringList relacionados;
+        for (const QJsonValue &v : meta.value("gastos_relacionados").toArray()) {
+            const QJsonObject r = v.toObject();
+            relacionados << QStringLiteral("%1@%2").arg(r.value("id_gasto").toInt()).arg(r.value("id_pago").toInt());
+            QVERIFY(!r.contains("id_aplicacion"));
+        }
+        QCOMPARE(relacionados.join(','), QStringLiteral("2@50,3@50,1@50"));
+        // The lines were paired with the plan's expenses by amount.
+        QStringList lineas;
+        for (const QJsonValue &v : meta.value("detalle_lineas").toArray())
+            lineas << QString::number(v.toObject().value("id_gasto").toInt());
+        QCOMPARE(lineas.join(','), QStringLiteral("2,3,1"));
+    }
+
     // However the create's answer is lost, it leaves once; the sheet knows
     // the outcome before it offers saving again, and never says "Borrador
     // guardado" without the draft.
