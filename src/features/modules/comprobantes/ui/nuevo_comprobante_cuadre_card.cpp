@@ -73,19 +73,8 @@ NuevoComprobanteCuadreCard::NuevoComprobanteCuadreCard(const NuevoComprobanteShe
     m_progreso = barraFina(cuerpo);
     col->addWidget(m_progreso);
 
-    auto *fila = new QHBoxLayout;
-    fila->setSpacing(12);
-    fila->addWidget(statResumen(cuerpo, QStringLiteral("Ítems"), m_items, Qt::AlignLeft, false), 1);
-    fila->addWidget(reglaVertical(cuerpo));
-    fila->addWidget(statResumen(cuerpo, QStringLiteral("Comprobante"), m_comprobante, Qt::AlignRight, true), 1);
-    col->addLayout(fila);
-    m_filaIgv = new QWidget(cuerpo);
-    auto *filaIgv = new QHBoxLayout(m_filaIgv);
-    filaIgv->setContentsMargins(0, 0, 0, 0);
-    filaIgv->setSpacing(12);
-    filaIgv->addWidget(statResumen(m_filaIgv, QStringLiteral("Base"), m_base, Qt::AlignLeft, false), 1);
-    filaIgv->addWidget(reglaVertical(m_filaIgv));
-    filaIgv->addWidget(statResumen(m_filaIgv, QStringLiteral("IGV"), m_igv, Qt::AlignRight, true), 1);
+    col->addWidget(filaStats(cuerpo, QStringLiteral("Ítems"), m_items, QStringLiteral("Comprobante"), m_comprobante));
+    m_filaIgv = filaStats(cuerpo, QStringLiteral("Base"), m_base, QStringLiteral("IGV"), m_igv);
     col->addWidget(m_filaIgv);
 
     m_tarjeta = KorvanPanels::serviciosGlassCard(this, cuerpo, QMargins(16, 14, 16, 14), 16, false,

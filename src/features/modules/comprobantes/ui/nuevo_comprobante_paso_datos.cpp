@@ -161,17 +161,8 @@ QWidget *NuevoComprobantePasoDatos::tarjetaTotal()
     followKorvanTheme(m_parteSubtotal,
                       [this] { pintarBarraFina(m_parteSubtotal, KorvanTheme::of(m_parteSubtotal).scheme.primary); });
     col->addWidget(m_parteSubtotal);
-    auto *fila = new QHBoxLayout;
-    fila->addWidget(statResumen(card, QStringLiteral("Subtotal"), m_subtotal, Qt::AlignLeft, false), 1);
-    fila->addWidget(reglaVertical(card));
-    fila->addWidget(statResumen(card, QStringLiteral("IGV"), m_igv, Qt::AlignRight, true), 1);
-    col->addLayout(fila);
-    m_filaRetencion = new QWidget(card);
-    auto *filaRh = new QHBoxLayout(m_filaRetencion);
-    filaRh->setContentsMargins(0, 0, 0, 0);
-    filaRh->addWidget(statResumen(m_filaRetencion, QStringLiteral("Retención 4ta"), m_montoRetencion, Qt::AlignLeft, false), 1);
-    filaRh->addWidget(reglaVertical(m_filaRetencion));
-    filaRh->addWidget(statResumen(m_filaRetencion, QStringLiteral("Neto"), m_neto, Qt::AlignRight, true), 1);
+    col->addWidget(filaStats(card, QStringLiteral("Subtotal"), m_subtotal, QStringLiteral("IGV"), m_igv));
+    m_filaRetencion = filaStats(card, QStringLiteral("Retención 4ta"), m_montoRetencion, QStringLiteral("Neto"), m_neto);
     col->addWidget(m_filaRetencion);
     return card;
 }

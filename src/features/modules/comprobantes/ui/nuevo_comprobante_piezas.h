@@ -5,6 +5,7 @@
 #include "theme/korvan_theme_data.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -68,6 +69,21 @@ inline QFrame *reglaVertical(QWidget *parent)
     f->setFrameShape(QFrame::VLine);
     f->setFixedWidth(1);
     return f;
+}
+
+// Two figures side by side with the thin divider between them: the left one
+// plain, the right one in primary.
+inline QWidget *filaStats(QWidget *parent, const QString &izquierda, QLabel *&valorIzquierda, const QString &derecha,
+                          QLabel *&valorDerecha)
+{
+    auto *w = new QWidget(parent);
+    auto *fila = new QHBoxLayout(w);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(12);
+    fila->addWidget(statResumen(w, izquierda, valorIzquierda, Qt::AlignLeft, false), 1);
+    fila->addWidget(reglaVertical(w));
+    fila->addWidget(statResumen(w, derecha, valorDerecha, Qt::AlignRight, true), 1);
+    return w;
 }
 
 // A 4 px bar of 0..1000 without text; `pintarBarraFina` gives it its colour.
