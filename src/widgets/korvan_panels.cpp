@@ -413,10 +413,17 @@ KorvanSurface *KorvanPanels::serviciosGlassPanelShell(QWidget *parent, QWidget *
 KorvanSurface *KorvanPanels::serviciosGlassCard(QWidget *parent, QWidget *child, const QMargins &padding,
                                                 double radius, bool selected, std::optional<QColor> tint)
 {
+    return serviciosGlassCard(parent, child, padding, radius, selected,
+                              TintOf([tint](const QWidget *) { return tint; }));
+}
+
+KorvanSurface *KorvanPanels::serviciosGlassCard(QWidget *parent, QWidget *child, const QMargins &padding,
+                                                double radius, bool selected, TintOf tintOf)
+{
     return new KorvanSurface(
         child, padding,
-        [tint, radius, selected](const QWidget *context) {
-            const KorvanGlassColors c = glassCardColors(context, tint, selected);
+        [tintOf = std::move(tintOf), radius, selected](const QWidget *context) {
+            const KorvanGlassColors c = glassCardColors(context, tintOf(context), selected);
             const KorvanCardTheme card = KorvanTheme::of(context).card;
             KorvanSurfaceLook look;
             look.fill = c.mid;

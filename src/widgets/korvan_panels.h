@@ -183,6 +183,11 @@ public:
     static KorvanSurface *serviciosGlassCard(QWidget *parent, QWidget *child,
                                              const QMargins &padding = QMargins(14, 14, 14, 14), double radius = 18,
                                              bool selected = false, std::optional<QColor> tint = std::nullopt);
+    // The same card whose tint is read on every paint (a tint that follows
+    // the theme or the card's own state; call update() when it changes).
+    using TintOf = std::function<std::optional<QColor>(const QWidget *)>;
+    static KorvanSurface *serviciosGlassCard(QWidget *parent, QWidget *child, const QMargins &padding, double radius,
+                                             bool selected, TintOf tintOf);
     static KorvanSectionHeader *serviciosSectionHeader(QWidget *parent, const QString &icon, const QString &title,
                                                        bool compact = false, bool dense = false);
     static KorvanSurface *empresaInlineFormShell(QWidget *parent, QWidget *child);

@@ -8,6 +8,7 @@
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/korvan_panels.h"
 
 #include <QApplication>
@@ -216,12 +217,15 @@ void TestTesoreriaSheets::cuadreSheet_data()
     QTest::addColumn<QString>("suma");
     QTest::addColumn<bool>("cuadra");
     QTest::addColumn<QString>("segundo"); // the second amount returned; empty: nothing returned
-    QTest::newRow("as suggested") << "=" << "179.50" << "Suma S/ 300.00 = total del pago" << true << "179.5";
-    QTest::newRow("decimal comma, 0.01 short") << "179,49" << "179,49" << "Suma S/ 299.99 = total del pago" << true << "179.49";
-    QTest::newRow("0.03 short") << "179,47" << "179,47" << "Suma S/ 299.97 — debe ser S/ 300.00" << false << "";
-    QTest::newRow("cleared counts 0") << "" << "" << "Suma S/ 120.50 — debe ser S/ 300.00" << false << "";
-    QTest::newRow("two separators count 0") << "1.234,50" << "1.234,50" << "Suma S/ 120.50 — debe ser S/ 300.00" << false << "";
-    QTest::newRow("letters cannot be typed") << "17x9.5y" << "179.5" << "Suma S/ 300.00 = total del pago" << true << "179.5";
+    QTest::addColumn<QString>("leido");   // the second amount as the balancing reads it
+    QTest::newRow("as suggested") << "=" << "179.50" << "Suma S/ 300.00 = total del pago" << true << "179.5" << "179.5";
+    QTest::newRow("decimal comma, 0.01 short") << "179,49" << "179,49" << "Suma S/ 299.99 = total del pago" << true << "179.49" << "179.49";
+    QTest::newRow("0.03 short") << "179,47" << "179,47" << "Suma S/ 299.97 — debe ser S/ 300.00" << false << "" << "179.47";
+    QTest::newRow("cleared counts 0") << "" << "" << "Suma S/ 120.50 — debe ser S/ 300.00" << false << "" << "0";
+    QTest::newRow("two separators count 0") << "1.234,50" << "1.234,50" << "Suma S/ 120.50 — debe ser S/ 300.00" << false << "" << "0";
+    QTest::newRow("letters cannot be typed") << "17x9.5y" << "179.5" << "Suma S/ 300.00 = total del pago" << true << "179.5" << "179.5";
+    // No thousands grouping is put into what is typed.
+    QTest::newRow("thousands stay as typed") << "1250" << "1250" << "Suma S/ 1,370.50 — debe ser S/ 300.00" << false << "" << "1250";
 }
 
 void TestTesoreriaSheets::cuadreSheet()
@@ -255,6 +259,12 @@ void TestTesoreriaSheets::cuadreSheet()
     }
     QTEST(second->text(), "shown");
     QTEST(textOf(sheet->sumaLabel()), "suma");
+    QFETCH(QString, leido);
+    QCOMPARE(sheet->cuadre().montos().value(2), *Decimal::fromString(leido));
+    // Typed into the amount fields, inline in their rows.
+    const QList<KorvanMoneyField *> montos = sheet->findChildren<KorvanMoneyField *>();
+    QCOMPARE(montos.size(), 2);
+    QCOMPARE(montos.at(1)->edit(), second);
     QCOMPARE(sheet->sumaLabel()->palette().color(QPalette::WindowText), cuadra ? scheme.primary : scheme.error);
     QCOMPARE(sheet->confirmButton()->isEnabled(), cuadra);
     // A disabled confirmation closes nothing.

@@ -7,6 +7,8 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/korvan_number_field_looks.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QFrame>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -140,7 +141,6 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
     auto *linesColumn = new QVBoxLayout(lines);
     linesColumn->setContentsMargins(0, 0, 0, 0);
     linesColumn->setSpacing(6);
-    const QRegularExpression allowed(QStringLiteral("[0-9.,]*"));
     for (const CuadrePagoExcepcionLinea &linea : lineas) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -156,12 +156,17 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
         pago->setFixedWidth(kCuadreAmountWidth);
         cpe->setFixedWidth(kCuadreAmountWidth);
         m_lineAmounts << pago << cpe;
-        auto *field = new QLineEdit(lines);
+        // The amount field's own keystroke filter and reader; its text is
+        // kept as typed (a refused one counts 0 in the sum).
+        auto *monto = new KorvanMoneyField(KorvanNumberFieldOptions{}, lines);
+        setKorvanMoneyFieldInline(monto);
+        monto->setFixedWidth(kCuadreFieldWidth);
+        QLineEdit *field = monto->edit();
+        // No box around the row: the edit keeps its own frame to look typeable.
+        field->setFrame(true);
+        field->setStyleSheet(QString());
         field->setObjectName(QStringLiteral("cuadreMonto"));
-        field->setFixedWidth(kCuadreFieldWidth);
         field->setAlignment(Qt::AlignRight);
-        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        field->setValidator(new QRegularExpressionValidator(allowed, field));
         field->setText(m_cuadre.texto(linea.idGasto));
         const qint64 id = linea.idGasto;
         connect(field, &QLineEdit::textEdited, this, [this, id, field] { onEdited(id, field); });
@@ -169,7 +174,7 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
         row->addWidget(pago, 0, Qt::AlignVCenter);
         row->addWidget(cpe, 0, Qt::AlignVCenter);
         row->addSpacing(8);
-        row->addWidget(field, 0, Qt::AlignVCenter);
+        row->addWidget(monto, 0, Qt::AlignVCenter);
         linesColumn->addLayout(row);
         m_ids << id;
         m_fields << field;

@@ -35,32 +35,6 @@ QLineEdit *campoTexto(QWidget *parent, KorvanLabeledField *&campo, const QString
     return edit;
 }
 
-QWidget *estadistica(QWidget *parent, const QString &leyendaTexto, QLabel *&valor, Qt::Alignment alineacion,
-                     bool primario)
-{
-    auto *w = new QWidget(parent);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    QLabel *l = etiqueta(w, leyendaTexto, leyenda);
-    l->setAlignment(alineacion);
-    valor = etiqueta(w, QString(), [primario](const KorvanThemeData &t) {
-        return t.text.titleMedium.withWeight(700).withColor(primario ? t.scheme.primary : t.scheme.onSurface);
-    });
-    valor->setAlignment(alineacion);
-    col->addWidget(l);
-    col->addWidget(valor);
-    return w;
-}
-
-QFrame *reglaVertical(QWidget *parent)
-{
-    auto *f = new QFrame(parent);
-    f->setFrameShape(QFrame::VLine);
-    f->setFixedWidth(1);
-    return f;
-}
-
 QCoro::Task<void> elegirFecha(NuevoComprobantePasoDatos *vista, NuevoComprobanteSheetState *state, QDate hoy)
 {
     const AliveGuard alive(vista);
@@ -183,30 +157,12 @@ QWidget *NuevoComprobantePasoDatos::tarjetaTotal()
     });
     connect(m_total->edit(), &QLineEdit::textEdited, this, [this](const QString &t) { m_state.setTotalTexto(t); });
     col->addWidget(m_total);
-    m_parteSubtotal = new QProgressBar(card);
-    m_parteSubtotal->setRange(0, 1000);
-    m_parteSubtotal->setTextVisible(false);
-    m_parteSubtotal->setFixedHeight(4);
-    followKorvanTheme(m_parteSubtotal, [this] {
-        const KorvanThemeData t = KorvanTheme::of(m_parteSubtotal);
-        QColor pista = t.scheme.primary;
-        pista.setAlphaF(0.18);
-        m_parteSubtotal->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                                           .arg(korvan_color::cssColor(pista), korvan_color::cssColor(t.scheme.primary)));
-    });
+    m_parteSubtotal = barraFina(card);
+    followKorvanTheme(m_parteSubtotal,
+                      [this] { pintarBarraFina(m_parteSubtotal, KorvanTheme::of(m_parteSubtotal).scheme.primary); });
     col->addWidget(m_parteSubtotal);
-    auto *fila = new QHBoxLayout;
-    fila->addWidget(estadistica(card, QStringLiteral("Subtotal"), m_subtotal, Qt::AlignLeft, false), 1);
-    fila->addWidget(reglaVertical(card));
-    fila->addWidget(estadistica(card, QStringLiteral("IGV"), m_igv, Qt::AlignRight, true), 1);
-    col->addLayout(fila);
-    m_filaRetencion = new QWidget(card);
-    auto *filaRh = new QHBoxLayout(m_filaRetencion);
-    filaRh->setContentsMargins(0, 0, 0, 0);
-    filaRh->addWidget(estadistica(m_filaRetencion, QStringLiteral("Retención 4ta"), m_montoRetencion, Qt::AlignLeft, false), 1);
-    filaRh->addWidget(reglaVertical(m_filaRetencion));
-    filaRh->addWidget(estadistica(m_filaRetencion, QStringLiteral("Neto"), m_neto, Qt::AlignRight, true), 1);
+    col->addWidget(filaStats(card, QStringLiteral("Subtotal"), m_subtotal, QStringLiteral("IGV"), m_igv));
+    m_filaRetencion = filaStats(card, QStringLiteral("Retención 4ta"), m_montoRetencion, QStringLiteral("Neto"), m_neto);
     col->addWidget(m_filaRetencion);
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "core/formatting/app_format.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
+#include "features/modules/comprobantes/ui/nuevo_comprobante_cuadre_card.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_piezas.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_number_fields.h"
@@ -43,12 +44,12 @@ NuevoComprobantePasoItems::NuevoComprobantePasoItems(NuevoComprobanteSheetState 
     resumen->addWidget(m_asignado, 1);
     resumen->addWidget(m_saldo, 1);
     cuerpoCol->addLayout(resumen);
-    m_diferencia = etiqueta(cuerpo, QString(), valorFuerte);
-    m_diferencia->setObjectName(QStringLiteral("nuevoComprobanteDiferencia"));
-    cuerpoCol->addWidget(m_diferencia);
 
     column->addWidget(FinanzasSheetTheme::groupedSection(this, cuerpo, QStringLiteral("list_alt_outlined"),
                                                          QStringLiteral("Ítems")));
+    m_cuadre = new NuevoComprobanteCuadreCard(m_state);
+    column->addWidget(FinanzasSheetTheme::groupedSection(this, m_cuadre, QStringLiteral("balance_rounded"),
+                                                         QStringLiteral("Cuadre")));
     column->addStretch(1);
 
     connect(&m_state, &NuevoComprobanteSheetState::changed, this, [this] { refrescar(); });
@@ -182,8 +183,4 @@ void NuevoComprobantePasoItems::refrescar()
     ponerTexto(m_saldo, QStringLiteral("Saldo %1")
                             .arg(formatAppCurrency(saldo ? s.importeSaldoFijoLinea(*saldo).value_or(Decimal()) : Decimal(),
                                                    s.moneda())));
-    ponerTexto(m_diferencia,
-               s.cuadraCorrectamente()
-                   ? QStringLiteral("Cuadra con el total")
-                   : QStringLiteral("Diferencia %1").arg(formatAppCurrency(s.diferenciaConTotalComprobante(), s.moneda())));
 }

@@ -5,6 +5,7 @@
 
 class KorvanMoneyField;
 class KorvanQuantityField;
+class NuevoComprobanteCuadreCard;
 class NuevoComprobanteSheetState;
 class QLabel;
 class QLineEdit;
@@ -13,8 +14,8 @@ class QToolButton;
 class QVBoxLayout;
 
 // The third step of the voucher sheet: the item lines (description,
-// quantity with its ±0.001 stepper, unit price), what each counts and the
-// balance against the voucher total.
+// quantity with its ±0.001 stepper, unit price), what each counts, and the
+// balance card against the voucher total.
 class NuevoComprobantePasoItems : public QWidget
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     };
     const QList<Linea> &lineas() const { return m_lineas; }
     QPushButton *agregar() const { return m_agregar; }
-    QLabel *diferencia() const { return m_diferencia; }
+    NuevoComprobanteCuadreCard *cuadre() const { return m_cuadre; }
 
 private:
     void refrescar();
@@ -50,5 +51,5 @@ private:
     QPushButton *m_agregar;
     QLabel *m_asignado;
     QLabel *m_saldo;
-    QLabel *m_diferencia;
+    NuevoComprobanteCuadreCard *m_cuadre;
 };
