@@ -87,6 +87,7 @@ void sireAvisar(SireAvisoTipo tipo, const QString &texto)
     case SireAvisoTipo::exito: MirethFeedback::success(texto); break;
     case SireAvisoTipo::info: MirethFeedback::info(texto); break;
     case SireAvisoTipo::error: MirethFeedback::error(texto); break;
+    case SireAvisoTipo::advertencia: MirethFeedback::warning(texto); break;
     }
 }
 
