@@ -500,6 +500,7 @@ QCoro::Task<void> SireConciliacionState::cargarEstadoPeriodo()
         co_return;
     const bool compras = p.tab == kTabCompras;
     std::optional<QJsonObject> cierre;
+    std::exception_ptr fallo;
     try {
         QCoro::Task<QJsonObject> leyendo = compras ? m_repo.getCierrePeriodoCompras(p.periodo)
                                                    : m_repo.getCierrePeriodoVentas(p.periodo);
@@ -507,8 +508,9 @@ QCoro::Task<void> SireConciliacionState::cargarEstadoPeriodo()
     } catch (...) {
         // Quiet: without its record the period reads as open and closing is not offered.
         cierre.reset();
+        fallo = std::current_exception();
     }
-    if (!alive || !vigente(p))
+    if (!alive || !vigente(p) || (fallo && isCancellation(fallo)))
         co_return;
     libroDe(p.tab).cierre = std::move(cierre);
     emit changed();
