@@ -376,7 +376,7 @@ private slots:
         b.comparado();
         QCOMPARE(b.state->itemsActuales().size(), SireConciliacionState::kLimiteItems);
         QCOMPARE(b.state->avisoItemsCortados(),
-                 QStringLiteral("Se muestran los primeros 10000 ítems de la conciliación: el período tiene más."));
+                 QStringLiteral("Se muestran los primeros 10000 ítems de la conciliación; puede haber más."));
         QCOMPARE(b.state->filasFiltradas().size(), 25);
         b.s.items = 3;
         runTask(b.state->cargarConciliacion());

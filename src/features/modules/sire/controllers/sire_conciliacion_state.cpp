@@ -319,7 +319,7 @@ QString SireConciliacionState::avisoItemsCortados() const
 {
     if (itemsActuales().size() < kLimiteItems)
         return {};
-    return QStringLiteral("Se muestran los primeros %1 ítems de la conciliación: el período tiene más.")
+    return QStringLiteral("Se muestran los primeros %1 ítems de la conciliación; puede haber más.")
         .arg(kLimiteItems);
 }
 
@@ -463,7 +463,6 @@ QCoro::Task<void> SireConciliacionState::cargarDatosPeriodo()
         m_resultadoBancarizacionVisible = false;
     } else {
         libroDe(tab).limpiarConciliacion();
-        m_incierta[tab == kTabCompras ? 0 : 1].reset();
         cambiaronItems();
     }
     OperationOptions o;
