@@ -15,13 +15,6 @@ QJsonObject json(const char *texto)
     return QJsonDocument::fromJson(QByteArray(texto)).object();
 }
 
-std::optional<QJsonObject> opcional(const char *texto)
-{
-    if (!texto)
-        return std::nullopt;
-    return json(texto);
-}
-
 } // namespace
 
 class TstSireConciliacionReglas : public QObject

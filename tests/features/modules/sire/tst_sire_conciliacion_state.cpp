@@ -48,7 +48,7 @@ struct Banco
         fake.on("GET", kRaiz + "ventas", FakeResponse::json(200, listado({})));
         fake.on("GET", kRaiz + "conciliacion/comprobantes", FakeResponse::json(200, listado({})));
         fake.on("GET", kRaiz + "compras/propuesta", FakeResponse::json(200, listado({QJsonObject{{"id", 1}}})));
-        for (const QString libro : {QStringLiteral("compras"), QStringLiteral("ventas")}) {
+        for (const QString &libro : {QStringLiteral("compras"), QStringLiteral("ventas")}) {
             const bool compras = libro == QLatin1String("compras");
             fake.on("GET", kRaiz + libro + "/fase", [this, compras](const FakeRequest &) {
                 if (s.lecturasFallan)
