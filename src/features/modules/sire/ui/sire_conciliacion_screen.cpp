@@ -524,16 +524,20 @@ void SireConciliacionScreen::reflejarComparar()
     const bool ocupado = banc ? s.cargando() : s.comparando() || s.cargando();
     const bool estrecho = !KorvanTheme::windowWidthAtLeast(this, kCabeceraAnchaDesde);
     const QString e = estrecho ? QStringLiteral("Comparar") : QStringLiteral("Comparar y ver resultado");
-    const bool soloIcono = m_comparar->width() > 0 && m_comparar->width() < 64;
+    // Half of the header's row: the button's width once laid out.
+    const int ancho = (window()->width() - 2 * 16 - 2 * 14 - 10) / 2;
+    const bool soloIcono = ancho < 64;
     m_comparar->setAccessibleName(e);
-    m_comparar->setText(soloIcono ? QString() : m_comparar->fontMetrics().elidedText(e, Qt::ElideRight, std::max(40, m_comparar->width() - 56)));
+    m_comparar->setText(soloIcono ? QString() : m_comparar->fontMetrics().elidedText(e, Qt::ElideRight, std::max(24, ancho - 64)));
     m_comparar->setToolTip(soloIcono ? e : QString());
-    m_comparar->setBusy(!listo && ocupado);
+    const bool spinner = !listo && ocupado;
+    m_comparar->setBusy(spinner);
     m_comparar->setEnabled(listo || !ocupado);
     setKorvanStyleVariant(m_comparar, listo ? KorvanStyleVariant::filledButton : KorvanStyleVariant::outlinedButton);
-    m_comparar->setIcon(listo ? MaterialIcons::icon(QStringLiteral("check_circle"), QColor::fromRgba(kVerde))
-                              : MaterialIcons::icon(QStringLiteral("compare_arrows"),
-                                                    korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.7)));
+    if (!spinner)
+        m_comparar->setIcon(listo ? MaterialIcons::icon(QStringLiteral("check_circle"), QColor::fromRgba(kVerde))
+                                  : MaterialIcons::icon(QStringLiteral("compare_arrows"),
+                                                        korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.7)));
     m_comparar->setProperty("listo", listo);
 }
 
@@ -820,11 +824,12 @@ QFrame *SireConciliacionScreen::construirPanel()
     connect(m_modo, &QCheckBox::clicked, this, [this](bool v) {
         startDetached(m_state->setConciliacionInterna(v), QStringLiteral("sire.conciliacion.modo"));
     });
-    modo->addWidget(m_modo);
+    modo->addWidget(m_modo, 0, Qt::AlignTop);
     m_chipEstado = new QLabel(m_panel);
     m_chipEstado->setObjectName(QStringLiteral("SireChipEstado"));
     m_chipEstado->setTextFormat(Qt::PlainText);
-    modo->addWidget(m_chipEstado);
+    m_chipEstado->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    modo->addWidget(m_chipEstado, 0, Qt::AlignTop);
     col->addLayout(modo);
 
     // Verdict row.
@@ -1226,6 +1231,7 @@ QWidget *SireConciliacionScreen::construirBancarizacion()
     m_bancTitulo = etiqueta(m_bancResultado, QStringLiteral("SireBancTitulo"), [](const QWidget *x) {
         return KorvanTheme::of(x).text.titleMedium.withWeight(700);
     });
+    m_bancTitulo->setWordWrap(false);
     tf->addWidget(m_bancTitulo);
     m_verRiesgo = new QToolButton(m_bancResultado);
     m_verRiesgo->setObjectName(QStringLiteral("SireVerRiesgo"));

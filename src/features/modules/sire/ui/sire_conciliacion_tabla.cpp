@@ -9,6 +9,7 @@
 #include "widgets/conciliacion_theme.h"
 #include "widgets/module_data_table.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
@@ -266,8 +267,9 @@ void SireConciliacionDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     initStyleOption(&opt, index);
     const QString textoCelda = opt.text;
     opt.text.clear();
-    // The row's background and state as every other cell draws them.
-    QStyledItemDelegate::paint(painter, opt, QModelIndex(index));
+    // The row's background and state as every other cell draws them, without the text.
+    QStyle *estilo = opt.widget ? opt.widget->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (!iconos.isEmpty()) {
@@ -317,7 +319,7 @@ SireConciliacionTabla::SireConciliacionTabla(bool bancarizacion, QWidget *parent
     } else {
         m_modelo = new SireConciliacionModelo(this, this);
         modelo = m_modelo;
-        anchos = {84, 150, 60, 80, 100, 110, 140, 204, 100, 100, 100, 100, 110, 110, 260};
+        anchos = {84, 170, 60, 80, 90, 110, 140, 196, 110, 110, 110, 110, 120, 120, 200};
     }
     m_tabla = KorvanTableViews::moduleRecordTable(QStringLiteral("SireTablaResultados"), modelo, -1, anchos, kAltoFila, 18);
     m_tabla->setItemDelegate(new SireConciliacionDelegate(m_tabla));
