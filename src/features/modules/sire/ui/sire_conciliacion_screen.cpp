@@ -1409,8 +1409,11 @@ void SireConciliacionScreen::reflejar()
     if (!m_state || !m_tabs.size())
         return;
     reflejarTabs();
-    reflejarComparar();
     refreshPeriodoButton();
+    // Two equal halves of the header, whatever width the base gives the button.
+    m_periodoBoton->setMinimumWidth(0);
+    m_periodoBoton->setMaximumWidth(QWIDGETSIZE_MAX);
+    reflejarComparar();
     const bool banc = m_state->tabIndex() == SireConciliacionState::kTabBancarizacion;
     m_libro->setVisible(!banc);
     m_banc->setVisible(banc);
