@@ -10,6 +10,7 @@
 #include "features/modules/contabilidad/utils/conciliacion_items.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/sire/ui/sire_conciliacion_tabla.h"
+#include "features/modules/sire/ui/sire_ui_comun.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -58,12 +59,7 @@ QString css(const QColor &c)
 
 QLabel *etiqueta(QWidget *parent, const QString &nombre, std::function<KorvanTextStyle(const QWidget *)> estilo)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(nombre);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    followKorvanTheme(l, [l, estilo] { estilo(l).applyTo(l); });
-    return l;
+    return sireLabel(parent, nombre, std::move(estilo));
 }
 
 KorvanTextStyle apagado(const QWidget *w)
@@ -104,16 +100,6 @@ void ponerIcono(QLabel *l, const QString &icono, const QColor &color, int tamano
 {
     l->setPixmap(MaterialIcons::icon(icono, color).pixmap(tamano, tamano));
     l->setFixedSize(tamano, tamano);
-}
-
-void avisar(SireAvisoTipo tipo, const QString &textoAviso)
-{
-    switch (tipo) {
-    case SireAvisoTipo::exito: MirethFeedback::success(textoAviso); break;
-    case SireAvisoTipo::info: MirethFeedback::info(textoAviso); break;
-    case SireAvisoTipo::error: MirethFeedback::error(textoAviso); break;
-    case SireAvisoTipo::advertencia: MirethFeedback::warning(textoAviso); break;
-    }
 }
 
 // A filled action button whose icon turns into a spinner while busy.
@@ -292,7 +278,7 @@ SireConciliacionScreen::SireConciliacionScreen(ContabilidadRepository &repo, Fin
     });
     construir(shellVariant);
     connect(m_state.get(), &SireConciliacionState::changed, this, &SireConciliacionScreen::reflejar);
-    connect(m_state.get(), &SireConciliacionState::aviso, this, [](SireAvisoTipo tipo, const QString &t) { avisar(tipo, t); });
+    connect(m_state.get(), &SireConciliacionState::aviso, this, [](SireAvisoTipo tipo, const QString &t) { sireAvisar(tipo, t); });
     followKorvanTheme(this, [this] { reflejar(); });
     reflejar();
     // After the first frame, and only while the screen still exists: the purchases tab.
