@@ -17,6 +17,7 @@
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/sire/ui/sire_conciliacion_screen.h"
 #include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
@@ -244,6 +245,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("stag_sire_ventas"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_conciliacion"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new SireConciliacionScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(),
+                                               a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -26,6 +26,8 @@ PeriodoFiltroButton::PeriodoFiltroButton(FinanzasPeriodoStore *store, QString sc
 
 MesesSeleccion PeriodoFiltroButton::meses() const
 {
+    if (m_look.source)
+        return m_look.source();
     return m_store ? m_store->mesesMultiYyyyMmPara(m_scope) : std::nullopt;
 }
 

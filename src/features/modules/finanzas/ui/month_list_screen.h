@@ -34,6 +34,8 @@ public:
         IconTone tone = IconTone::primary;
         // Windows narrower than this use the compact look.
         int compactBelowWidth = 720;
+        // The months shown when the screen keeps its own (none: the store scope's).
+        std::function<MesesSeleccion()> source;
     };
 
     PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent = nullptr);

@@ -18,7 +18,7 @@ class ContabilidadRepository;
 class FinanzasPeriodoStore;
 class Ticker;
 
-enum class SireAvisoTipo { exito, info, error };
+enum class SireAvisoTipo { exito, info, error, advertencia };
 
 // What the SIRE book needs from the platform, handed in so the state runs
 // without widgets (tests answer them).

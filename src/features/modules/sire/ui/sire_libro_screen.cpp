@@ -9,6 +9,7 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/sire/ui/sire_periodo_ruedas.h"
 #include "features/modules/sire/ui/sire_registros_tabla.h"
+#include "features/modules/sire/ui/sire_ui_comun.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -42,16 +43,6 @@ QString sireCssColor(const QColor &c)
     return korvan_color::cssColor(c);
 }
 
-QLabel *sireLabel(QWidget *parent, const QString &nombre, std::function<KorvanTextStyle(const QWidget *)> estilo)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(nombre);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    followKorvanTheme(l, [l, estilo] { estilo(l).applyTo(l); });
-    return l;
-}
-
 KorvanTextStyle sireMuted(const QWidget *w)
 {
     const KorvanThemeData t = KorvanTheme::of(w);
@@ -79,15 +70,6 @@ QFrame *sireMarco(QWidget *parent, const QString &nombre, bool elevado)
                              .arg(nombre, sireCssColor(fondo), sireCssColor(borde)));
     });
     return m;
-}
-
-void sireAvisar(SireAvisoTipo tipo, const QString &texto)
-{
-    switch (tipo) {
-    case SireAvisoTipo::exito: MirethFeedback::success(texto); break;
-    case SireAvisoTipo::info: MirethFeedback::info(texto); break;
-    case SireAvisoTipo::error: MirethFeedback::error(texto); break;
-    }
 }
 
 QString sireEtiquetaFilas(int limite)
