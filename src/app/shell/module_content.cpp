@@ -18,6 +18,8 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/sire/ui/sire_libro_screen.h"
+#include "features/modules/impuestos/ui/impuestos_screen.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -244,6 +246,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("stag_sire_ventas"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_igv"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ImpuestosScreen(p.get<ContabilidadRepository>(), p.get<FacturacionRepository>(),
+                                        &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
