@@ -290,11 +290,25 @@ FiscalHealthCards::FiscalHealthCards(QWidget *parent) : QWidget(parent)
     m_conteoCard->setObjectName(QStringLiteral("IgvConteoCard"));
     connect(m_facturado, &TarjetaTocable::tocada, this, &FiscalHealthCards::abrirProyeccion);
     connect(m_conteoCard, &TarjetaTocable::tocada, this, &FiscalHealthCards::abrirProyeccion);
-    auto *fila = new QHBoxLayout(this);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->setSpacing(12);
-    fila->addWidget(m_facturado, 1);
-    fila->addWidget(m_conteoCard, 1);
+    m_fila = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_fila->setContentsMargins(0, 0, 0, 0);
+    m_fila->setSpacing(12);
+    m_fila->addWidget(m_facturado, 1);
+    m_fila->addWidget(m_conteoCard, 1);
+}
+
+void FiscalHealthCards::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side; one above the other where two would cut their amounts.
+    const QBoxLayout::Direction d = width() < kApiladasBajo ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_fila->direction() != d)
+        m_fila->setDirection(d);
+}
+
+QSize FiscalHealthCards::minimumSizeHint() const
+{
+    return {m_facturado->minimumSizeHint().width(), QWidget::minimumSizeHint().height()};
 }
 
 QLabel *FiscalHealthCards::participacion() const { return m_porcentaje; }

@@ -110,10 +110,18 @@ public:
     igv_ui::TarjetaTocable *tarjetaFacturado() const { return m_facturado; }
     igv_ui::TarjetaTocable *tarjetaConteo() const { return m_conteoCard; }
 
+    QSize minimumSizeHint() const override;
+    // Narrower than this, the two cards stand one above the other.
+    static constexpr int kApiladasBajo = 480;
+
 signals:
     void abrirProyeccion();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    class QBoxLayout *m_fila = nullptr;
     igv_ui::TarjetaTocable *m_facturado = nullptr;
     igv_ui::TarjetaTocable *m_conteoCard = nullptr;
     igv_ui::Etiqueta *m_ventas = nullptr;

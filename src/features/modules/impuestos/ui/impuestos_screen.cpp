@@ -124,7 +124,7 @@ void ImpuestosScreen::construir(ShellVariantNotifier *shellVariant)
                                          PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
                                                                    PeriodoFiltroButton::IconTone::primary, 600},
                                          m_columna);
-    cab->addWidget(m_periodoBoton, 0, Qt::AlignVCenter);
+    cab->addWidget(m_periodoBoton, 0, Qt::AlignRight | Qt::AlignVCenter);
     col->addLayout(cab);
 
     // The failed load, in the error colours.
@@ -138,14 +138,21 @@ void ImpuestosScreen::construir(ShellVariantNotifier *shellVariant)
     errorFila->addWidget(m_errorCaja);
     col->addLayout(errorFila);
 
-    m_progreso = new CircularProgressIndicator(36, 4.0, m_columna);
-    col->addStretch(1);
-    col->addWidget(m_progreso, 0, Qt::AlignHCenter);
-    m_sinDatos = etiqueta(m_columna, QStringLiteral("ImpuestosSinDatos"),
+    // The spinner or "Sin datos", centred in the rest of the page.
+    m_estado = new QWidget(m_columna);
+    m_estado->setMinimumHeight(240);
+    m_estado->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *ecol = new QVBoxLayout(m_estado);
+    ecol->addStretch(1);
+    m_progreso = new CircularProgressIndicator(36, 4.0, m_estado);
+    ecol->addWidget(m_progreso, 0, Qt::AlignHCenter);
+    m_sinDatos = etiqueta(m_estado, QStringLiteral("ImpuestosSinDatos"),
                           [](const QWidget *w) { return estilo(w, 14, 500, apagado(w)); },
                           QStringLiteral("Sin datos para el período"));
     m_sinDatos->setAlignment(Qt::AlignCenter);
-    col->addWidget(m_sinDatos);
+    ecol->addWidget(m_sinDatos);
+    ecol->addStretch(1);
+    col->addWidget(m_estado, 1);
 
     // The cards.
     m_tarjetas = new QWidget(m_columna);
@@ -167,7 +174,8 @@ void ImpuestosScreen::construir(ShellVariantNotifier *shellVariant)
     m_cardsLayout->addWidget(m_insights);
     m_cardsLayout->addSpacing(40);
     col->addWidget(m_tarjetas);
-    col->addStretch(1);
+    // Height the cards do not need stays below them.
+    col->addStretch(0);
     m_scroll->setWidget(contenido);
     m_angosto = !KorvanTheme::windowWidthAtLeast(this, 600);
 }
@@ -190,6 +198,7 @@ void ImpuestosScreen::reflejar()
     const bool datos = !cargando && c.resumen().has_value();
     m_sinDatos->setVisible(!cargando && !datos);
     m_tarjetas->setVisible(datos);
+    m_estado->setVisible(!datos);
     m_periodoBoton->setCargando(cargando);
     refreshPeriodoButton();
     // A load removes the flip card: it comes back on its front.

@@ -64,6 +64,7 @@ private:
     QWidget *m_errorCaja = nullptr;
     CircularProgressIndicator *m_progreso = nullptr;
     QLabel *m_sinDatos = nullptr;
+    QWidget *m_estado = nullptr;
     QWidget *m_tarjetas = nullptr;
     ExecutiveHeroCard *m_hero = nullptr;
     FlippableTaxCard *m_flip = nullptr;
