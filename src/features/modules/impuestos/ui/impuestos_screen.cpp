@@ -1,7 +1,6 @@
 #include "features/modules/impuestos/ui/impuestos_screen.h"
 
 #include "core/async/async.h"
-#include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "features/modules/impuestos/ui/flippable_tax_card.h"
 #include "features/modules/impuestos/ui/impuestos_cards.h"
 #include "features/modules/impuestos/ui/impuestos_pendientes_sheet.h"
@@ -72,14 +71,7 @@ ImpuestosScreen::ImpuestosScreen(ContabilidadRepository &contabilidad, Facturaci
 {
     setObjectName(QStringLiteral("stag_igv_screen"));
     // The one-month picker of the month-list screens.
-    setPeriodoPicker([](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
-        showKorvanPeriodoPickerDialog(anchor->window(), anchor, meses ? meses->value(0) : QString(),
-                                      [elegido = std::move(elegido)](const std::optional<QString> &valor) {
-                                          if (valor)
-                                              elegido(MesesSeleccion(QStringList{*valor}));
-                                      },
-                                      false);
-    });
+    setPeriodoPicker(pickerDeUnMes());
     construir(shellVariant);
     connect(m_ctrl.get(), &ImpuestosController::changed, this, &ImpuestosScreen::reflejar);
     followKorvanTheme(this, [this] { update(); });
