@@ -79,6 +79,13 @@ KorvanSurface::KorvanSurface(QWidget *child, const QMargins &padding, LookOf loo
     });
 }
 
+void KorvanSurface::lookChanged()
+{
+    m_shape.clear();
+    applyShadow();
+    update();
+}
+
 QMargins KorvanSurface::padding() const
 {
     return layout()->contentsMargins();
@@ -88,7 +95,12 @@ void KorvanSurface::applyShadow()
 {
     const KorvanSurfaceLook l = look();
     if (!l.shadow.isValid()) {
-        delete m_shadow;
+        // A theme turn reaches here while the application walks its widgets:
+        // the shadow goes later, never inside that walk.
+        if (m_shadow) {
+            m_shadow->hide();
+            m_shadow->deleteLater();
+        }
         m_shadow = nullptr;
         return;
     }

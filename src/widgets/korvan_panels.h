@@ -57,6 +57,8 @@ public:
     KorvanSurface(QWidget *child, const QMargins &padding, LookOf look, QWidget *parent = nullptr);
 
     KorvanSurfaceLook look() const { return m_look(this); }
+    // The look's inputs changed (an accent that follows a state): computed and painted again.
+    void lookChanged();
     QWidget *child() const { return m_child; }
     QMargins padding() const;
 

@@ -116,6 +116,18 @@ QWidget *MonthListChrome::periodoAnchor() const
     return m_periodoButton;
 }
 
+MonthListChrome::PeriodoPicker MonthListChrome::pickerDeUnMes()
+{
+    return [](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+        showKorvanPeriodoPickerDialog(anchor->window(), anchor, meses ? meses->value(0) : QString(),
+                                      [elegido = std::move(elegido)](const std::optional<QString> &valor) {
+                                          if (valor)
+                                              elegido(MesesSeleccion(QStringList{*valor}));
+                                      },
+                                      false);
+    };
+}
+
 void MonthListChrome::abrirPeriodo()
 {
     if (!m_picker)

@@ -71,6 +71,8 @@ public:
 
     // The months in force: by default the store scope's; none for all months (or with no store).
     virtual MesesSeleccion mesesFiltro() const;
+    // The one-month picker (no "Todos") under the anchor, for screens of one month.
+    static PeriodoPicker pickerDeUnMes();
     // The picker at the period anchor; the choice goes to the store, between
     // periodoPorGuardar() and periodoElegido().
     void abrirPeriodo();
