@@ -51,7 +51,8 @@ struct Presentacion
             fase[libro] = QJsonObject{{"fase", "propuesta"}};
             fake.on("GET", kRaiz + libro + "/conciliacion", [this, libro](const FakeRequest &) {
                 return FakeResponse::json(200, compacto(QJsonObject{{"resumen", resumen.value(libro)},
-                                                                    {"ultima_operacion", QJsonValue::Null}}));
+                                                                    {"ultima_operacion", QJsonValue::Null},
+                                                                    {"fase", fase.value(libro)}}));
             });
             fake.on("GET", kRaiz + libro + "/propuesta", FakeResponse::json(200, R"({"items":[]})"));
             fake.on("GET", kRaiz + libro + "/conciliacion/cierre", FakeResponse::json(200, R"({"cerrado":false})"));
