@@ -49,18 +49,25 @@ void GuiaLlenadoSunat::setDatos(const QJsonObject &datos)
 void GuiaLlenadoSunat::setLibros(std::optional<bool> incluyeVentas, std::optional<bool> incluyeCompras,
                                  std::function<void(bool)> onIncluyeVentas, std::function<void(bool)> onIncluyeCompras)
 {
+    const bool igual = incluyeVentas == m_incluyeVentas && incluyeCompras == m_incluyeCompras
+                       && bool(onIncluyeVentas) == bool(m_onVentas) && bool(onIncluyeCompras) == bool(m_onCompras);
     m_incluyeVentas = incluyeVentas;
     m_incluyeCompras = incluyeCompras;
     m_onVentas = std::move(onIncluyeVentas);
     m_onCompras = std::move(onIncluyeCompras);
-    reconstruir();
+    if (!igual || !m_cuerpo)
+        reconstruir();
 }
 
 void GuiaLlenadoSunat::reconstruir()
 {
     m_guia = guiaEsModoSire(m_datos) ? guiaSire(m_datos, m_incluyeVentas, m_incluyeCompras) : guiaContable(m_datos);
-    if (m_cuerpo)
+    if (m_cuerpo) {
+        // Out of the layout and out of sight now; deleted once the loop turns.
+        m_raiz->removeWidget(m_cuerpo);
+        m_cuerpo->hide();
         m_cuerpo->deleteLater();
+    }
     m_alerta = nullptr;
     m_swVentas = nullptr;
     m_swCompras = nullptr;
@@ -108,6 +115,8 @@ void GuiaLlenadoSunat::reconstruir()
     }
     m_cuerpo = tarjeta(this, contenido);
     m_raiz->addWidget(m_cuerpo);
+    // A layout shows a new child only after the event loop turns: shown now, so a grab sees it.
+    m_cuerpo->show();
 }
 
 QWidget *GuiaLlenadoSunat::construirSeccion(QWidget *parent, const GuiaSeccion &s)

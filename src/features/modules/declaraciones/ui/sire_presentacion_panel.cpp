@@ -240,8 +240,10 @@ void SirePresentacionPanel::reflejar()
         if (huella != m_huellaLibros) {
             m_huellaLibros = huella;
             while (QLayoutItem *it = m_filasLibros->takeAt(0)) {
-                if (it->widget())
+                if (it->widget()) {
+                    it->widget()->hide();
                     it->widget()->deleteLater();
+                }
                 delete it;
             }
             QWidget *padre = m_filasLibros->parentWidget();
@@ -253,6 +255,7 @@ void SirePresentacionPanel::reflejar()
                     div->setStyleSheet(QStringLiteral("color: %1;")
                                            .arg(korvan_color::cssColor(KorvanTheme::of(this).scheme.outlineVariant)));
                     m_filasLibros->addWidget(div);
+                    div->show();
                 }
                 auto *fila = new QWidget(padre);
                 auto *h = new QHBoxLayout(fila);
@@ -284,6 +287,7 @@ void SirePresentacionPanel::reflejar()
                     h->addWidget(celda, 1);
                 }
                 m_filasLibros->addWidget(fila);
+                fila->show();
             }
         }
         marcarHecho(m_tarjetaLibros, hecho);
@@ -291,8 +295,10 @@ void SirePresentacionPanel::reflejar()
 
     // What the last run said of each book, and what a locked one offers.
     while (QLayoutItem *it = m_lineas->takeAt(0)) {
-        if (it->widget())
+        if (it->widget()) {
+            it->widget()->hide();
             it->widget()->deleteLater();
+        }
         delete it;
     }
     if (m_modo == SirePanelModo::completar) {
@@ -300,12 +306,14 @@ void SirePresentacionPanel::reflejar()
         for (bool b : elegidos) {
             if (!c.lineaLibroEn(b))
                 continue;
-            m_lineas->addWidget(etiqueta(padre, QStringLiteral("SireLineaLibro"),
+            QLabel *linea = etiqueta(padre, QStringLiteral("SireLineaLibro"),
                                          [](const QWidget *w) {
                                              const KorvanThemeData t = KorvanTheme::of(w);
                                              return t.text.bodySmall.withColor(t.scheme.error);
                                          },
-                                         (b ? QStringLiteral("Compras: ") : QStringLiteral("Ventas: ")) + *c.lineaLibroEn(b)));
+                                         (b ? QStringLiteral("Compras: ") : QStringLiteral("Ventas: ")) + *c.lineaLibroEn(b));
+            m_lineas->addWidget(linea);
+            linea->show();
             if (c.bloqueadoEn(b)) {
                 auto *fila = new QHBoxLayout;
                 fila->addStretch(1);
@@ -328,6 +336,7 @@ void SirePresentacionPanel::reflejar()
                 auto *contenedor = new QWidget(padre);
                 contenedor->setLayout(fila);
                 m_lineas->addWidget(contenedor);
+                contenedor->show();
             }
         }
     }
