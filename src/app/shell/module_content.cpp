@@ -18,6 +18,7 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/sire/ui/sire_libro_screen.h"
+#include "features/modules/declaraciones/ui/declaraciones_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -244,6 +245,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("stag_sire_ventas"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new SireVentasScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_declaraciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new DeclaracionesScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
