@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace declaraciones_ui;
 
 namespace {
@@ -71,14 +73,7 @@ DeclaracionesScreen::DeclaracionesScreen(ContabilidadRepository &repo, FinanzasP
 {
     setObjectName(QStringLiteral("stag_declaraciones_screen"));
     // The one-month picker, without "Todos".
-    setPeriodoPicker([](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
-        showKorvanPeriodoPickerDialog(anchor->window(), anchor, meses ? meses->value(0) : QString(),
-                                      [elegido = std::move(elegido)](const std::optional<QString> &valor) {
-                                          if (valor)
-                                              elegido(MesesSeleccion(QStringList{*valor}));
-                                      },
-                                      false);
-    });
+    setPeriodoPickerUnMes();
     m_wizard->iniciar();
     construir(shellVariant);
     connect(m_wizard.get(), &DeclaracionesWizard::changed, this, &DeclaracionesScreen::reflejar);
@@ -347,7 +342,10 @@ QWidget *DeclaracionesScreen::paginaPortal()
                                      const KorvanThemeData t = KorvanTheme::of(x);
                                      return t.text.titleMedium.withColor(t.scheme.primary).withWeight(700);
                                  })
-                                        : estiloColor(QColor::fromRgba(0xFF1F2937), true));
+                                        : Estilo([](const QWidget *x) {
+                                              const KorvanThemeData t = KorvanTheme::of(x);
+                                              return t.text.titleMedium.withColor(t.scheme.onSurface).withWeight(700);
+                                          }));
         monto->setWordWrap(false);
         tcol->addWidget(monto);
         m_montos << monto;
@@ -378,7 +376,7 @@ void DeclaracionesScreen::reflejarMetricas()
     const std::optional<QDate> limite = m_wizard->fechaLimite();
     const TonoVencimiento tono = m_wizard->tonoFechaLimite();
     const QString fecha = limite ? formatFechaLimite(*limite) : QStringLiteral("—");
-    const QString huella = QStringLiteral("%1|%2|%3|%4|%5|%6").arg(ancho).arg(c.igv).arg(c.renta).arg(c.total).arg(fecha).arg(int(tono));
+    const QString huella = QStringLiteral("%1|%2|%3|%4|%5|%6").arg(ancho * 10000 + m_metricas->width()).arg(c.igv).arg(c.renta).arg(c.total).arg(fecha).arg(int(tono));
     if (huella == m_huellaMetricas)
         return;
     m_huellaMetricas = huella;
@@ -395,7 +393,9 @@ void DeclaracionesScreen::reflejarMetricas()
                               : tono == TonoVencimiento::vencido ? QColor::fromRgba(kRojo)
                                                                  : t.scheme.onSurfaceVariant;
     const bool compacto = ancho < 720;
-    const double w = anchoTarjetaDeclaracion(ancho);
+    // The page stops at 700 px: the four cards keep to it, so the total is never cut.
+    const int disponible = m_metricas->width() > 0 ? m_metricas->width() : ancho;
+    const double w = std::max(108, std::min(anchoTarjetaDeclaracion(ancho), (disponible - 3 * 8) / 4));
     const double h = altoTarjetaDeclaracion(ancho);
     QList<QWidget *> cards;
     auto card = [&](const QString &icono, const QColor &color, const QString &titulo, const QString &valor, const QString &nombre) {

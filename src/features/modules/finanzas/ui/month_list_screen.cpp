@@ -207,3 +207,15 @@ void MonthListChrome::followWidth()
     refreshPeriodoButton();
     widthChanged();
 }
+
+void MonthListChrome::setPeriodoPickerUnMes()
+{
+    setPeriodoPicker([](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
+        showKorvanPeriodoPickerDialog(anchor->window(), anchor, meses ? meses->value(0) : QString(),
+                                      [elegido = std::move(elegido)](const std::optional<QString> &valor) {
+                                          if (valor)
+                                              elegido(MesesSeleccion(QStringList{*valor}));
+                                      },
+                                      false);
+    });
+}

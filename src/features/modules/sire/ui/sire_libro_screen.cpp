@@ -120,14 +120,7 @@ SireLibroScreen::SireLibroScreen(ContabilidadRepository &repo, FinanzasPeriodoSt
         deps = dependenciasReales(this);
     m_ctrl = std::make_unique<SireLibroController>(repo, periodos, compras, std::move(deps));
     // The one-month picker behind the chrome's month sets.
-    setPeriodoPicker([](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> elegido) {
-        showKorvanPeriodoPickerDialog(anchor->window(), anchor, meses ? meses->value(0) : QString(),
-                                      [elegido = std::move(elegido)](const std::optional<QString> &valor) {
-                                          if (valor)
-                                              elegido(MesesSeleccion(QStringList{*valor}));
-                                      },
-                                      false);
-    });
+    setPeriodoPickerUnMes();
     construir(shellVariant);
     connect(m_ctrl.get(), &SireLibroController::changed, this, &SireLibroScreen::reflejar);
     connect(m_ctrl.get(), &SireLibroController::aviso, this, [](SireAvisoTipo tipo, const QString &texto) { sireAvisar(tipo, texto); });
