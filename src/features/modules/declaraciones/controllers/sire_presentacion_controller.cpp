@@ -55,13 +55,7 @@ int rangoDe(const QJsonObject &registro)
 
 bool esCancelacion(const std::exception_ptr &e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const CancelledException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return korvan::time::detail::isCancellation(e);
 }
 
 // A ticket answer's state: `estado_ticket`, else `estado`; none when neither.
