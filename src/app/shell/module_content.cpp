@@ -21,6 +21,7 @@
 #include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/impuestos/ui/impuestos_screen.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/declaraciones/ui/declaraciones_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
@@ -257,6 +258,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ImpuestosScreen(p.get<ContabilidadRepository>(), p.get<FacturacionRepository>(),
                                         &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_declaraciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new DeclaracionesScreen(p.get<ContabilidadRepository>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("fina_cobros"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -118,7 +118,7 @@ void TstShell::placeholders_data()
     QTest::newRow("unknown id") << "xyz" << "Inicio" << "home";
     QTest::newRow("old report id") << "reportes_carga_fiscal" << "Eventuales" << "assignment";
     QTest::newRow("old id without a row") << "fact_ventas" << "Inicio" << "home";
-    QTest::newRow("catalogue id") << "stag_declaraciones" << "Declaraciones" << "lock_clock";
+    QTest::newRow("catalogue id") << "stag_renta_ejercicio" << "Renta" << "account_balance";
 }
 
 void TstShell::placeholders()

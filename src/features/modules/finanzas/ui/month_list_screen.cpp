@@ -221,3 +221,8 @@ void MonthListChrome::followWidth()
     refreshPeriodoButton();
     widthChanged();
 }
+
+void MonthListChrome::setPeriodoPickerUnMes()
+{
+    setPeriodoPicker(pickerDeUnMes());
+}

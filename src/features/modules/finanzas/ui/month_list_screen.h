@@ -92,6 +92,8 @@ protected:
     void refreshPeriodoButton();
     // By default the multi-month dialog, parented to the screen.
     void setPeriodoPicker(PeriodoPicker picker) { m_picker = std::move(picker); }
+    // The single-month picker without "Todos", for screens of one month.
+    void setPeriodoPickerUnMes();
     // Where the picker opens: by default the period button, else the screen.
     virtual QWidget *periodoAnchor() const;
     // Just before a choice is kept, and after it was (the same months again

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "core/time/fecha_lima.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
 
-// The business day in Peru: the date of appClock() in America/Lima. Every
-// "today" and current month of the billing layer reads it, so a document
-// issued late in the evening never lands in the next day's period.
-QDate fechaHoyLima();
-// The calendar date of a moment in America/Lima.
-QDate fechaLima(const QDateTime &momento);
+// Every "today" and current month of the billing layer is fechaHoyLima()
+// (core/time/fecha_lima.h), so a document issued late in the evening never lands
+// in the next day's period.
+
 // A business date as the billing bodies write it: "YYYY-MM-DD".
 QString fechaIsoDia(const QDate &fecha);
 // An ISO 8601 date or date-time as a business date; a moment with its zone
