@@ -38,12 +38,14 @@ QJsonObject item(int i, const QString &estado)
 
 struct Banco
 {
-    Banco()
+    // The short limits let a held answer run past them; a test that reads a
+    // large answer takes longer ones, so a busy machine does not cut it.
+    explicit Banco(ContabilidadPlazos plazos = plazosCortos())
     {
         TokenProvider getToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); };
         OrgIdProvider getOrg = [] { return QStringLiteral("12"); };
         repo = std::make_unique<ContabilidadRepository>(std::make_unique<ContabilidadApi>(
-            fake.baseUrl(), std::move(getToken), std::move(getOrg), plazosCortos(), kTechoPrueba));
+            fake.baseUrl(), std::move(getToken), std::move(getOrg), plazos, kTechoPrueba));
         fake.on("GET", kRaiz + "compras", FakeResponse::json(200, listado({QJsonObject{{"row_crc", "r1"}}})));
         fake.on("GET", kRaiz + "ventas", FakeResponse::json(200, listado({})));
         fake.on("GET", kRaiz + "conciliacion/comprobantes", FakeResponse::json(200, listado({})));
@@ -371,7 +373,7 @@ private slots:
 
     void reconciliacionLlenaDicePrimeros()
     {
-        Banco b;
+        Banco b(ContabilidadPlazos{});
         b.s.items = SireConciliacionState::kLimiteItems;
         b.comparado();
         QCOMPARE(b.state->itemsActuales().size(), SireConciliacionState::kLimiteItems);
