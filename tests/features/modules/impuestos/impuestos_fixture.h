@@ -66,9 +66,9 @@ struct Banco
     {
         TokenProvider getToken = []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); };
         OrgIdProvider getOrg = [] { return QStringLiteral("12"); };
-        ContabilidadPlazos plazos;
-        plazos.general = 2s;
-        plazos.largo = 2s;
+        // The client's own limits: held answers are released by the tests, and
+        // a short limit would cut a read on a busy machine.
+        const ContabilidadPlazos plazos;
         contabilidad = std::make_unique<ContabilidadRepository>(
             std::make_unique<ContabilidadApi>(fake.baseUrl(), getToken, getOrg, plazos));
         facturacionApi = std::make_unique<ComprobantesFacturacionApi>(fake.baseUrl(), getToken, getOrg);
