@@ -101,6 +101,7 @@ private slots:
         QCOMPARE(h.s().gastosSeleccionados().size(), 2);
         QVERIFY(h.paso()->zonaSubida()->isVisible());
         QVERIFY(h.paso()->recorte()->isChecked());
+        test_support::saveSnapshotsInThemes(h.w.get(), QStringLiteral("nuevo_comprobante_origen_subir"), {390, 700, 1280}, 900);
 
         h.s().setTipo(QStringLiteral("boleta"));
         QVERIFY(!libro->isVisible());
@@ -116,6 +117,10 @@ private slots:
         QCOMPARE(h.paso()->porRendir()->text().right(6), QStringLiteral("158.00"));
         QCOMPARE(h.paso()->progreso()->value(), 0);
         QCOMPARE(h.paso()->columnasGastos(), 2);
+        const QList<QWidget *> filas = h.paso()->findChildren<QWidget *>(QStringLiteral("nuevoComprobanteFilaGasto"));
+        QCOMPARE(filas.size(), 2);
+        for (QWidget *f : filas)
+            QTRY_VERIFY2(f->isVisible() && f->height() > 20, qPrintable(QString::number(f->height())));
         h.w->resize(500, 900);
         QTRY_COMPARE(h.paso()->columnasGastos(), 1);
     }

@@ -17,6 +17,7 @@
 #include "theme/material_icons.h"
 #include "widgets/finanzas_sheet_theme.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -152,16 +153,22 @@ NuevoComprobantePasoOrigen::NuevoComprobantePasoOrigen(NuevoComprobanteSheetStat
     auto *rc = new QVBoxLayout(m_resumen);
     rc->setContentsMargins(0, 0, 0, 0);
     rc->setSpacing(8);
-    m_cabeza = new QGridLayout;
-    m_cabeza->setHorizontalSpacing(12);
-    m_cabeza->setVerticalSpacing(4);
+    m_cabeza = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cabeza->setSpacing(8);
     m_subtitulo = etiqueta(m_resumen, QString(), leyenda);
     m_subtitulo->setObjectName(QStringLiteral("nuevoComprobanteResumenSubtitulo"));
+    m_subtitulo->setMaximumHeight(QFontMetrics(m_subtitulo->font()).lineSpacing() * 2 + 4);
     m_porRendirTitulo = etiqueta(m_resumen, QStringLiteral("Por rendir"), leyenda);
     m_porRendirTitulo->setWordWrap(false);
     m_porRendir = new QLabel(m_resumen);
     m_porRendir->setObjectName(QStringLiteral("nuevoComprobantePorRendir"));
     m_porRendir->setTextFormat(Qt::PlainText);
+    m_cabezaMonto = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_cabezaMonto->setSpacing(2);
+    m_cabezaMonto->addWidget(m_porRendirTitulo);
+    m_cabezaMonto->addWidget(m_porRendir);
+    m_cabeza->addWidget(m_subtitulo, 1);
+    m_cabeza->addLayout(m_cabezaMonto, 0);
     rc->addLayout(m_cabeza);
     m_progreso = new QProgressBar(m_resumen);
     m_progreso->setObjectName(QStringLiteral("nuevoComprobanteProgresoRendido"));
@@ -337,27 +344,23 @@ void NuevoComprobantePasoOrigen::refrescar()
         ponerTexto(m_rendido, formatAppCurrency(rendido, base->moneda));
         // Side by side from 420 px, else centred one above the other.
         const bool ancho = width() >= 420;
-        while (m_cabeza->count() > 0)
-            m_cabeza->takeAt(0);
-        if (ancho) {
-            m_cabeza->addWidget(m_subtitulo, 0, 0, 2, 1, Qt::AlignVCenter);
-            m_cabeza->addWidget(m_porRendirTitulo, 0, 1, Qt::AlignRight);
-            m_cabeza->addWidget(m_porRendir, 1, 1, Qt::AlignRight);
-            m_subtitulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        } else {
-            m_cabeza->addWidget(m_subtitulo, 0, 0, Qt::AlignHCenter);
-            m_cabeza->addWidget(m_porRendirTitulo, 1, 0, Qt::AlignHCenter);
-            m_cabeza->addWidget(m_porRendir, 2, 0, Qt::AlignHCenter);
-            m_subtitulo->setAlignment(Qt::AlignCenter);
-        }
+        const QBoxLayout::Direction direccion = ancho ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_cabeza->direction() != direccion)
+            m_cabeza->setDirection(direccion);
+        const Qt::Alignment lado = ancho ? Qt::AlignRight : Qt::AlignHCenter;
+        m_subtitulo->setAlignment(ancho ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        m_porRendirTitulo->setAlignment(lado);
+        m_porRendir->setAlignment(lado);
     }
     refrescarGastos();
 
     // The origin: the register is left out for a boleta or a fee receipt.
     const bool soloOperativo = comprobanteTipoSoloOperativo(m_state.tipo());
+    const bool angosto = window()->width() < 480;
+    m_selector->setCompacto(angosto);
     if (QPushButton *libro = m_selector->segmentButton(QStringLiteral("libro"))) {
         libro->setVisible(!soloOperativo);
-        libro->setText(window()->width() < 480 ? QStringLiteral("L. de compras") : QStringLiteral("Libro de compras"));
+        libro->setText(angosto ? QStringLiteral("L. de compras") : QStringLiteral("Libro de compras"));
     }
     const NuevoComprobanteOrigen &origen = m_state.origen();
     const bool ocupado = m_state.guardando() || origen.extrayendo();
@@ -423,8 +426,12 @@ void NuevoComprobantePasoOrigen::refrescarGastos()
         delete item->widget();
         delete item;
     }
-    for (int i = 0; i < seleccion.size(); ++i)
-        m_gastos->addWidget(filaGasto(seleccion[i], montos[i]), i / columnas, i % columnas);
+    for (int i = 0; i < seleccion.size(); ++i) {
+        QWidget *fila = filaGasto(seleccion[i], montos[i]);
+        m_gastos->addWidget(fila, i / columnas, i % columnas);
+        // Shown now, not on the next pass of the event loop.
+        fila->show();
+    }
 }
 
 QCoro::Task<void> NuevoComprobantePasoOrigen::elegirYExtraerArchivo()

@@ -11,6 +11,7 @@ class FinanzasAdjuntoTile;
 class NuevoComprobanteLibroPanel;
 class NuevoComprobanteSheetState;
 class QCheckBox;
+class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
@@ -73,7 +74,8 @@ private:
     QLabel *m_rendido;
     QWidget *m_resumen;
     QLabel *m_resumenVacio;
-    QGridLayout *m_cabeza;
+    QBoxLayout *m_cabeza;
+    QBoxLayout *m_cabezaMonto;
     QWidget *m_gastosCard;
     QLabel *m_cuenta;
     QGridLayout *m_gastos;
