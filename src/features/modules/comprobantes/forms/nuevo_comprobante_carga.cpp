@@ -257,7 +257,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
     if (esNuevo() && m_trasCarga.prefillDesdeComprobanteExistente)
         m_trasCarga.prefillDesdeComprobanteExistente();
     // The stored draft again, unless the user typed in the meantime.
-    if (esBorradorEnEdicion() && !m_detalleDesdeDocumento && !m_sucio)
+    if (esBorradorEnEdicion() && !m_sucio)
         aplicarBorradorCargado(*m_entrada.comprobanteInicial);
     sincronizarLineaUnicaDesdeTotalComprobante();
     emparejarDetalleConGastosSiMultiples();

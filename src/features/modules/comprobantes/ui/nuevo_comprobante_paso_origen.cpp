@@ -304,6 +304,16 @@ void NuevoComprobantePasoOrigen::resizeEvent(QResizeEvent *event)
 
 void NuevoComprobantePasoOrigen::refrescar()
 {
+    // Showing rebuilt rows may resize this page again.
+    if (m_refrescando)
+        return;
+    m_refrescando = true;
+    refrescarContenido();
+    m_refrescando = false;
+}
+
+void NuevoComprobantePasoOrigen::refrescarContenido()
+{
     const KorvanThemeData t = KorvanTheme::of(this);
     m_cargando->setVisible(m_state.cargando());
     const QString error = m_state.errorCarga();
@@ -423,7 +433,10 @@ void NuevoComprobantePasoOrigen::refrescarGastos()
     m_firmaGastos = firma;
     m_columnas = columnas;
     while (QLayoutItem *item = m_gastos->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < seleccion.size(); ++i) {

@@ -57,6 +57,7 @@ protected:
 
 private:
     void refrescar();
+    void refrescarContenido();
     void refrescarGastos();
 
     NuevoComprobanteSheetState &m_state;
@@ -81,6 +82,7 @@ private:
     QGridLayout *m_gastos;
     QString m_firmaGastos;
     int m_columnas = 1;
+    bool m_refrescando = false;
     ServicioFlowChoiceSegmentedButton *m_selector;
     QStackedWidget *m_paneles;
     NuevoComprobanteLibroPanel *m_libro;
