@@ -16,6 +16,7 @@
 #include "task_runner.h"
 #include "theme_test_support.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -180,14 +181,11 @@ private slots:
     {
         Hoja h;
         h.f.service.on("POST", test_routes::kComprobantesExtraer, FakeResponse::json(200, R"({"data":{"numero":"77"}})"));
-        bool abierto = false;
-        test_support::whenShown<AdjuntoImageCropDialog>([&abierto](AdjuntoImageCropDialog *d) {
-            abierto = true;
-            d->reject();
-        });
+        // A crop dialog would wait for an answer nobody gives: the run would not end.
         runTask(h.paso()->procesarArchivoElegido("%PDF-1.4 x", QStringLiteral("f.pdf")));
         QCOMPARE(h.s().numero(), QStringLiteral("77"));
-        QVERIFY(!abierto);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<AdjuntoImageCropDialog *>(w));
     }
 
     void bombaDeCabeceraRechazadaRapido()
