@@ -120,6 +120,10 @@ private slots:
         QCOMPARE(h.paso()->columnasGastos(), 2);
         const QList<QWidget *> filas = h.paso()->findChildren<QWidget *>(QStringLiteral("nuevoComprobanteFilaGasto"));
         QCOMPARE(filas.size(), 2);
+        for (QLabel *l : h.paso()->findChildren<QLabel *>()) {
+            if (l->text().contains(QLatin1String("Combustible")))
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+        }
         for (QWidget *f : filas)
             QTRY_VERIFY2(f->isVisible() && f->height() > 20, qPrintable(QString::number(f->height())));
         h.w->resize(500, 900);

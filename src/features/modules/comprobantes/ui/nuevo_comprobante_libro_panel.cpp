@@ -296,6 +296,7 @@ NuevoComprobanteLibroPanel::NuevoComprobanteLibroPanel(NuevoComprobanteSheetStat
     m_mensaje = etiqueta(nullptr, QString(), leyenda);
     m_mensaje->setObjectName(QStringLiteral("nuevoComprobanteMensajeLibro"));
     m_mensaje->setAlignment(Qt::AlignCenter);
+    m_mensaje->setTextFormat(Qt::PlainText);
     m_cuerpo->addWidget(espera);
     m_cuerpo->addWidget(m_lista);
     m_cuerpo->addWidget(m_mensaje);

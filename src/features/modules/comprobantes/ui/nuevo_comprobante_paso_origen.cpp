@@ -88,6 +88,8 @@ QWidget *filaGasto(const GastoPendiente &g, Decimal monto)
     if (etiquetaGasto.isEmpty())
         etiquetaGasto = QStringLiteral("Gasto #%1").arg(g.idGasto);
     auto *titulo = etiqueta(fila, etiquetaGasto, valorFuerte);
+    // Texts of the service: never read as markup.
+    titulo->setTextFormat(Qt::PlainText);
     titulo->setWordWrap(false);
     titulo->setMinimumWidth(40);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -97,6 +99,7 @@ QWidget *filaGasto(const GastoPendiente &g, Decimal monto)
         col->addWidget(etiqueta(fila, formatAppDate(*g.fechaGasto), leyenda));
     h->addLayout(col, 1);
     auto *importe = etiqueta(fila, formatAppCurrency(monto, g.moneda), cuerpo);
+    importe->setTextFormat(Qt::PlainText);
     importe->setWordWrap(false);
     importe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(importe, 0);
@@ -157,6 +160,7 @@ NuevoComprobantePasoOrigen::NuevoComprobantePasoOrigen(NuevoComprobanteSheetStat
     m_cabeza->setSpacing(8);
     m_subtitulo = etiqueta(m_resumen, QString(), leyenda);
     m_subtitulo->setObjectName(QStringLiteral("nuevoComprobanteResumenSubtitulo"));
+    m_subtitulo->setTextFormat(Qt::PlainText);
     m_subtitulo->setMaximumHeight(QFontMetrics(m_subtitulo->font()).lineSpacing() * 2 + 4);
     m_porRendirTitulo = etiqueta(m_resumen, QStringLiteral("Por rendir"), leyenda);
     m_porRendirTitulo->setWordWrap(false);
