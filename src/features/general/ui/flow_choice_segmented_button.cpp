@@ -64,16 +64,25 @@ void ServicioFlowChoiceSegmentedButton::applyLook()
     const KorvanThemeData t = KorvanTheme::of(this);
     const KorvanTextStyle label = serviciosFlowChoiceSegmentLabelStyle(this);
     const QFont f = label.font(this);
-    const QString rule = QStringLiteral("QPushButton { padding: 16px; min-width: 30px; min-height: 22px;"
+    const QString rule = QStringLiteral("QPushButton { padding: %4px; min-width: 30px; min-height: 22px;"
                                         " font-size: %1pt; font-weight: %2; %3}")
                              .arg(f.pointSizeF(), 0, 'f', 3)
                              .arg(label.weight)
                              .arg((m_square ? QStringLiteral("border-radius: 0px; ") : QString())
-                                  + (m_sinBordeSuperior ? QStringLiteral("border-top: none; ") : QString()));
+                                  + (m_sinBordeSuperior ? QStringLiteral("border-top: none; ") : QString()))
+                             .arg(m_compacto ? 6 : 16);
     for (int i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setStyleSheet(rule);
-        m_buttons[i]->setIcon(MaterialIcons::icon(m_segments[i].icon, t.scheme.onSurface));
+        m_buttons[i]->setIcon(m_compacto ? QIcon() : MaterialIcons::icon(m_segments[i].icon, t.scheme.onSurface));
     }
+}
+
+void ServicioFlowChoiceSegmentedButton::setCompacto(bool compacto)
+{
+    if (m_compacto == compacto)
+        return;
+    m_compacto = compacto;
+    applyLook();
 }
 
 void ServicioFlowChoiceSegmentedButton::setSquareCorners(bool square, bool sinBordeSuperior)

@@ -38,6 +38,8 @@ public:
     // Square corners: the grid rounds its own outline. Without a top border
     // the row shares the border of the row above.
     void setSquareCorners(bool square, bool sinBordeSuperior = false);
+    // Narrow rows: less padding and no icons, so the labels fit.
+    void setCompacto(bool compacto);
 
 signals:
     void chosen(const QString &mode);
@@ -52,6 +54,7 @@ private:
     bool m_busy = false;
     bool m_square = false;
     bool m_sinBordeSuperior = false;
+    bool m_compacto = false;
 };
 
 // Two rows of segments that share the selection and the action, drawn as one

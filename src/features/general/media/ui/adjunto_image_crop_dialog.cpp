@@ -16,13 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kCropDialogWidth = 600;
-constexpr int kCropDialogHeight = 650;
-
-} // namespace
-
 DocumentoDialogSurface::DocumentoDialogSurface(std::function<QColor()> fill, double radius)
     : m_fill(std::move(fill))
     , m_radius(radius)
@@ -48,11 +41,13 @@ QString adjuntoRecortadoFilename(const QString &filename)
 
 // ---------------------------------------------------------------------------
 
-AdjuntoImageCropDialog::AdjuntoImageCropDialog(QByteArray bytes, QString filename, QWidget *parent)
+AdjuntoImageCropDialog::AdjuntoImageCropDialog(QByteArray bytes, QString filename, QWidget *parent,
+                                               AdjuntoCropOpciones opciones)
     : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , m_bytes(std::move(bytes))
     , m_filename(std::move(filename))
-    , m_subirSinRecortar(new QPushButton(QStringLiteral("Subir sin recortar")))
+    , m_opciones(std::move(opciones))
+    , m_subirSinRecortar(new QPushButton(m_opciones.sinRecortar))
     , m_close(new QToolButton)
 {
     setObjectName(QStringLiteral("adjuntoCropDialog"));
@@ -67,14 +62,14 @@ AdjuntoImageCropDialog::AdjuntoImageCropDialog(QByteArray bytes, QString filenam
     if (QWidget *host = parentWidget())
         setGeometry(host->geometry());
     else
-        resize(kCropDialogWidth, kCropDialogHeight);
+        resize(m_opciones.tamano);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(16, 12, 12, 12);
     column->setSpacing(8);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("Recortar imagen"));
+    auto *title = new QLabel(m_opciones.titulo);
     title->setObjectName(QStringLiteral("cropTitle"));
     header->addWidget(title, 1);
     m_subirSinRecortar->setObjectName(QStringLiteral("subirSinRecortar"));
@@ -137,15 +132,16 @@ void AdjuntoImageCropDialog::resizeEvent(QResizeEvent *event)
 
 void AdjuntoImageCropDialog::placePanel()
 {
-    // 600 × 650, or the window's size when it is smaller.
-    const QSize size = QSize(kCropDialogWidth, kCropDialogHeight).boundedTo(this->size());
+    // The asked size, or the window's size when it is smaller.
+    const QSize size = m_opciones.tamano.boundedTo(this->size());
     m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 QCoro::Task<std::optional<AdjuntoCropResult>> showAdjuntoImageCropOrUpload(QWidget *context, QByteArray bytes,
-                                                                           QString filename)
+                                                                           QString filename,
+                                                                           AdjuntoCropOpciones opciones)
 {
-    auto *dialog = new AdjuntoImageCropDialog(std::move(bytes), std::move(filename), context);
+    auto *dialog = new AdjuntoImageCropDialog(std::move(bytes), std::move(filename), context, std::move(opciones));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<AdjuntoImageCropDialog> asked(dialog);
     // Resumed inside finished(): the dialog still exists when it answered.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QSize>
 #include <QDialog>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -36,6 +37,14 @@ struct AdjuntoCropResult
     std::optional<QByteArray> ocrBytes;
 };
 
+// The size and texts of a crop dialog: each sheet names its own way out.
+struct AdjuntoCropOpciones
+{
+    QSize tamano{600, 650};
+    QString titulo = QStringLiteral("Recortar imagen");
+    QString sinRecortar = QStringLiteral("Subir sin recortar");
+};
+
 // The picked name with a final image extension replaced by ".jpg" ("foto.PNG" → "foto.jpg").
 QString adjuntoRecortadoFilename(const QString &filename);
 
@@ -46,7 +55,8 @@ class AdjuntoImageCropDialog : public QDialog
 {
     Q_OBJECT
 public:
-    AdjuntoImageCropDialog(QByteArray bytes, QString filename, QWidget *parent = nullptr);
+    AdjuntoImageCropDialog(QByteArray bytes, QString filename, QWidget *parent = nullptr,
+                           AdjuntoCropOpciones opciones = {});
 
     // Set when the dialog was accepted (cropped, or kept whole).
     const std::optional<AdjuntoCropResult> &cropResult() const { return m_result; }
@@ -67,6 +77,7 @@ private:
     QByteArray m_bytes;
     QString m_filename;
     std::optional<AdjuntoCropResult> m_result;
+    AdjuntoCropOpciones m_opciones;
     TicketImageCropper *m_cropper;
     QPushButton *m_subirSinRecortar;
     QToolButton *m_close;
@@ -75,4 +86,5 @@ private:
 // Opens the crop dialog and waits for it without a nested event loop; none
 // when it was closed (or went with its window).
 QCoro::Task<std::optional<AdjuntoCropResult>> showAdjuntoImageCropOrUpload(QWidget *context, QByteArray bytes,
-                                                                           QString filename);
+                                                                           QString filename,
+                                                                           AdjuntoCropOpciones opciones = {});

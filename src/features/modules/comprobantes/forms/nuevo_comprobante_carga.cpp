@@ -3,12 +3,15 @@
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/formatting/dia_mes_anio.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/controllers/comprobantes_gastos_fuente.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
+#include "features/modules/comprobantes/domain/comprobante_fiscal_math.h"
 #include "features/modules/comprobantes/domain/comprobante_proveedor_normalization.h"
 #include "features/modules/comprobantes/domain/comprobante_row_parsing.h"
 #include "features/modules/comprobantes/domain/comprobantes_fiscal_policy.h"
+#include "features/modules/comprobantes/forms/nuevo_comprobante_origen.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 
 #include <QJsonArray>
@@ -66,6 +69,9 @@ QString textoDe(const QJsonObject &m, const QString &clave)
 
 } // namespace
 
+// The attachment's name a voucher row gives; none when it names no file.
+std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c);
+
 // The three reads, one after the other. A stopped read stops the rest.
 QCoro::Task<ListasLeidas> leerListas(AliveGuard alive, ComprobantesGastosFuente *fuente, ComprobantesApi *api)
 {
@@ -113,10 +119,13 @@ void NuevoComprobanteSheetState::setConfirmando(bool on)
 
 void NuevoComprobanteSheetState::abrir()
 {
-    if (m_entrada.soloLectura && m_entrada.comprobanteInicial)
+    if (m_entrada.soloLectura && m_entrada.comprobanteInicial) {
+        startDetached(cargarConsultaSoloLectura(), QStringLiteral("comprobante: consulta"));
         return;
+    }
     if (esBorradorEnEdicion()) {
         startDetached(cargarGastosYPagos(true), QStringLiteral("comprobante: carga del borrador"));
+        startDetached(refrescarBorradorEnSheet(), QStringLiteral("comprobante: borrador actualizado"));
     } else {
         startDetached(cargarGastosYPagos(false), QStringLiteral("comprobante: carga"));
     }
@@ -248,7 +257,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
     if (esNuevo() && m_trasCarga.prefillDesdeComprobanteExistente)
         m_trasCarga.prefillDesdeComprobanteExistente();
     // The stored draft again, unless the user typed in the meantime.
-    if (esBorradorEnEdicion() && !m_detalleDesdeDocumento && !m_sucio)
+    if (esBorradorEnEdicion() && !m_sucio)
         aplicarBorradorCargado(*m_entrada.comprobanteInicial);
     sincronizarLineaUnicaDesdeTotalComprobante();
     emparejarDetalleConGastosSiMultiples();
@@ -314,50 +323,304 @@ QString NuevoComprobanteSheetState::textoCargaImpideGuardar()
     return QStringLiteral("No se pudieron cargar los gastos o pagos del borrador. Reintenta antes de guardar.");
 }
 
+namespace {
+
+QList<QJsonObject> mapasOrdenados(const QJsonValue &v, const QString &clave)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &e : v.toArray()) {
+        if (e.isObject())
+            out.append(e.toObject());
+    }
+    const auto numero = [](const QJsonObject &m, const QString &k) {
+        return textoDe(m, k).toLongLong();
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+        const qint64 oa = numero(a, QStringLiteral("orden"));
+        const qint64 ob = numero(b, QStringLiteral("orden"));
+        if (oa != ob)
+            return oa < ob;
+        return numero(a, clave) < numero(b, clave);
+    });
+    return out;
+}
+
+std::optional<qint64> idPagoDeSnapshot(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return qint64(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toVariant().toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+bool verdadero(const QJsonValue &v)
+{
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    return v.toString().trimmed().toLower() == QLatin1String("true");
+}
+
+} // namespace
+
+QList<QJsonObject> NuevoComprobanteSheetState::lineasOrdenadasDesdeComprobante(const QJsonObject &c)
+{
+    return mapasOrdenados(c.value(QStringLiteral("detalle_lineas")), QStringLiteral("id_linea"));
+}
+
+QList<QJsonObject> NuevoComprobanteSheetState::itemsOrdenadosDesdeComprobante(const QJsonObject &c)
+{
+    return mapasOrdenados(c.value(QStringLiteral("items")), QStringLiteral("id_item"));
+}
+
+QList<NuevoComprobanteLinea> NuevoComprobanteSheetState::draftsDesdeLineasDetalleYItems(
+    const QList<QJsonObject> &lineas, const QList<QJsonObject> &items, bool llevaIgv,
+    const std::optional<QList<GastoPendiente>> &gastosParaLineas, const std::optional<QJsonObject> &comprobante)
+{
+    const QList<GastoPendiente> gastos = gastosParaLineas ? *gastosParaLineas : gastosSeleccionados();
+    const QList<QJsonObject> &fuente = items.isEmpty() ? lineas : items;
+    QList<NuevoComprobanteLinea> out;
+    QJsonArray itemsArr;
+    for (const QJsonObject &it : items)
+        itemsArr.append(it);
+    const QJsonObject contexto = comprobante ? *comprobante
+                                             : QJsonObject{{QStringLiteral("tipo"), llevaIgv ? QStringLiteral("factura") : m_tipo},
+                                                           {QStringLiteral("items"), itemsArr}};
+    for (int i = 0; i < fuente.size(); ++i) {
+        const QJsonObject &fila = fuente[i];
+        std::optional<GastoPendiente> gasto;
+        if (gastos.size() == 1)
+            gasto = gastos.first();
+        else if (i < gastos.size())
+            gasto = gastos[i];
+        Decimal cantidad = parseMonto(textoDe(fila, QStringLiteral("cantidad"))).value_or(Decimal());
+        if (cantidad <= Decimal())
+            cantidad = Decimal::fromInteger(1);
+        const Decimal bruto = importeBrutoFiscalDesdeLinea(fila, contexto);
+        const Decimal unitario = bruto > Decimal::fromString(u"0.01").value_or(Decimal())
+                                     ? bruto.dividedBy(cantidad, 2)
+                                     : parseMonto(textoDe(fila, QStringLiteral("precio_unitario"))).value_or(Decimal());
+        out.append(crearDetalleDraft(textoDe(fila, QStringLiteral("descripcion")), gasto, cantidad, unitario, fila));
+    }
+    if (gastos.size() >= 2 && out.size() == gastos.size())
+        emparejarDraftsListaConGastosPorImporte(out, gastos);
+    return out;
+}
+
 void NuevoComprobanteSheetState::aplicarBorradorCargado(const QJsonObject &fila)
 {
     m_comprobanteCargado = fila;
+    const QList<QJsonObject> lineasFila = lineasOrdenadasDesdeComprobante(fila);
+    const QList<QJsonObject> itemsFila = itemsOrdenadosDesdeComprobante(fila);
     const QString tipo = textoDe(fila, QStringLiteral("tipo")).toLower();
     bool listado = false;
     for (const auto &par : tiposComprobante())
         listado = listado || par.second == tipo;
     m_tipo = listado ? tipo : QStringLiteral("factura");
-    const QJsonValue retencion = fila.value(QStringLiteral("aplica_retencion"));
-    m_aplicaRetencionRh = retencion.isBool()     ? retencion.toBool()
-                          : retencion.isDouble() ? retencion.toDouble() != 0
-                                                 : retencion.toString().trimmed().toLower() == QLatin1String("true");
+
+    QList<GastoPendiente> gastosLineas;
+    for (const qint64 id : idsGastoListaDesdeComprobanteRowCanonico(fila)) {
+        if (std::optional<GastoPendiente> g = gastoPendienteParaTotales(id))
+            gastosLineas.append(*g);
+    }
+    QList<NuevoComprobanteLinea> lineas = draftsDesdeLineasDetalleYItems(
+        lineasFila, itemsFila, comprobanteTipoLlevaIgv(textoDe(fila, QStringLiteral("tipo")).toLower()),
+        gastosLineas.isEmpty() ? std::nullopt : std::optional(gastosLineas), fila);
+
+    const QString modo = textoDe(fila, QStringLiteral("modo_registro")).toLower();
+    NuevoComprobanteModo origen = modo == QLatin1String("escanear") ? NuevoComprobanteModo::escanear
+                                  : modo == QLatin1String("subir")  ? NuevoComprobanteModo::subir
+                                                                    : NuevoComprobanteModo::libro;
+    if (comprobanteTipoSoloOperativo(m_tipo) && origen == NuevoComprobanteModo::libro)
+        origen = NuevoComprobanteModo::escanear;
+
+    // The payment: the voucher's, the listing line's, else the snapshot entry that applies its total.
+    const std::optional<Decimal> totalFila = parseMonto(textoDe(fila, QStringLiteral("total")));
+    const Decimal centavo = Decimal::fromString(u"0.01").value_or(Decimal());
+    const Decimal dosCentavos = Decimal::fromString(u"0.02").value_or(Decimal());
+    std::optional<qint64> idPago = comprobantes_listado::idPagoDesdeComprobante(fila);
+    const std::optional<qint64> idAp = idAplicacionColumnaComprobanteCanonico(fila);
+    if (idCargaPositivo(idAp)) {
+        for (const GastoPendiente &g : m_entrada.gastosIniciales) {
+            const std::optional<qint64> p = g.idPagoReferenciaComprobantes ? g.idPagoReferenciaComprobantes : g.idPagoBorrador;
+            if (g.idAplicacionPago == idAp && idCargaPositivo(p)) {
+                idPago = p;
+                break;
+            }
+        }
+    }
+    const QJsonValue snapshot = fila.value(QStringLiteral("gastos_rendicion_snapshot"));
+    if (snapshot.isArray()) {
+        for (const QJsonValue &v : snapshot.toArray()) {
+            if (!v.isObject())
+                continue;
+            const QJsonObject e = v.toObject();
+            QJsonValue idv = e.value(QStringLiteral("id_pago"));
+            if (idv.isUndefined() || idv.isNull())
+                idv = e.value(QStringLiteral("idPago"));
+            const std::optional<qint64> id = idPagoDeSnapshot(idv);
+            if (!idCargaPositivo(id))
+                continue;
+            if (totalFila && *totalFila > centavo
+                && (montoAplicadoDesdeSnapshotMapCanonico(e) - *totalFila).abs() > dosCentavos)
+                continue;
+            idPago = id;
+            break;
+        }
+    }
+    std::optional<Pago> pago;
+    m_pagoConstruido = false;
+    if (idCargaPositivo(idPago)) {
+        pago = pagoConId(m_pagos, idPago);
+        if (!pago) {
+            Pago p;
+            p.idPago = *idPago;
+            p.idOrganizacion = 1;
+            const QDate fp = QDate::fromString(textoDe(fila, QStringLiteral("fecha_emision")).left(10), Qt::ISODate);
+            if (fp.isValid())
+                p.fechaPago = fp;
+            p.monto = totalFila && *totalFila > centavo ? *totalFila : Decimal();
+            const QString mon = textoDe(fila, QStringLiteral("moneda")).toUpper();
+            p.moneda = mon.isEmpty() ? QStringLiteral("PEN") : mon;
+            QJsonObject meta;
+            QString modoPago;
+            QList<GastoPendiente> conModo = m_entrada.gastosIniciales;
+            if (m_gastoPrincipal)
+                conModo.append(*m_gastoPrincipal);
+            for (const GastoPendiente &g : conModo) {
+                if (modoPago.isEmpty())
+                    modoPago = g.pagoComprobanteModo.value_or(QString()).trimmed().toLower();
+            }
+            if (modoPago.isEmpty() && !idCargaPositivo(idAp) && idsGastoListaDesdeComprobanteRowCanonico(fila).size() > 1)
+                modoPago = QStringLiteral("para_todos");
+            if (!modoPago.isEmpty())
+                meta.insert(QStringLiteral("comprobante_modo"), modoPago);
+            QJsonArray aplicaciones;
+            for (const QJsonObject &it : itemsFila) {
+                const qint64 idGasto = textoDe(it, QStringLiteral("id_gasto")).toLongLong();
+                const std::optional<Decimal> monto = parseMonto(textoDe(it, QStringLiteral("total")));
+                if (idGasto >= 1 && monto && *monto > centavo)
+                    aplicaciones.append(QJsonObject{{QStringLiteral("id_gasto"), idGasto},
+                                                    {QStringLiteral("monto_aplicado"), monto->toString(2)}});
+            }
+            if (!aplicaciones.isEmpty())
+                meta.insert(QStringLiteral("comprobante_aplicaciones_snapshot"), aplicaciones);
+            p.metaJson = meta;
+            pago = p;
+            m_pagoConstruido = true;
+        }
+    }
+
+    m_aplicaRetencionRh = verdadero(fila.contains(QStringLiteral("aplica_retencion")) ? fila.value(QStringLiteral("aplica_retencion"))
+                                                                                    : fila.value(QStringLiteral("aplicaRetencion")));
     m_serie = textoDe(fila, QStringLiteral("serie"));
     m_numero = textoDe(fila, QStringLiteral("numero"));
-    const QDate fecha = QDate::fromString(textoDe(fila, QStringLiteral("fecha_emision")).left(10), Qt::ISODate);
-    if (fecha.isValid())
-        m_fechaEmision = fecha;
+    if (const std::optional<QDate> f = parseDiaMesAnio(textoDe(fila, QStringLiteral("fecha_emision")).left(10)))
+        m_fechaEmision = *f;
     const QString moneda = textoDe(fila, QStringLiteral("moneda")).toUpper();
     m_moneda = moneda.isEmpty() ? QStringLiteral("PEN") : moneda;
     const QString doc = textoDe(fila, QStringLiteral("tercero_doc_snapshot"));
     const QString ruc11 = normalizarRucPeru11Digits(doc);
     m_ruc = ruc11.isEmpty() ? doc : ruc11;
     m_razonSocial = normalizarRazonSocialProveedor(textoDe(fila, QStringLiteral("tercero_nombre_snapshot")));
+    Decimal total = totalFila.value_or(Decimal());
+    const Decimal declarado = totalFiscalDeclaradoEnComprobanteCanonico(fila);
+    if (declarado - total > dosCentavos)
+        total = declarado;
     m_totalTexto.clear();
-    const std::optional<Decimal> total = Decimal::fromString(textoDe(fila, QStringLiteral("total")));
-    QList<NuevoComprobanteLinea> lineas;
-    const QJsonArray items = fila.value(QStringLiteral("items")).toArray();
-    for (const QJsonValue &v : items) {
-        const QJsonObject it = v.toObject();
-        const Decimal cantidad = Decimal::fromString(textoDe(it, QStringLiteral("cantidad"))).value_or(Decimal::fromInteger(1));
-        const Decimal precio = Decimal::fromString(textoDe(it, QStringLiteral("precio_unitario"))).value_or(Decimal());
-        lineas.append(crearDetalleDraft(textoDe(it, QStringLiteral("descripcion")),
-                                        gastoPendienteParaTotales(textoDe(it, QStringLiteral("id_gasto")).toLongLong()),
-                                        cantidad, precio, it));
+    m_modo = origen;
+    m_pagoSel = pago;
+
+    // The attachment: the preferred file of the voucher and its linked ones, and its name.
+    std::optional<qint64> idArchivo = idArchivoAdjuntoPreferidoDesdeComprobanteCanonico(fila, m_entrada.comprobantes);
+    if (!idCargaPositivo(idArchivo))
+        idArchivo = idArchivoDesdeComprobanteMapCanonico(fila);
+    std::optional<QString> nombre;
+    QList<QJsonObject> vinculados = comprobantesVinculadosParaAdjuntoFiscalCanonico(fila, m_entrada.comprobantes);
+    if (vinculados.isEmpty())
+        vinculados.append(fila);
+    for (const QJsonObject &c : vinculados) {
+        if ((nombre = nombreAdjuntoDesdeComprobanteCargado(c)))
+            break;
     }
+    m_idArchivo = idCargaPositivo(idArchivo) ? idArchivo : std::nullopt;
+    m_nombreArchivo = nombre;
+    m_archivoBytes.clear();
+    m_detalleDesdeDocumento = true;
+
     if (!lineas.isEmpty()) {
         m_detalle.clear();
         for (NuevoComprobanteLinea &l : lineas)
             agregarLinea(std::move(l));
-        m_detalleDesdeDocumento = true;
     } else if (m_detalle.isEmpty()) {
         agregarDetalleInicial();
     }
-    if (total)
-        setTotal(*total);
+    setTotal(total);
+    emparejarDetalleConGastosSiMultiples();
     emit changed();
+}
+
+std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c)
+{
+    for (const char *clave : {"nombre_adjunto", "nombre_archivo_adjunto"}) {
+        const QString n = textoDe(c, QLatin1String(clave));
+        if (!n.isEmpty())
+            return n;
+    }
+    const QJsonValue meta = c.value(QStringLiteral("meta_json"));
+    if (meta.isObject()) {
+        for (const char *clave : {"nombre_original", "nombre_adjunto", "nombre_archivo_adjunto"}) {
+            const QString n = textoDe(meta.toObject(), QLatin1String(clave));
+            if (!n.isEmpty())
+                return n;
+        }
+    }
+    const std::optional<qint64> id = idArchivoDesdeComprobanteMapCanonico(c);
+    if (idCargaPositivo(id))
+        return QStringLiteral("comprobante_adjunto_%1.pdf").arg(*id);
+    return std::nullopt;
+}
+
+QCoro::Task<void> NuevoComprobanteSheetState::cargarConsultaSoloLectura()
+{
+    if (!m_entrada.comprobanteInicial)
+        co_return;
+    const AliveGuard alive(this);
+    setLoading(true);
+    QJsonObject fila = *m_entrada.comprobanteInicial;
+    bool ok = false;
+    const qint64 id = textoDe(fila, QStringLiteral("id_comprobante")).toLongLong(&ok);
+    if (ok && m_deps.api) {
+        ComprobantesApi *api = m_deps.api;
+        const std::function<QCoro::Task<QJsonObject>()> leer = [api, id] { return api->obtener(id); };
+        const OperationOutcome<QJsonObject> r = co_await runOperation<QJsonObject>(alive, opcionesLectura(), leer);
+        if (!alive)
+            co_return;
+        if (r.done()) {
+            const QList<QJsonObject> unidos = mergeComprobantesPorIdPreferirSegundoCanonico({fila}, {*r.value});
+            if (!unidos.isEmpty())
+                fila = unidos.first();
+        }
+    }
+    aplicarBorradorCargado(fila);
+    setLoading(false);
+}
+
+QCoro::Task<void> NuevoComprobanteSheetState::refrescarBorradorEnSheet()
+{
+    if (!esBorradorEnEdicion() || !m_deps.api)
+        co_return;
+    const AliveGuard alive(this);
+    ComprobantesApi *api = m_deps.api;
+    const qint64 id = *m_entrada.comprobanteBorradorId;
+    const std::function<QCoro::Task<QJsonObject>()> leer = [api, id] { return api->obtener(id); };
+    const OperationOutcome<QJsonObject> r = co_await runOperation<QJsonObject>(alive, opcionesLectura(), leer);
+    // What the user typed meanwhile stays.
+    if (!alive || !r.done() || m_sucio)
+        co_return;
+    const QList<QJsonObject> unidos = mergeComprobantesPorIdPreferirSegundoCanonico({*m_entrada.comprobanteInicial}, {*r.value});
+    if (!unidos.isEmpty())
+        aplicarBorradorCargado(unidos.first());
 }

@@ -1,5 +1,8 @@
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
 
+#include "core/async/async.h"
+#include "features/modules/comprobantes/forms/nuevo_comprobante_origen.h"
+
 #include "core/formatting/app_format.h"
 #include "core/formatting/number_field_rule.h"
 #include "core/time/clock.h"
@@ -31,6 +34,13 @@ NuevoComprobanteSheetState::NuevoComprobanteSheetState(NuevoComprobanteDependenc
                                                        NuevoComprobanteEntrada entrada, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_entrada(std::move(entrada))
 {
+    // The first step's flows run after each load.
+    m_origen = new NuevoComprobanteOrigen(*this);
+    m_trasCarga.prefillDesdeComprobanteExistente = [this] { m_origen->prefillDetalleDesdeComprobanteExistente(); };
+    m_trasCarga.cargarHistorialEconomico = [this] {
+        startDetached(m_origen->cargarHistorialEconomico(), QStringLiteral("comprobante: historial del económico"));
+    };
+    m_trasCarga.autoseleccionPago = [this] { m_origen->autoselectPagoSugerido(); };
     m_fechaEmision = hoy();
     const QList<GastoPendiente> &iniciales = m_entrada.gastosIniciales;
     if (const std::optional<int> base = indiceBase(iniciales)) {

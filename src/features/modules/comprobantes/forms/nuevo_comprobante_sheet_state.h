@@ -34,7 +34,11 @@ class ComprobantesApi;
 class ComprobantesGastosFuente;
 class ContabilidadRepository;
 class EmpresaRepository;
+class NuevoComprobanteOrigen;
 class ServiciosRepository;
+
+// The largest voucher file the sheet reads and sends (picked or captured).
+inline constexpr qint64 kMaxBytesAdjuntoComprobante = 15 * 1024 * 1024;
 
 // What the voucher sheet works with, taken once from the login's objects by
 // the screen that opens it. It owns nothing.
@@ -54,6 +58,8 @@ struct NuevoComprobanteDependencias
     // What the collaborators live in (the login's providers): the sheet
     // closes when it goes.
     QPointer<QObject> alcance;
+    // The byte ceiling of a voucher file (tests pass a small one).
+    qint64 maxBytesAdjunto = kMaxBytesAdjuntoComprobante;
 };
 
 // The listing's state filter when it opened the sheet.
@@ -412,6 +418,29 @@ public:
     };
     void setTrasCarga(TrasCarga hooks) { m_trasCarga = std::move(hooks); }
 
+    // ---- first step: origin, purchase register, extraction ----
+    NuevoComprobanteOrigen &origen() { return *m_origen; }
+    const NuevoComprobanteOrigen &origen() const { return *m_origen; }
+    const QByteArray &miniaturaAdjunto() const { return m_archivoBytes; }
+    std::optional<qint64> idArchivoAdjunto() const { return m_idArchivo; }
+    std::optional<qint64> idCapturaAdjunta() const { return m_idCapturaAdjunta; }
+    // Item lines from a document's lines: the extracted or fiscal items when
+    // there are any, else the stored lines, each tied to the expense at its
+    // position (or the only one); paired by amount when they match in number.
+    QList<NuevoComprobanteLinea> draftsDesdeLineasDetalleYItems(const QList<QJsonObject> &lineas,
+                                                                const QList<QJsonObject> &items, bool llevaIgv,
+                                                                const std::optional<QList<GastoPendiente>> &gastosParaLineas,
+                                                                const std::optional<QJsonObject> &comprobante);
+    // A voucher's "detalle_lineas" and "items", by "orden" then id.
+    static QList<QJsonObject> lineasOrdenadasDesdeComprobante(const QJsonObject &c);
+    static QList<QJsonObject> itemsOrdenadosDesdeComprobante(const QJsonObject &c);
+    // The consulted voucher read again and applied (read-only).
+    QCoro::Task<void> cargarConsultaSoloLectura();
+    // The draft's fresh copy, applied while nothing was typed.
+    QCoro::Task<void> refrescarBorradorEnSheet();
+    // A draft applied before the payments loaded carries a payment built from it.
+    bool pagoConstruidoDesdeComprobante() const { return m_pagoConstruido; }
+
 signals:
     void changed();
     // The sheet's saving mark (a save or a confirmation from its first await).
@@ -422,6 +451,7 @@ signals:
 
 private:
     friend struct NuevoComprobanteCarga;
+    friend class NuevoComprobanteOrigen;
     QDate hoy() const;
     void marcarSucio();
     void onTotalCambiado();
@@ -483,6 +513,8 @@ private:
     // Only the newest load stores its lists.
     int m_generacionCarga = 0;
     TrasCarga m_trasCarga;
+    NuevoComprobanteOrigen *m_origen = nullptr;
+    bool m_pagoConstruido = false;
 };
 
 namespace nuevo_comprobante_ids {

@@ -6,6 +6,7 @@
 #include "features/finance/ui/constancia_sustento_sheet.h"
 #include "features/finance/ui/cuadre_pago_excepcion_sheet.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_envio.h"
+#include "features/modules/comprobantes/forms/nuevo_comprobante_origen.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_datos.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_items.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_origen.h"
@@ -91,6 +92,16 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
     contenidoCol->setContentsMargins(20, 8, 20, 16);
     m_paginas = new QStackedWidget(contenido);
     m_origen = new NuevoComprobantePasoOrigen(*m_state);
+    // The first step's file dialog and toasts.
+    m_origen->setDialogoNativo([this](std::function<QCoro::Task<void>()> accion) { return conMetricasSuspendidas(std::move(accion)); });
+    m_state->origen().avisar = [](NuevoComprobanteOrigen::Tono tono, const QString &texto) {
+        if (tono == NuevoComprobanteOrigen::Tono::exito)
+            MirethFeedback::success(texto);
+        else if (tono == NuevoComprobanteOrigen::Tono::aviso)
+            MirethFeedback::warning(texto);
+        else
+            MirethFeedback::error(texto);
+    };
     m_datos = new NuevoComprobantePasoDatos(*m_state);
     m_items = new NuevoComprobantePasoItems(*m_state);
     m_paginas->addWidget(m_origen);
