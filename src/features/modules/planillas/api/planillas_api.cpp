@@ -223,6 +223,18 @@ QCoro::Task<CambiosMesPlanilla> PlanillasApi::saveCambiosMes(QString periodo, qi
     co_return CambiosMesPlanilla::fromJson(objetoDe(r));
 }
 
+QCoro::Task<CambiosMesPlanilla> PlanillasApi::saveNovedadesMes(QString periodo, qint64 idTrabajador,
+                                                              NovedadesMesEnvio novedades)
+{
+    const QByteArray body = novedades.toJson().toJson();
+    QCoro::Task<HttpResponse> sending = send(
+        "PUT", url(QStringLiteral("/planillas/periodos/%1/cambios-mes/%2").arg(seg(periodo), seg(idTrabajador))), body);
+    const HttpResponse r = co_await std::move(sending);
+    if (!r.isSuccess())
+        fallaDetalle(r);
+    co_return CambiosMesPlanilla::fromJson(objetoDe(r));
+}
+
 QCoro::Task<DetalleTecnicoPlanilla> PlanillasApi::getDetalleTecnico(QString periodo, qint64 idTrabajador)
 {
     QCoro::Task<HttpResponse> sending = send(
