@@ -142,6 +142,7 @@ QCoro::Task<void> PlanillaDetalleLinea::cargar()
         m_detalle = out->detalle;
         m_tecnico = out->tecnico;
         m_cambios = out->cambios;
+        ++m_cargasTerminadas;
     }
     emit changed();
 }

@@ -33,6 +33,8 @@ public:
     const std::optional<QJsonObject> &detalle() const { return m_detalle; }
     const std::optional<DetalleTecnicoPlanilla> &tecnico() const { return m_tecnico; }
     const std::optional<CambiosMesPlanilla> &cambios() const { return m_cambios; }
+    // Loads that ended with the records stored, so views know when to rebuild.
+    quint64 cargasTerminadas() const { return m_cargasTerminadas; }
     bool actualizandoAsignacion() const { return m_asignando; }
     bool sustentoEnCurso() const { return m_sustentoEnCurso; }
     // The attach's answer was lost: the bar says so and offers the attach again.
@@ -92,5 +94,6 @@ private:
     std::optional<QString> m_avisoSustento;
     quint64 m_genDetalle = 0;
     int m_flujos = 0;
+    quint64 m_cargasTerminadas = 0;
     bool m_controladorCargaba = false;
 };
