@@ -85,8 +85,8 @@ PanelDetalleTecnicoCard::PanelDetalleTecnicoCard(PlanillaDetalleLinea &detalle, 
                                          [this] { setSeccion(1); }, false, {true, QMargins(14, 10, 14, 10)}, this);
     m_delMes->setObjectName(QStringLiteral("DetalleDelMes"));
     m_resumen->setObjectName(QStringLiteral("DetalleResumen"));
-    m_delMes->setFixedWidth(168);
-    m_resumen->setFixedWidth(168);
+    m_delMes->setMaximumWidth(168);
+    m_resumen->setMaximumWidth(168);
     auto *switcher = new DualPillToggleShell(m_delMes, m_resumen, this);
     auto *sw = new QHBoxLayout;
     sw->setContentsMargins(16, 0, 16, 0);
@@ -239,6 +239,8 @@ void PanelDetalleTecnicoCard::reconstruirContenido()
     }
     m_contenido = nuevo;
     m_area->addWidget(nuevo);
+    // Made after the card was shown: it shows only when told.
+    nuevo->show();
 }
 
 void PanelDetalleTecnicoCard::adjuntarSustento()

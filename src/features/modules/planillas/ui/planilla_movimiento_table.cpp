@@ -62,7 +62,8 @@ void pintarChip(QPainter *p, const QRect &celda, const QString &texto, const QCo
     p->setFont(f);
     const QFontMetrics fm(f);
     const int iconW = icono.isEmpty() ? 0 : 14 + 4;
-    const int w = std::min(celda.width() - 4, fm.horizontalAdvance(texto) + 16 + iconW);
+    // A pixel to spare, so a label that fits is never elided by rounding.
+    const int w = std::min(celda.width() - 4, fm.horizontalAdvance(texto) + 18 + iconW);
     const QRectF r(celda.left() + 2, celda.center().y() - (fm.height() + 8) / 2.0, w, fm.height() + 8);
     p->setPen(QPen(conAlfa(color, 0.45), 1));
     p->setBrush(fill);
@@ -73,8 +74,8 @@ void pintarChip(QPainter *p, const QRect &celda, const QString &texto, const QCo
         x += iconW;
     }
     p->setPen(color);
-    p->drawText(QRect(x, int(r.top()), int(r.right()) - x - 8, int(r.height())), Qt::AlignVCenter | Qt::AlignLeft,
-                fm.elidedText(texto, Qt::ElideRight, int(r.right()) - x - 8));
+    p->drawText(QRect(x, int(r.top()), int(r.right()) - x - 6, int(r.height())), Qt::AlignVCenter | Qt::AlignLeft,
+                fm.elidedText(texto, Qt::ElideRight, int(r.right()) - x - 6));
 }
 
 QColor verdeListo()
@@ -249,7 +250,7 @@ PlanillaMovimientoTable::PlanillaMovimientoTable(QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(1, 1, 1, 1);
     m_modelo = new PlanillaMovimientoModelo(this);
-    const QList<int> anchos{72, 300, 130, 110, 130, 110, 120, 120, 120, 130, 110, 130};
+    const QList<int> anchos{72, 280, 150, 120, 150, 120, 130, 130, 140, 140, 120, 140};
     m_tabla = KorvanTableViews::moduleRecordTable(QStringLiteral("PlanillaMovimientoVista"), m_modelo, -1, anchos,
                                                   kAltoFila, 18);
     auto *delegate = new PlanillaMovimientoDelegate(m_tabla);

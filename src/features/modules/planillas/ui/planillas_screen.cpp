@@ -50,10 +50,12 @@ QLabel *textoPlanilla(QWidget *parent, const QString &objectName, int px, int pe
 class PlanillaMetricCard : public QWidget
 {
 public:
-    PlanillaMetricCard(const QColor &acento, const QString &icono, const QString &etiqueta, const QString &tip,
-                       QWidget *parent)
+    PlanillaMetricCard(const QColor &acento, const QString &icono, const QString &etiqueta, const QString &corta,
+                       const QString &tip, QWidget *parent)
         : QWidget(parent)
         , m_acento(acento)
+        , m_etiqueta(etiqueta)
+        , m_corta(corta)
     {
         setToolTip(tip);
         auto *col = new QVBoxLayout(this);
@@ -63,15 +65,27 @@ public:
         icon->setPixmap(MaterialIcons::icon(icono, acento).pixmap(28, 28));
         col->addWidget(icon, 0, Qt::AlignHCenter);
         QLabel *l = textoPlanilla(this, QStringLiteral("MetricaEtiqueta"), 12, 600);
+        m_label = l;
         l->setText(etiqueta);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setAlignment(Qt::AlignCenter);
         col->addWidget(l);
         m_valor = textoPlanilla(this, QStringLiteral("MetricaValor"), 20, 700);
         m_valor->setAlignment(Qt::AlignCenter);
+        m_valor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_valor->setStyleSheet(QStringLiteral("color: %1;").arg(acento.name()));
         col->addWidget(m_valor);
     }
     QLabel *valor() const { return m_valor; }
+    // Below 600 px the short label and a smaller value.
+    void setCompacto(bool compacto)
+    {
+        m_label->setText(compacto ? m_corta : m_etiqueta);
+        layout()->setContentsMargins(compacto ? QMargins(6, 8, 6, 8) : QMargins(12, 14, 12, 14));
+        QFont f = m_valor->font();
+        f.setPixelSize(compacto ? 16 : 20);
+        m_valor->setFont(f);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -95,6 +109,9 @@ protected:
 
 private:
     QColor m_acento;
+    QString m_etiqueta;
+    QString m_corta;
+    QLabel *m_label = nullptr;
     QLabel *m_valor = nullptr;
 };
 
@@ -154,25 +171,26 @@ PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, 
     {
         int fila, columna, ancho;
         QColor acento;
-        const char *icono, *etiqueta, *tip;
+        const char *icono, *etiqueta, *corta, *tip;
     };
     const Def defs[] = {
-        {0, 0, 1, QColor(0x1565C0), "payments_outlined", "Ingresos Brutos",
+        {0, 0, 1, QColor(0x1565C0), "payments_outlined", "Ingresos Brutos", "Bruto",
          "Suma de remuneraciones, honorarios RH y montos de locación del período."},
-        {0, 1, 1, QColor(0xC62828), "money_off_outlined", "Dctos. Trabajador",
+        {0, 1, 1, QColor(0xC62828), "money_off_outlined", "Dctos. Trabajador", "Desc.",
          "AFP/ONP, adelantos, retención 4ta (RH) y otros descuentos. Sin doble conteo."},
-        {0, 2, 1, QColor(0x2E7D32), "wallet_outlined", "Neto a Pagar",
+        {0, 2, 1, QColor(0x2E7D32), "wallet_outlined", "Neto a Pagar", "Neto",
          "Líquido a pagar: planilla, RH y locación (Ingresos − descuentos)."},
-        {1, 0, 1, QColor(0xEF6C00), "receipt_outlined", "Aportes Empleador",
+        {1, 0, 1, QColor(0xEF6C00), "receipt_outlined", "Aportes Empleador", "Aportes",
          "Aportes patronales (EsSalud). RH y locación no generan aporte empleador."},
-        {1, 1, 2, QColor(0x6A1B9A), "business_center_outlined", "COSTO LABORAL TOTAL",
+        {1, 1, 2, QColor(0x6A1B9A), "business_center_outlined", "COSTO LABORAL TOTAL", "COSTO LABORAL TOTAL",
          "Costo empresa del período: bruto + aportes patronales (PLAME)."},
     };
     for (const Def &d : defs) {
         auto *card = new PlanillaMetricCard(d.acento, QString::fromLatin1(d.icono), QString::fromUtf8(d.etiqueta),
-                                            QString::fromUtf8(d.tip), m_metricas);
+                                            QString::fromUtf8(d.corta), QString::fromUtf8(d.tip), m_metricas);
         grid->addWidget(card, d.fila, d.columna, 1, d.ancho);
         m_valores.append(card->valor());
+        m_cards.append(card);
     }
     cc->addWidget(m_metricas);
 
@@ -208,7 +226,8 @@ PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, 
     auto *ah = new QHBoxLayout(m_accionesCaja);
     ah->setContentsMargins(0, 0, 0, 0);
     ah->setSpacing(10);
-    ah->addStretch(1);
+    // The two buttons, 1 : 2, in the right third.
+    ah->addStretch(6);
     m_recalcular = new QPushButton(MaterialIcons::icon(QStringLiteral("sync"), QPalette::ButtonText),
                                    QStringLiteral("Recalcular"), m_accionesCaja);
     m_recalcular->setObjectName(QStringLiteral("PlanillaRecalcular"));
@@ -220,6 +239,8 @@ PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, 
                                QStringLiteral("Cerrar y pasar a Pagos"), m_accionesCaja);
     m_cerrar->setObjectName(QStringLiteral("PlanillaCerrar"));
     m_cerrar->setMinimumHeight(48);
+    m_recalcular->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cerrar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setKorvanStyleVariant(m_cerrar, KorvanStyleVariant::filledButton);
     connect(m_cerrar, &QPushButton::clicked, this, &PlanillaDetallePeriodo::cerrar);
     ah->addWidget(m_cerrar, 2);
@@ -294,6 +315,9 @@ void PlanillaDetallePeriodo::reflejar()
         m_valores[2]->setText(pen(r.totalNeto));
         m_valores[3]->setText(pen(r.totalAporteEmpleador));
         m_valores[4]->setText(pen(costoLaboralTotal(r)));
+        const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 600);
+        for (QWidget *card : m_cards)
+            static_cast<PlanillaMetricCard *>(card)->setCompacto(compacto);
     }
     m_bloqueLista->setVisible(!lineas.isEmpty());
     const QList<MovimientoPlanilla> filtradas = filtrarLineas(lineas, m_busqueda);
@@ -309,6 +333,9 @@ void PlanillaDetallePeriodo::reflejar()
     m_banner->setStyleSheet(QStringLiteral("QWidget#PlanillaCerradaBanner { background: %1; border-radius: 12px; }")
                                 .arg(korvan_color::cssColor(tinte)));
     m_accionesCaja->setVisible(!cerrado);
+    // Narrow windows give the two buttons the whole row.
+    if (auto *fila = qobject_cast<QHBoxLayout *>(m_accionesCaja->layout()))
+        fila->setStretch(0, KorvanTheme::windowWidthAtLeast(this, 600) ? 6 : 0);
     m_recalcular->setEnabled(m_acciones.abierta(PlanillasAccionesPeriodo::Accion::generar));
     m_cerrar->setEnabled(!m_preguntando && m_acciones.abierta(PlanillasAccionesPeriodo::Accion::cerrar));
     m_aviso->setVisible(m_acciones.aviso().has_value());
@@ -464,6 +491,7 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
             scroll->setObjectName(QStringLiteral("PlanillasLiquidacionScroll"));
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
             m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
             scroll->setWidget(m_detallePeriodo);
@@ -535,6 +563,8 @@ bool PlanillasScreen::guardarPeriodo(const MesesSeleccion &meses)
 void PlanillasScreen::widthChanged()
 {
     reflejar();
+    if (m_detallePeriodo)
+        m_detallePeriodo->seguirAncho();
 }
 
 void PlanillasScreen::reflejar()

@@ -41,6 +41,8 @@ public:
     void generar();
     void cerrar();
     void comprobar();
+    // The window's width changed: short labels and the actions' row follow it.
+    void seguirAncho() { reflejar(); }
 
 private:
     void reflejar();
@@ -58,6 +60,7 @@ private:
     QPushButton *m_generarVacio = nullptr;
     QWidget *m_metricas = nullptr;
     QList<QLabel *> m_valores;
+    QList<QWidget *> m_cards;
     QWidget *m_bloqueLista = nullptr;
     QLabel *m_sinResultados = nullptr;
     PlanillaMovimientoTable *m_tabla = nullptr;
