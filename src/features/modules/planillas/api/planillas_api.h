@@ -87,6 +87,8 @@ public:
 private:
     QUrl url(const QString &path, const url_rules::QueryItems &query = {}) const { return urlUnderApiAuth(path, query); }
     QCoro::Task<QByteArray> descargar(QString path);
+    // The PUT of a worker's monthly changes with the body given.
+    QCoro::Task<CambiosMesPlanilla> putCambiosMes(QString periodo, qint64 idTrabajador, QByteArray body);
     // POST of a month's run ("generar", "recalcular"): the answer object.
     QCoro::Task<QJsonObject> accionPeriodo(QString periodo, QString accion);
 };

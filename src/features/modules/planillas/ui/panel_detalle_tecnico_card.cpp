@@ -5,6 +5,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/planillas/domain/planilla_reglas.h"
 #include "features/modules/planillas/ui/planilla_detalle_secciones.h"
+#include "features/modules/planillas/ui/planillas_ui_parts.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -25,18 +26,6 @@
 namespace {
 
 constexpr int kAltoCabecera = 64;
-
-QLabel *texto(QWidget *parent, const QString &objectName, int px, int peso)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(objectName);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(peso));
-    l->setFont(f);
-    return l;
-}
 
 QColor verde()
 {
@@ -63,8 +52,8 @@ PanelDetalleTecnicoCard::PanelDetalleTecnicoCard(PlanillaDetalleLinea &detalle, 
     ch->setContentsMargins(18, 8, 10, 8);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
-    m_titulo = texto(cab, QStringLiteral("DetalleTitulo"), 16, 700);
-    m_subtitulo = texto(cab, QStringLiteral("DetalleSubtitulo"), 12, 600);
+    m_titulo = textoPlanilla(cab, QStringLiteral("DetalleTitulo"), 16, 700);
+    m_subtitulo = textoPlanilla(cab, QStringLiteral("DetalleSubtitulo"), 12, 600);
     textos->addWidget(m_titulo);
     textos->addWidget(m_subtitulo);
     ch->addLayout(textos, 1);
@@ -101,7 +90,7 @@ PanelDetalleTecnicoCard::PanelDetalleTecnicoCard(PlanillaDetalleLinea &detalle, 
     bh->setContentsMargins(12, 8, 8, 8);
     m_iconoSustento = new QLabel(m_barra);
     bh->addWidget(m_iconoSustento);
-    m_textoSustento = texto(m_barra, QStringLiteral("SustentoTexto"), 12, 600);
+    m_textoSustento = textoPlanilla(m_barra, QStringLiteral("SustentoTexto"), 12, 600);
     m_textoSustento->setWordWrap(true);
     bh->addWidget(m_textoSustento, 1);
     m_adjuntar = new QPushButton(QStringLiteral("Adjuntar"), m_barra);
@@ -220,7 +209,7 @@ void PanelDetalleTecnicoCard::reconstruirContenido()
         auto *icono = new QLabel(nuevo);
         icono->setPixmap(MaterialIcons::icon(QStringLiteral("error_outline"), KorvanTheme::of(this).scheme.error).pixmap(34, 34));
         l->addWidget(icono, 0, Qt::AlignHCenter);
-        QLabel *t = texto(nuevo, QStringLiteral("DetalleError"), 15, 400);
+        QLabel *t = textoPlanilla(nuevo, QStringLiteral("DetalleError"), 15, 400);
         t->setText(*m_detalle.error());
         t->setWordWrap(true);
         t->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "features/modules/planillas/domain/planilla_reglas.h"
 #include "features/modules/planillas/models/modalidades_laborales.h"
 #include "features/modules/planillas/ui/planillas_guardar_archivo.h"
+#include "features/modules/planillas/ui/planillas_ui_parts.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -30,13 +31,8 @@ using Campo = NovedadesMesForm::Campo;
 
 QLabel *textoPlano(QWidget *parent, const QString &texto, int px, int peso, const QString &objectName = {})
 {
-    auto *l = new QLabel(texto, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setObjectName(objectName);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(peso));
-    l->setFont(f);
+    QLabel *l = textoPlanilla(parent, objectName, px, peso);
+    l->setText(texto);
     return l;
 }
 

@@ -9,6 +9,7 @@
 #include "features/modules/planillas/domain/planilla_reglas.h"
 #include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
 #include "features/modules/planillas/ui/planilla_movimiento_table.h"
+#include "features/modules/planillas/ui/planillas_ui_parts.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -32,18 +33,6 @@
 namespace {
 
 using namespace planilla_reglas;
-
-QLabel *textoPlanilla(QWidget *parent, const QString &objectName, int px, int peso)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(objectName);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(peso));
-    l->setFont(f);
-    return l;
-}
 
 // One figure of the month: icon, label and value in its accent, on a card
 // tinted with it.
