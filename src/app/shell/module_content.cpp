@@ -20,6 +20,7 @@
 #include "features/modules/sire/ui/sire_conciliacion_screen.h"
 #include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/impuestos/ui/impuestos_screen.h"
+#include "features/modules/planillas/ui/planillas_screen.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/declaraciones/ui/declaraciones_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -258,6 +259,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ImpuestosScreen(p.get<ContabilidadRepository>(), p.get<FacturacionRepository>(),
                                         &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_planillas"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new PlanillasScreen(p.get<PlanillasController>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

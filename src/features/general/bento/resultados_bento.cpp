@@ -1,5 +1,8 @@
 #include "features/general/bento/resultados_bento.h"
 
+#include "core/formatting/app_format.h"
+#include "core/formatting/decimal.h"
+
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -450,4 +453,9 @@ ResultadosBentoEmptyState::ResultadosBentoEmptyState(const QString &title, const
     messageView->setAlignment(Qt::AlignCenter);
     column->addWidget(messageView);
     column->addStretch(1);
+}
+
+QString resultadosBentoMoney(const QWidget *, Decimal amount)
+{
+    return formatAppCurrency(amount, QStringLiteral("PEN"));
 }

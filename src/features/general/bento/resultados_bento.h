@@ -12,6 +12,11 @@ class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
+class Decimal;
+
+// An amount of the results cards: formatAppCurrency in "PEN".
+QString resultadosBentoMoney(const QWidget *context, Decimal amount);
+
 // The results card kit: section cards, KPI tiles, accordions, detail rows and
 // an empty state, shared by the dashboards of several modules. Views only:
 // they hold no data of a module and link no module library.

@@ -211,16 +211,26 @@ QCoro::Task<CambiosMesPlanilla> PlanillasApi::getCambiosMes(QString periodo, qin
     co_return CambiosMesPlanilla::fromJson(objetoDe(r));
 }
 
-QCoro::Task<CambiosMesPlanilla> PlanillasApi::saveCambiosMes(QString periodo, qint64 idTrabajador,
-                                                            CambiosMesPlanilla cambios)
+QCoro::Task<CambiosMesPlanilla> PlanillasApi::putCambiosMes(QString periodo, qint64 idTrabajador, QByteArray body)
 {
-    const QByteArray body = cambios.toJson().toJson();
     QCoro::Task<HttpResponse> sending = send(
         "PUT", url(QStringLiteral("/planillas/periodos/%1/cambios-mes/%2").arg(seg(periodo), seg(idTrabajador))), body);
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
         fallaDetalle(r);
     co_return CambiosMesPlanilla::fromJson(objetoDe(r));
+}
+
+QCoro::Task<CambiosMesPlanilla> PlanillasApi::saveCambiosMes(QString periodo, qint64 idTrabajador,
+                                                            CambiosMesPlanilla cambios)
+{
+    return putCambiosMes(std::move(periodo), idTrabajador, cambios.toJson().toJson());
+}
+
+QCoro::Task<CambiosMesPlanilla> PlanillasApi::saveNovedadesMes(QString periodo, qint64 idTrabajador,
+                                                              NovedadesMesEnvio novedades)
+{
+    return putCambiosMes(std::move(periodo), idTrabajador, novedades.toJson().toJson());
 }
 
 QCoro::Task<DetalleTecnicoPlanilla> PlanillasApi::getDetalleTecnico(QString periodo, qint64 idTrabajador)

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/paged_list.h"
 #include "features/lookups/identity_lookups.h"
+#include "features/modules/planillas/models/novedades_mes_envio.h"
 #include "features/modules/planillas/models/planillas_modelos.h"
 
 #include <QByteArray>
@@ -48,6 +49,8 @@ public:
     // 404 gives the empty record.
     QCoro::Task<CambiosMesPlanilla> getCambiosMes(QString periodo, qint64 idTrabajador);
     QCoro::Task<CambiosMesPlanilla> saveCambiosMes(QString periodo, qint64 idTrabajador, CambiosMesPlanilla cambios);
+    // The same PUT with the monthly changes form's thirteen keys.
+    QCoro::Task<CambiosMesPlanilla> saveNovedadesMes(QString periodo, qint64 idTrabajador, NovedadesMesEnvio novedades);
     // Any failure status gives the empty breakdown.
     QCoro::Task<DetalleTecnicoPlanilla> getDetalleTecnico(QString periodo, qint64 idTrabajador);
     // 404 gives none.
@@ -84,6 +87,8 @@ public:
 private:
     QUrl url(const QString &path, const url_rules::QueryItems &query = {}) const { return urlUnderApiAuth(path, query); }
     QCoro::Task<QByteArray> descargar(QString path);
+    // The PUT of a worker's monthly changes with the body given.
+    QCoro::Task<CambiosMesPlanilla> putCambiosMes(QString periodo, qint64 idTrabajador, QByteArray body);
     // POST of a month's run ("generar", "recalcular"): the answer object.
     QCoro::Task<QJsonObject> accionPeriodo(QString periodo, QString accion);
 };

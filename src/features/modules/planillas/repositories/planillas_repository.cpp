@@ -59,6 +59,13 @@ QCoro::Task<CambiosMesPlanilla> PlanillasRepository::saveCambiosMes(QString peri
                        demora());
 }
 
+QCoro::Task<CambiosMesPlanilla> PlanillasRepository::saveNovedadesMes(QString periodo, qint64 idTrabajador,
+                                                                     NovedadesMesEnvio novedades)
+{
+    return withTimeout([&] { return m_api.saveNovedadesMes(periodo, idTrabajador, novedades); }, m_limites.consulta,
+                       demora());
+}
+
 QCoro::Task<DetalleTecnicoPlanilla> PlanillasRepository::getDetalleTecnico(QString periodo, qint64 idTrabajador)
 {
     return withTimeout([&] { return m_api.getDetalleTecnico(periodo, idTrabajador); }, m_limites.consulta, demora());

@@ -35,6 +35,7 @@ public:
     QCoro::Task<void> cerrarPeriodo(QString periodo);
     QCoro::Task<CambiosMesPlanilla> getCambiosMes(QString periodo, qint64 idTrabajador);
     QCoro::Task<CambiosMesPlanilla> saveCambiosMes(QString periodo, qint64 idTrabajador, CambiosMesPlanilla cambios);
+    QCoro::Task<CambiosMesPlanilla> saveNovedadesMes(QString periodo, qint64 idTrabajador, NovedadesMesEnvio novedades);
     QCoro::Task<DetalleTecnicoPlanilla> getDetalleTecnico(QString periodo, qint64 idTrabajador);
     QCoro::Task<std::optional<QJsonObject>> getDetalleTrabajadorPeriodo(QString periodo, qint64 idTrabajador);
     // Every page of the register (each page under the query limit).

@@ -1,0 +1,574 @@
+#include "features/modules/planillas/ui/planillas_screen.h"
+
+#include "core/async/async.h"
+#include "core/formatting/app_format.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/general/ui/expandable_search_toolbar.h"
+#include "features/general/ui/glass_panel_dialog.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/planillas/domain/planilla_reglas.h"
+#include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
+#include "features/modules/planillas/ui/planilla_movimiento_table.h"
+#include "features/modules/planillas/ui/planillas_ui_parts.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/module_screen_parts.h"
+#include "widgets/module_sliding_pill_selector.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace planilla_reglas;
+
+// One figure of the month: icon, label and value in its accent, on a card
+// tinted with it.
+class PlanillaMetricCard : public QWidget
+{
+public:
+    PlanillaMetricCard(const QColor &acento, const QString &icono, const QString &etiqueta, const QString &corta,
+                       const QString &tip, QWidget *parent)
+        : QWidget(parent)
+        , m_acento(acento)
+        , m_etiqueta(etiqueta)
+        , m_corta(corta)
+    {
+        setToolTip(tip);
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(12, 14, 12, 14);
+        col->setSpacing(4);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(MaterialIcons::icon(icono, acento).pixmap(28, 28));
+        col->addWidget(icon, 0, Qt::AlignHCenter);
+        QLabel *l = textoPlanilla(this, QStringLiteral("MetricaEtiqueta"), 12, 600);
+        m_label = l;
+        l->setText(etiqueta);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setAlignment(Qt::AlignCenter);
+        col->addWidget(l);
+        m_valor = textoPlanilla(this, QStringLiteral("MetricaValor"), 20, 700);
+        m_valor->setAlignment(Qt::AlignCenter);
+        m_valor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_valor->setStyleSheet(QStringLiteral("color: %1;").arg(acento.name()));
+        col->addWidget(m_valor);
+    }
+    QLabel *valor() const { return m_valor; }
+    // Below 600 px the short label and a smaller value.
+    void setCompacto(bool compacto)
+    {
+        m_label->setText(compacto ? m_corta : m_etiqueta);
+        layout()->setContentsMargins(compacto ? QMargins(6, 8, 6, 8) : QMargins(12, 14, 12, 14));
+        QFont f = m_valor->font();
+        f.setPixelSize(compacto ? 16 : 20);
+        m_valor->setFont(f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        QColor a = m_acento;
+        a.setAlphaF(KorvanTheme::of(this).dark ? 0.18 : 0.10);
+        QColor b = m_acento;
+        b.setAlphaF(0.03);
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        QColor borde = m_acento;
+        borde.setAlphaF(0.35);
+        p.setPen(QPen(borde, 1));
+        p.setBrush(g);
+        p.drawRoundedRect(r, 14, 14);
+    }
+
+private:
+    QColor m_acento;
+    QString m_etiqueta;
+    QString m_corta;
+    QLabel *m_label = nullptr;
+    QLabel *m_valor = nullptr;
+};
+
+QString sinPrefijoExcepcion(QString t)
+{
+    const QString prefijo = QStringLiteral("Exception: ");
+    const qsizetype at = t.indexOf(prefijo);
+    if (at >= 0)
+        t.remove(at, prefijo.size());
+    return t;
+}
+
+} // namespace
+
+PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, PlanillasAccionesPeriodo &acciones,
+                                               QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_acciones(acciones)
+    , m_detalle(new PlanillaDetalleLinea(controller, this))
+{
+    setObjectName(QStringLiteral("PlanillaDetallePeriodo"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 0, 16, 80);
+    col->setSpacing(12);
+    m_progreso = new CircularProgressIndicator(36, 4.0, this);
+    col->addWidget(m_progreso, 0, Qt::AlignHCenter);
+
+    m_contenido = new QWidget(this);
+    auto *cc = new QVBoxLayout(m_contenido);
+    cc->setContentsMargins(0, 0, 0, 0);
+    cc->setSpacing(12);
+
+    // No run to show.
+    m_bloqueVacio = new QWidget(m_contenido);
+    auto *vc = new QVBoxLayout(m_bloqueVacio);
+    m_vacio = textoPlanilla(m_bloqueVacio, QStringLiteral("PlanillaVacia"), 14, 500);
+    m_vacio->setAlignment(Qt::AlignCenter);
+    m_vacio->setWordWrap(true);
+    vc->addWidget(m_vacio);
+    m_generarVacio = new QPushButton(MaterialIcons::icon(QStringLiteral("calculate"), QPalette::ButtonText),
+                                     QStringLiteral("Generar planilla"), m_bloqueVacio);
+    m_generarVacio->setObjectName(QStringLiteral("PlanillaGenerar"));
+    setKorvanStyleVariant(m_generarVacio, KorvanStyleVariant::filledButton);
+    connect(m_generarVacio, &QPushButton::clicked, this, &PlanillaDetallePeriodo::generar);
+    vc->addWidget(m_generarVacio, 0, Qt::AlignHCenter);
+    cc->addWidget(m_bloqueVacio);
+
+    // The month's figures: two rows.
+    m_metricas = new QWidget(m_contenido);
+    m_metricas->setObjectName(QStringLiteral("PlanillaMetricas"));
+    auto *grid = new QGridLayout(m_metricas);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(12);
+    struct Def
+    {
+        int fila, columna, ancho;
+        QColor acento;
+        const char *icono, *etiqueta, *corta, *tip;
+    };
+    const Def defs[] = {
+        {0, 0, 1, QColor(0x1565C0), "payments_outlined", "Ingresos Brutos", "Bruto",
+         "Suma de remuneraciones, honorarios RH y montos de locación del período."},
+        {0, 1, 1, QColor(0xC62828), "money_off_outlined", "Dctos. Trabajador", "Desc.",
+         "AFP/ONP, adelantos, retención 4ta (RH) y otros descuentos. Sin doble conteo."},
+        {0, 2, 1, QColor(0x2E7D32), "wallet_outlined", "Neto a Pagar", "Neto",
+         "Líquido a pagar: planilla, RH y locación (Ingresos − descuentos)."},
+        {1, 0, 1, QColor(0xEF6C00), "receipt_outlined", "Aportes Empleador", "Aportes",
+         "Aportes patronales (EsSalud). RH y locación no generan aporte empleador."},
+        {1, 1, 2, QColor(0x6A1B9A), "business_center_outlined", "COSTO LABORAL TOTAL", "COSTO LABORAL TOTAL",
+         "Costo empresa del período: bruto + aportes patronales (PLAME)."},
+    };
+    for (const Def &d : defs) {
+        auto *card = new PlanillaMetricCard(d.acento, QString::fromLatin1(d.icono), QString::fromUtf8(d.etiqueta),
+                                            QString::fromUtf8(d.corta), QString::fromUtf8(d.tip), m_metricas);
+        grid->addWidget(card, d.fila, d.columna, 1, d.ancho);
+        m_valores.append(card->valor());
+        m_cards.append(card);
+    }
+    cc->addWidget(m_metricas);
+
+    // The per-person block.
+    m_bloqueLista = new QWidget(m_contenido);
+    auto *lc = new QVBoxLayout(m_bloqueLista);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->setSpacing(10);
+    QLabel *titulo = textoPlanilla(m_bloqueLista, QStringLiteral("PlanillaDetalleTitulo"), 14, 600);
+    titulo->setText(QStringLiteral("Detalle por trabajador"));
+    lc->addWidget(titulo);
+    m_sinResultados = textoPlanilla(m_bloqueLista, QStringLiteral("PlanillaSinResultados"), 13, 500);
+    m_sinResultados->setAlignment(Qt::AlignCenter);
+    lc->addWidget(m_sinResultados);
+    m_tabla = new PlanillaMovimientoTable(m_bloqueLista);
+    lc->addWidget(m_tabla);
+    m_card = new PanelDetalleTecnicoCard(*m_detalle, controller, m_bloqueLista);
+    lc->addWidget(m_card);
+    lc->addSpacing(10);
+
+    // The period actions.
+    m_banner = new QWidget(m_bloqueLista);
+    m_banner->setObjectName(QStringLiteral("PlanillaCerradaBanner"));
+    auto *bh = new QHBoxLayout(m_banner);
+    auto *candado = new QLabel(m_banner);
+    candado->setPixmap(MaterialIcons::icon(QStringLiteral("lock"), QPalette::WindowText).pixmap(18, 18));
+    bh->addWidget(candado);
+    QLabel *bt = textoPlanilla(m_banner, QStringLiteral("PlanillaCerradaTexto"), 13, 600);
+    bt->setText(QStringLiteral("Período cerrado · solo lectura"));
+    bh->addWidget(bt, 1);
+    lc->addWidget(m_banner);
+    m_accionesCaja = new QWidget(m_bloqueLista);
+    auto *ah = new QHBoxLayout(m_accionesCaja);
+    ah->setContentsMargins(0, 0, 0, 0);
+    ah->setSpacing(10);
+    // The two buttons, 1 : 2, in the right third.
+    ah->addStretch(6);
+    m_recalcular = new QPushButton(MaterialIcons::icon(QStringLiteral("sync"), QPalette::ButtonText),
+                                   QStringLiteral("Recalcular"), m_accionesCaja);
+    m_recalcular->setObjectName(QStringLiteral("PlanillaRecalcular"));
+    m_recalcular->setMinimumHeight(48);
+    setKorvanStyleVariant(m_recalcular, KorvanStyleVariant::outlinedButton);
+    connect(m_recalcular, &QPushButton::clicked, this, &PlanillaDetallePeriodo::generar);
+    ah->addWidget(m_recalcular, 1);
+    m_cerrar = new QPushButton(MaterialIcons::icon(QStringLiteral("lock_outline"), QPalette::ButtonText),
+                               QStringLiteral("Cerrar y pasar a Pagos"), m_accionesCaja);
+    m_cerrar->setObjectName(QStringLiteral("PlanillaCerrar"));
+    m_cerrar->setMinimumHeight(48);
+    m_recalcular->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cerrar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setKorvanStyleVariant(m_cerrar, KorvanStyleVariant::filledButton);
+    connect(m_cerrar, &QPushButton::clicked, this, &PlanillaDetallePeriodo::cerrar);
+    ah->addWidget(m_cerrar, 2);
+    lc->addWidget(m_accionesCaja);
+    cc->addWidget(m_bloqueLista);
+
+    // The last outcome that was not a success, and "Comprobar de nuevo" while it is unknown.
+    m_aviso = textoPlanilla(m_contenido, QStringLiteral("PlanillaAviso"), 13, 500);
+    m_aviso->setWordWrap(true);
+    cc->addWidget(m_aviso);
+    m_comprobar = new QPushButton(QStringLiteral("Comprobar de nuevo"), m_contenido);
+    m_comprobar->setObjectName(QStringLiteral("PlanillaComprobar"));
+    setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::outlinedButton);
+    connect(m_comprobar, &QPushButton::clicked, this, &PlanillaDetallePeriodo::comprobar);
+    cc->addWidget(m_comprobar, 0, Qt::AlignRight);
+    col->addWidget(m_contenido);
+    col->addStretch(1);
+
+    connect(&controller, &PlanillasController::changed, this, &PlanillaDetallePeriodo::reflejar);
+    connect(&acciones, &PlanillasAccionesPeriodo::changed, this, &PlanillaDetallePeriodo::reflejar);
+    connect(m_detalle, &PlanillaDetalleLinea::changed, this, &PlanillaDetallePeriodo::reflejarCard);
+    connect(m_detalle, &PlanillaDetalleLinea::exito, this, [](const QString &t) { MirethFeedback::success(t); });
+    connect(m_tabla, &PlanillaMovimientoTable::abrir, m_detalle, &PlanillaDetalleLinea::abrir);
+    followKorvanTheme(this, [this] { reflejar(); });
+    reflejar();
+}
+
+void PlanillaDetallePeriodo::setBusqueda(const QString &texto)
+{
+    if (texto == m_busqueda)
+        return;
+    m_busqueda = texto;
+    reflejar();
+}
+
+void PlanillaDetallePeriodo::reflejarCard()
+{
+    m_card->setVisible(m_detalle->seleccionada().has_value() && !m_controller.loadingMovimiento());
+}
+
+void PlanillaDetallePeriodo::reflejar()
+{
+    const PlanillasController &c = m_controller;
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const bool cargando = c.loadingMovimiento() || c.generandoPlanilla();
+    m_progreso->setVisible(cargando);
+    // While the month loads only the ring; the open line is kept aside (hidden, not rebuilt).
+    m_contenido->setVisible(!cargando && c.periodoSeleccionado().has_value());
+    if (cargando || !c.periodoSeleccionado())
+        return;
+    const bool cerrado = c.resumen() && c.resumen()->estaCerrado();
+    m_detalle->setContexto(*c.periodoSeleccionado(), cerrado);
+    const QList<MovimientoPlanilla> &lineas = c.movimientos();
+    const bool vacia = liquidacionVacia(c.resumen(), lineas);
+    m_bloqueVacio->setVisible(vacia);
+    if (c.error()) {
+        m_vacio->setText(sinPrefijoExcepcion(*c.error()));
+        m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(korvan_color::cssColor(t.scheme.error)));
+    } else {
+        m_vacio->setText(QStringLiteral("No hay liquidación para este mes.\nAsegúrate de tener personas activas con fecha "
+                                        "de ingreso en o antes de este período, luego genera la planilla."));
+        m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(korvan_color::cssColor(t.scheme.onSurfaceVariant)));
+    }
+    m_generarVacio->setVisible(!cerrado);
+    m_generarVacio->setEnabled(m_acciones.abierta(PlanillasAccionesPeriodo::Accion::generar));
+    m_metricas->setVisible(!vacia && c.resumen());
+    if (c.resumen()) {
+        const ResumenPeriodo &r = *c.resumen();
+        const auto pen = [](Decimal d) { return formatAppCurrency(d, QStringLiteral("PEN")); };
+        m_valores[0]->setText(pen(r.totalIngresos));
+        m_valores[1]->setText(pen(descuentosDelMes(lineas)));
+        m_valores[2]->setText(pen(r.totalNeto));
+        m_valores[3]->setText(pen(r.totalAporteEmpleador));
+        m_valores[4]->setText(pen(costoLaboralTotal(r)));
+        const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 600);
+        for (QWidget *card : m_cards)
+            static_cast<PlanillaMetricCard *>(card)->setCompacto(compacto);
+    }
+    m_bloqueLista->setVisible(!lineas.isEmpty());
+    const QList<MovimientoPlanilla> filtradas = filtrarLineas(lineas, m_busqueda);
+    m_sinResultados->setVisible(filtradas.isEmpty());
+    m_sinResultados->setText(QStringLiteral("Sin resultados para «") + m_busqueda.trimmed() + QStringLiteral("»."));
+    m_tabla->setVisible(!filtradas.isEmpty());
+    m_tabla->setLineas(filtradas, cerrado);
+    m_detalle->lineasNuevas(filtradas);
+    reflejarCard();
+    m_banner->setVisible(cerrado);
+    QColor tinte = t.scheme.primary;
+    tinte.setAlphaF(0.10);
+    m_banner->setStyleSheet(QStringLiteral("QWidget#PlanillaCerradaBanner { background: %1; border-radius: 12px; }")
+                                .arg(korvan_color::cssColor(tinte)));
+    m_accionesCaja->setVisible(!cerrado);
+    // Narrow windows give the two buttons the whole row.
+    if (auto *fila = qobject_cast<QHBoxLayout *>(m_accionesCaja->layout()))
+        fila->setStretch(0, KorvanTheme::windowWidthAtLeast(this, 600) ? 6 : 0);
+    m_recalcular->setEnabled(m_acciones.abierta(PlanillasAccionesPeriodo::Accion::generar));
+    m_cerrar->setEnabled(!m_preguntando && m_acciones.abierta(PlanillasAccionesPeriodo::Accion::cerrar));
+    m_aviso->setVisible(m_acciones.aviso().has_value());
+    m_aviso->setText(m_acciones.aviso().value_or(QString()));
+    m_comprobar->setVisible(m_acciones.porComprobar());
+    m_comprobar->setEnabled(!m_acciones.enCurso());
+}
+
+void PlanillaDetallePeriodo::mostrarExito(const std::optional<QString> &texto)
+{
+    if (texto)
+        MirethFeedback::success(*texto);
+}
+
+void PlanillaDetallePeriodo::generar()
+{
+    const std::optional<QString> periodo = m_controller.periodoSeleccionado();
+    if (!periodo)
+        return;
+    const AliveGuard alive(this);
+    PlanillasAccionesPeriodo *a = &m_acciones;
+    startDetached(
+        [](AliveGuard vivo, PlanillasAccionesPeriodo *acciones, QString p, PlanillaDetallePeriodo *self) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QString>> generando = acciones->generar(p);
+            const std::optional<QString> exito = co_await std::move(generando);
+            if (vivo)
+                self->mostrarExito(exito);
+        }(alive, a, *periodo, this),
+        QStringLiteral("[Planillas] generar"));
+}
+
+void PlanillaDetallePeriodo::cerrar()
+{
+    const std::optional<QString> periodo = m_controller.periodoSeleccionado();
+    if (!periodo || m_preguntando)
+        return;
+    const AliveGuard alive(this);
+    m_preguntando = true;
+    reflejar();
+    PlanillasAccionesPeriodo *a = &m_acciones;
+    startDetached(
+        [](AliveGuard vivo, PlanillasAccionesPeriodo *acciones, QString p, PlanillaDetallePeriodo *self) -> QCoro::Task<void> {
+            GlassPanelPregunta q;
+            q.objectName = QStringLiteral("PlanillaCerrarPregunta");
+            q.icon = QStringLiteral("lock_outline");
+            q.title = QStringLiteral("Cerrar y pasar a Pagos");
+            q.text = QStringLiteral("Se cerrará la liquidación y se crearán las obligaciones en Pagos → Por pagar. "
+                                    "RH/locación deben tener documento adjunto. ¿Continuar?");
+            q.confirmLabel = QStringLiteral("Pasar a Pagos");
+            QCoro::Task<bool> preguntando = glassPanelPreguntar(self, q);
+            const bool si = co_await std::move(preguntando);
+            if (!vivo)
+                co_return;
+            self->m_preguntando = false;
+            if (!si) {
+                self->reflejar();
+                co_return;
+            }
+            QCoro::Task<std::optional<QString>> cerrando = acciones->cerrar(p);
+            const std::optional<QString> exito = co_await std::move(cerrando);
+            if (vivo)
+                self->mostrarExito(exito);
+        }(alive, a, *periodo, this),
+        QStringLiteral("[Planillas] cerrar"));
+}
+
+void PlanillaDetallePeriodo::comprobar()
+{
+    const AliveGuard alive(this);
+    PlanillasAccionesPeriodo *a = &m_acciones;
+    startDetached(
+        [](AliveGuard vivo, PlanillasAccionesPeriodo *acciones, PlanillaDetallePeriodo *self) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QString>> mirando = acciones->comprobarDeNuevo();
+            const std::optional<QString> exito = co_await std::move(mirando);
+            if (vivo)
+                self->mostrarExito(exito);
+        }(alive, a, this),
+        QStringLiteral("[Planillas] comprobar"));
+}
+
+PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriodoStore *periodos,
+                                 ShellVariantNotifier *shellVariant, QWidget *parent)
+    : MonthListPage(periodos, scope(), parent)
+    , m_controller(controller)
+    , m_acciones(std::make_unique<PlanillasAccionesPeriodo>(controller))
+{
+    setObjectName(QStringLiteral("stag_planillas_screen"));
+    setPeriodoPicker(pickerDeUnMes());
+    // The module's month always holds one month.
+    if (periodos)
+        periodos->setMesPara(scope(), periodos->mesYyyyMmRequeridoPara(scope()));
+    construir(shellVariant);
+    connect(&controller, &PlanillasController::changed, this, &PlanillasScreen::reflejar);
+    reflejar();
+    QTimer::singleShot(0, this, [this] { startDetached(m_controller.loadTrabajadores(), QStringLiteral("[Planillas]")); });
+}
+
+PlanillasScreen::~PlanillasScreen() = default;
+
+void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const bool titulo = shellVariant && shellVariant->showModuleScreenTitle();
+    ModuleScreenTitle *t = KorvanModuleViews::moduleDataScreenTitle(this, QStringLiteral("groups"), QStringLiteral("Personal"), titulo);
+    followModuleScreenTitle(shellVariant, t);
+    auto *tw = new QHBoxLayout;
+    tw->setContentsMargins(KorvanTheme::moduleScreenTitleWrapPadding(this));
+    tw->addWidget(t);
+    col->addLayout(tw);
+
+    const QList<SlidingPillOption> tabs{{QStringLiteral("person_outlined"), QStringLiteral("Personas")},
+                                        {QStringLiteral("calendar_month_outlined"), QStringLiteral("Liquidación")},
+                                        {QStringLiteral("description_outlined"), QStringLiteral("Declaración")},
+                                        {QStringLiteral("compare_arrows_outlined"), QStringLiteral("Conciliación")},
+                                        {QStringLiteral("card_giftcard_outlined"), QStringLiteral("Beneficios")}};
+    m_tabBar = new ModuleSlidingPillSelector(tabs, [this](int i) { seleccionarTab(i); }, 0, 18, this);
+    m_tabBar->setObjectName(QStringLiteral("PlanillasTabs"));
+    auto *tb = new QHBoxLayout;
+    tb->setContentsMargins(16, 8, 16, 8);
+    tb->addWidget(m_tabBar);
+    col->addLayout(tb);
+
+    // The period header, on every tab but the first.
+    m_cabecera = new QWidget(this);
+    auto *ch = new QVBoxLayout(m_cabecera);
+    ch->setContentsMargins(16, KorvanTheme::windowWidthAtLeast(this, 720) ? 16 : 4, 16, 8);
+    m_periodoBoton = createPeriodoButton(QStringLiteral("PlanillasPeriodoButton"),
+                                         PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
+                                                                   PeriodoFiltroButton::IconTone::primary, 720},
+                                         m_cabecera);
+    ExpandableSearchToolbarSettings s;
+    s.hintText = QStringLiteral("Buscar por documento o nombre...");
+    s.expandedHintText = QStringLiteral("Buscar trabajador por documento o nombre...");
+    s.actions = {m_periodoBoton};
+    s.compactBreakpoint = 720;
+    s.barHeight = 48;
+    s.actionsGap = 12;
+    s.onChanged = [this](const QString &texto) {
+        if (m_detallePeriodo)
+            m_detallePeriodo->setBusqueda(texto);
+    };
+    m_busqueda = new ExpandableSearchToolbar(s, m_cabecera);
+    m_periodoBoton->setRow(m_busqueda);
+    ch->addWidget(m_busqueda);
+    col->addWidget(m_cabecera);
+
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < 5; ++i) {
+        if (i == 1) {
+            auto *scroll = new QScrollArea(m_stack);
+            scroll->setObjectName(QStringLiteral("PlanillasLiquidacionScroll"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
+            scroll->setWidget(m_detallePeriodo);
+            m_stack->addWidget(scroll);
+        } else {
+            // The other tabs come with their own views; their places keep the order.
+            auto *vacio = new QWidget(m_stack);
+            vacio->setObjectName(QStringLiteral("PlanillasTab%1").arg(i));
+            m_stack->addWidget(vacio);
+        }
+    }
+    col->addWidget(m_stack, 1);
+}
+
+QString PlanillasScreen::periodoRequerido() const
+{
+    FinanzasPeriodoStore *store = periodoStore();
+    if (!store)
+        return QString();
+    return store->mesYyyyMmRequeridoPara(scope()).remove(QLatin1Char('-'));
+}
+
+void PlanillasScreen::seleccionarTab(int index)
+{
+    if (index == m_tab || index < 0 || index > 4)
+        return;
+    m_tab = index;
+    m_tabBar->setSelectedIndex(index);
+    m_stack->setCurrentIndex(index);
+    if (index == 1)
+        startDetached(m_controller.loadMovimientoPeriodo(periodoRequerido()), QStringLiteral("[Planillas]"));
+    else if (index == 2)
+        startDetached(m_controller.loadDeclaracion(periodoRequerido()), QStringLiteral("[Planillas]"));
+    else if (index == 4)
+        startDetached(m_controller.loadBeneficios(), QStringLiteral("[Planillas]"));
+    reflejar();
+}
+
+void PlanillasScreen::aplicarPeriodo(const QString &periodo)
+{
+    if (periodo.size() != 6)
+        return;
+    if (FinanzasPeriodoStore *store = periodoStore())
+        store->setMesPara(scope(), periodoAMes(periodo));
+    const AliveGuard alive(this);
+    PlanillasController *c = &m_controller;
+    startDetached(
+        [](AliveGuard vivo, PlanillasController *ctrl, QString p) -> QCoro::Task<void> {
+            QCoro::Task<void> lineas = ctrl->loadMovimientoPeriodo(p);
+            co_await std::move(lineas);
+            if (!vivo)
+                co_return;
+            QCoro::Task<void> declaracion = ctrl->loadDeclaracion(p);
+            co_await std::move(declaracion);
+        }(alive, c, periodo),
+        QStringLiteral("[Planillas] periodo"));
+}
+
+bool PlanillasScreen::guardarPeriodo(const MesesSeleccion &meses)
+{
+    if (meses && !meses->isEmpty()) {
+        if (const std::optional<QString> p = mesAPeriodo(meses->first()))
+            aplicarPeriodo(*p);
+    }
+    refreshPeriodoButton();
+    return false;
+}
+
+void PlanillasScreen::widthChanged()
+{
+    reflejar();
+    if (m_detallePeriodo)
+        m_detallePeriodo->seguirAncho();
+}
+
+void PlanillasScreen::reflejar()
+{
+    m_cabecera->setVisible(m_tab != 0);
+    if (m_tab == 1)
+        m_busqueda->setHints(QStringLiteral("Buscar por documento o nombre..."),
+                             QStringLiteral("Buscar trabajador por documento o nombre..."));
+    else if (m_tab == 3)
+        m_busqueda->setHints(QStringLiteral("Buscar compensación..."),
+                             QStringLiteral("Buscar por trabajador, documento o concepto..."));
+    else
+        m_busqueda->setHints(QStringLiteral("Buscar en declaración..."),
+                             QStringLiteral("Buscar en declaración por documento o nombre..."));
+    m_acciones->setPeriodo(m_controller.periodoSeleccionado());
+    m_periodoBoton->setCargando(m_controller.loadingMovimiento());
+    refreshPeriodoButton();
+}

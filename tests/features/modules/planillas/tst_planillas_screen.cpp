@@ -1,0 +1,185 @@
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
+#include "features/modules/planillas/ui/planilla_detalle_secciones.h"
+#include "features/modules/planillas/ui/planilla_movimiento_table.h"
+#include "features/modules/planillas/ui/planillas_screen.h"
+#include "widgets/korvan_number_fields.h"
+#include "fake_service.h"
+#include "theme_test_support.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QToolButton>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include "test_main.h"
+
+namespace tst_planillas_screen {
+
+using namespace test_support;
+using Campo = NovedadesMesForm::Campo;
+
+namespace {
+
+QByteArray linea(int id, const char *nombre, const char *modalidad, int ingresos)
+{
+    const QJsonObject o{{"id_movimiento", id * 10}, {"id_trabajador", id}, {"id_periodo", 1}, {"ingresos", ingresos},
+                        {"descuentos", 80}, {"aporte_trabajador", 120}, {"aporte_empleador", 90},
+                        {"neto_a_pagar", ingresos - 200}, {"nombre_completo", nombre}, {"numero_documento", "4012345" + QString::number(id)},
+                        {"modalidad_laboral", modalidad}, {"requiere_sustento", QString(modalidad) != "planilla"},
+                        {"tiene_sustento", id % 2 == 0}, {"nombre_archivo_sustento", "rh_mayo.pdf"},
+                        {"detalle_json", QJsonObject{{"ingresos", QJsonArray{QJsonObject{{"codigo_concepto", "REMUNERACION_BASICA"}, {"monto", ingresos - 100}},
+                                                                            QJsonObject{{"codigo_concepto", "ASIGNACION_FAMILIAR"}, {"monto", 100}}}}}}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+const QString kBase = QStringLiteral("/api/auth/planillas/periodos/202505");
+
+struct Banco
+{
+    explicit Banco(const char *estado = "abierto")
+        : api(fake.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
+              [] { return QStringLiteral("1"); })
+        , repository(api)
+        , controller(repository)
+    {
+        fake.on("GET", "/api/auth/planillas/trabajadores", FakeResponse::json(200, R"({"items": []})"));
+        fake.on("GET", kBase + "/resumen",
+                FakeResponse::json(200, QJsonDocument(QJsonObject{{"estado", estado}, {"cantidad_trabajadores", 3},
+                                                                  {"total_ingresos", 5200}, {"total_neto", 4600},
+                                                                  {"total_aporte_empleador", 270}})
+                                            .toJson()));
+        fake.on("GET", kBase + "/movimiento",
+                FakeResponse::json(200, "[" + linea(1, "Rosa Quispe", "planilla", 2500) + "," +
+                                            linea(2, "Beto Huamán", "recibo_honorarios", 1500) + "," +
+                                            linea(3, "Carla Díaz", "locacion_servicios", 1200) + "]"));
+        fake.on("GET", kBase + "/declaracion", FakeResponse::json(200, "{}"));
+        fake.on("GET", "/api/auth/planillas/periodos", FakeResponse::json(200, "[]"));
+        for (int id = 1; id <= 3; ++id) {
+            fake.on("GET", QStringLiteral("%1/cambios-mes/%2").arg(kBase).arg(id),
+                    FakeResponse::json(200, QJsonDocument(QJsonObject{{"id_periodo", 1}, {"id_trabajador", id},
+                                                                      {"dias_laborados", 30}, {"observaciones_mes", "ok"}})
+                                                .toJson()));
+            fake.on("GET", QStringLiteral("%1/trabajador/%2").arg(kBase).arg(id),
+                    FakeResponse::json(200, R"({"ingresos": 2500, "trabajador": {"asignacion_familiar": true}})"));
+            fake.on("GET", QStringLiteral("%1/trabajador/%2/detalle-tecnico").arg(kBase).arg(id),
+                    FakeResponse::json(200, R"({"ingresos": [{"codigo_concepto": "REMUNERACION_BASICA", "monto": 2400}],
+                       "descuentos": [], "aportes": [{"codigo_concepto": "ONP", "monto_trabajador": 120, "monto_empleador": 0}]})"));
+        }
+        fake.on("PUT", kBase + "/cambios-mes/1", FakeResponse::json(200, R"({"id_periodo": 1, "id_trabajador": 1})"));
+        fake.on("POST", kBase + "/recalcular", FakeResponse::json(200, "{}"));
+        periodos.setMesPara(PlanillasScreen::scope(), QStringLiteral("2025-05"));
+        screen = std::make_unique<PlanillasScreen>(controller, &periodos, nullptr);
+        screen->resize(1280, 900);
+        screen->show();
+        screen->seleccionarTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.loadingMovimiento() && !controller.movimientos().isEmpty(), 8000);
+    }
+    PlanillaDetallePeriodo &detalle() const { return *screen->detallePeriodo(); }
+    void abrir(int fila)
+    {
+        PlanillaMovimientoModelo *m = detalle().tabla()->modelo();
+        detalle().detalle().abrir(m->recordAt(fila));
+        QTRY_VERIFY_WITH_TIMEOUT(!detalle().detalle().cargando() && detalle().card()->isVisible(), 8000);
+    }
+    FakeService fake;
+    PlanillasApi api;
+    PlanillasRepository repository;
+    PlanillasController controller;
+    FinanzasPeriodoStore periodos;
+    std::unique_ptr<PlanillasScreen> screen;
+};
+
+} // namespace
+
+class TstPlanillasScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { useTheme(false); }
+    void runShownSortedAndSnapshots();
+    void typedAmountSavedOnTheSameWorker();
+    void closedMonthIsReadOnly();
+};
+
+void TstPlanillasScreen::runShownSortedAndSnapshots()
+{
+    Banco b;
+    PlanillaDetallePeriodo &d = b.detalle();
+    QVERIFY(d.metricas()->isVisible());
+    QVERIFY(!d.bannerCerrado()->isVisible());
+    QVERIFY(d.botonCerrar()->isEnabled());
+    PlanillaMovimientoModelo *m = d.tabla()->modelo();
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->cellText(0, PlanillaMovimientoModelo::trabajador), QStringLiteral("Rosa Quispe (40123451)"));
+    QCOMPARE(m->cellText(1, PlanillaMovimientoModelo::aporteEmpleador), QStringLiteral("—"));
+    QCOMPARE(m->cellText(1, PlanillaMovimientoModelo::doc), QStringLiteral("Listo"));
+    QCOMPARE(m->cellText(2, PlanillaMovimientoModelo::doc), QStringLiteral("Falta"));
+    QVERIFY(d.tabla()->vista()->horizontalHeader()->length() >= PlanillaMovimientoTable::kAnchoMinimo);
+    saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_liquidacion"));
+    b.abrir(0);
+    saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_card_del_mes"));
+    d.card()->setSeccion(1);
+    QVERIFY(qobject_cast<TabResumenBoleta *>(d.card()->seccionActual()));
+    saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_card_resumen"));
+    b.abrir(1);
+    QCOMPARE(d.card()->seccion(), 1); // the section survives another line
+    QVERIFY(d.card()->barraSustento()->isVisible());
+    QVERIFY(d.card()->botonQuitar()->isVisible());
+}
+
+// "179,49" typed key by key into a money field reaches the body as 179.49;
+// the card ends open on the same worker.
+void TstPlanillasScreen::typedAmountSavedOnTheSameWorker()
+{
+    Banco b;
+    b.abrir(0);
+    auto *form = qobject_cast<TabNovedadesSimplificada *>(b.detalle().card()->seccionActual());
+    QVERIFY(form);
+    QLineEdit *bono = form->campo(Campo::bono)->edit();
+    QVERIFY(qobject_cast<KorvanMoneyField *>(form->campo(Campo::bono)));
+    bono->selectAll();
+    QTest::keyClicks(bono, QStringLiteral("179,49"));
+    QTest::mouseClick(form->botonGuardar(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.fake.requestsTo("POST", kBase + "/recalcular").size(), 1, 8000);
+    const QList<FakeRequest> puts = b.fake.requestsTo("PUT", kBase + "/cambios-mes/1");
+    QCOMPARE(puts.size(), 1);
+    QVERIFY2(puts.first().body.contains(R"("bono":179.49)"), puts.first().body.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(b.fake.requestsTo("GET", kBase + "/cambios-mes/1").size(), 2, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.detalle().detalle().cargando() && b.detalle().card()->isVisible()
+                                 && qobject_cast<TabNovedadesSimplificada *>(b.detalle().card()->seccionActual()),
+                             8000);
+    QCOMPARE(b.detalle().detalle().seleccionada()->idTrabajador, 1);
+}
+
+void TstPlanillasScreen::closedMonthIsReadOnly()
+{
+    Banco b("cerrado");
+    PlanillaDetallePeriodo &d = b.detalle();
+    QVERIFY(d.bannerCerrado()->isVisible());
+    QVERIFY(!d.botonCerrar()->isVisible());
+    QVERIFY(!d.botonRecalcular()->isVisible());
+    QVERIFY(d.tabla()->vista()->isColumnHidden(PlanillaMovimientoModelo::accion));
+    saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_mes_cerrado"));
+    b.abrir(0);
+    auto *form = qobject_cast<TabNovedadesSimplificada *>(d.card()->seccionActual());
+    QVERIFY(form);
+    QVERIFY(form->campo(Campo::bono)->edit()->isReadOnly());
+    QVERIFY(!form->botonGuardar()->isEnabled());
+    QVERIFY(!form->asignacionSwitch()->isEnabled());
+    QVERIFY(!form->ceseSwitch()->isEnabled());
+    b.abrir(2);
+    QVERIFY(d.card()->barraSustento()->isVisible());
+    QVERIFY(!d.card()->botonAdjuntar()->isVisible());
+}
+
+KORVAN_UI_TEST_MAIN(TstPlanillasScreen)
+
+} // namespace tst_planillas_screen
+
+#include "tst_planillas_screen.moc"
