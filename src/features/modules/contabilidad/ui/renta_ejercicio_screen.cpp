@@ -140,7 +140,9 @@ void RentaEjercicioScreen::construir(ShellVariantNotifier *shellVariant)
     followKorvanTheme(m_clasificar, [this] {
         m_clasificar->setIcon(MaterialIcons::icon(QStringLiteral("account_tree_outlined"), KorvanTheme::of(m_clasificar).scheme.primary));
         m_clasificar->setIconSize(QSize(22, 22));
-        m_clasificar->setStyleSheet(QStringLiteral("QPushButton#RentaClasificarButton { padding: 0; border-radius: 12px; }"));
+        m_clasificar->setStyleSheet(QStringLiteral("QPushButton#RentaClasificarButton { padding: 0; border-radius: 12px;"
+                                                   " border: 1px solid %1; }")
+                                        .arg(korvan_color::cssColor(korvan_color::withAlpha(KorvanTheme::of(m_clasificar).scheme.outline, 0.5))));
     });
     connect(m_clasificar, &QPushButton::clicked, this,
             [this] { startDetached(abrirClasificarGenericas(), QStringLiteral("renta.genericas")); });

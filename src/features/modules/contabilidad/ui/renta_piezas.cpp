@@ -104,7 +104,6 @@ RentaSectionLabel::RentaSectionLabel(QWidget *parent) : QWidget(parent)
     m_titulo = texto(this, QStringLiteral("RentaSectionTitulo"), [](const QWidget *w) {
         return estilo(w, 11, 800, apagado(w));
     });
-    m_titulo->setWordWrap(true);
     fila->addWidget(m_titulo, 0);
     m_badge = pastilla(this, QStringLiteral("RentaSectionBadge"), QString(), [](const QWidget *) { return fijo(renta::kVerdeRenta); });
     fila->addWidget(m_badge, 0);
@@ -232,14 +231,17 @@ QWidget *heroMonto(QWidget *parent, const QString &label, const QString &casilla
     col->setSpacing(6);
     if (!colorDe)
         colorDe = [color](const QWidget *) { return fijo(color); };
-    QLabel *pill = texto(w, QStringLiteral("RentaHeroPill"), [](const QWidget *c) { return estilo(c, 10, 800, std::nullopt); }, label);
-    followKorvanTheme(pill, [pill, colorDe] {
-        const QColor c = colorDe(pill);
-        pill->setStyleSheet(QStringLiteral("QLabel#RentaHeroPill { color: %1; border: 1px solid %2; border-radius: 8px; padding: 2px 8px; }")
-                                .arg(korvan_color::cssColor(c), korvan_color::cssColor(korvan_color::withAlpha(c, 0.5))));
-    });
-    pill->setWordWrap(true);
-    col->addWidget(pill, 0, Qt::AlignLeft);
+    // The pill's border is painted by its box, so a wrapped label keeps its height.
+    auto *pill = new RentaCaja([](const QWidget *) { return QColor(Qt::transparent); },
+                               [colorDe](const QWidget *c) { return korvan_color::withAlpha(colorDe(c), 0.5); }, 8, w);
+    auto *pl = new QHBoxLayout(pill);
+    pl->setContentsMargins(8, 2, 8, 2);
+    QLabel *pillTexto = texto(pill, QStringLiteral("RentaHeroPill"), [colorDe](const QWidget *c) { return estilo(c, 10, 800, colorDe(c)); },
+                              label);
+    pillTexto->setWordWrap(true);
+    pl->addWidget(pillTexto);
+    // The whole half: a label that wraps is only measured right at its layout's width.
+    col->addWidget(pill);
     *montoOut = texto(w, QStringLiteral("RentaHeroMonto"), [](const QWidget *c) { return estilo(c, 24, 900); });
     col->addWidget(*montoOut);
     col->addWidget(new RentaCasillaLabel({casilla}, renta::RentaCasillaNivel::hero, w));
