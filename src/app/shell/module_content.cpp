@@ -21,6 +21,8 @@
 #include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/impuestos/ui/impuestos_screen.h"
 #include "features/modules/planillas/ui/planillas_screen.h"
+#include "features/modules/contabilidad/ui/renta_ejercicio_screen.h"
+#include "features/modules/personal/repositories/personal_repository.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/declaraciones/ui/declaraciones_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -263,6 +265,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("stag_planillas"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new PlanillasScreen(p.get<PlanillasController>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("stag_renta_ejercicio"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new RentaEjercicioScreen(p.get<ContabilidadRepository>(), p.get<PersonalRepository>(),
+                                             &p.get<FinanzasPeriodoStore>(), a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

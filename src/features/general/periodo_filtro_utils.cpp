@@ -92,6 +92,11 @@ QString periodoFiltroLabel(const MesesSeleccion &meses)
     return QString::number(meses->size()) + QStringLiteral(" meses");
 }
 
+QString nombreMesLargo(int mes, const QString &fuera)
+{
+    return mes >= 1 && mes <= 12 ? nombresLargos().at(mes - 1) : fuera;
+}
+
 QString formatMesLabelLargo(const QString &mes)
 {
     return formatMesLabel(mes, nombresLargos());

@@ -25,6 +25,8 @@ QString periodoFiltroStoreKey(const MesesSeleccion &meses);
 // "Todos los meses", the long label of the one month, or "<n> meses".
 QString periodoFiltroLabel(const MesesSeleccion &meses);
 
+// The long name of month 1..12 ("Enero" … "Diciembre"); `fuera` for any other number.
+QString nombreMesLargo(int mes, const QString &fuera);
 // "Septiembre 2025"; a text that is not "<year>-<month 1..12>" comes back unchanged.
 QString formatMesLabelLargo(const QString &mes);
 // "Sep 2025"; the same rule with the short month names.

@@ -24,6 +24,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "app/shell/module_content.h"
 #include "features/modules/facturacion/ui/detracciones/detracciones_screen.h"
+#include "features/modules/contabilidad/ui/renta_ejercicio_screen.h"
 #include "app/shell/modules_providers_registry.h"
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
@@ -118,7 +119,7 @@ void TstShell::placeholders_data()
     QTest::newRow("unknown id") << "xyz" << "Inicio" << "home";
     QTest::newRow("old report id") << "reportes_carga_fiscal" << "Eventuales" << "assignment";
     QTest::newRow("old id without a row") << "fact_ventas" << "Inicio" << "home";
-    QTest::newRow("catalogue id") << "stag_renta_ejercicio" << "Renta" << "account_balance";
+    QTest::newRow("catalogue id") << "resultados_productividad" << "Productividad" << "speed";
 }
 
 void TstShell::placeholders()
@@ -148,6 +149,9 @@ void TstShell::detractionsScreenForBothIds()
         QVERIFY2(detracciones, qPrintable(id));
         QVERIFY(!qobject_cast<ComingSoonScreen *>(screen.get()));
     }
+    // The income-tax screen is in the table too, on its own scope of the store.
+    std::unique_ptr<QWidget> renta(buildModuleContent(providers, {.moduleId = QStringLiteral("stag_renta_ejercicio")}));
+    QVERIFY(qobject_cast<RentaEjercicioScreen *>(renta.get()));
 }
 
 // The vouchers screen is in the table and opens the voucher sheet; a sheet

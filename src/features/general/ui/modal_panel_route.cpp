@@ -7,6 +7,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -197,8 +198,27 @@ bool ModalPanelRoute::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void ModalPanelRoute::setDismissOnlyByPanel(std::function<bool()> holds)
+{
+    m_soloPanel = true;
+    m_retiene = std::move(holds);
+}
+
+void ModalPanelRoute::keyPressEvent(QKeyEvent *event)
+{
+    if (m_soloPanel && event->matches(QKeySequence::Cancel) && m_retiene && m_retiene()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ModalPanelRoute::mousePressEvent(QMouseEvent *event)
 {
+    if (m_soloPanel) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
     if (!m_panel->isVisible() || !m_panel->geometry().contains(event->position().toPoint())) {
         event->accept();
         reject();

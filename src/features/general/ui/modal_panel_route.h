@@ -38,6 +38,10 @@ public:
     // or resizes (the placement reads the anchor), and hides the panel while
     // the anchor is not shown.
     void followAnchor(QWidget *anchor);
+    // A panel that only its own buttons close: a tap outside never
+    // dismisses it, and Escape does not while `holds` says so (a save
+    // under way). None: the barrier and Escape dismiss as usual.
+    void setDismissOnlyByPanel(std::function<bool()> holds);
     // Sizes and places the layer and the panel for the window as it is now.
     void relayout();
 
@@ -47,6 +51,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -61,6 +66,8 @@ private:
     QColor m_barrier = barrierColor();
     double m_blurSigma = 18;
     PanelPlacement m_placement;
+    bool m_soloPanel = false;
+    std::function<bool()> m_retiene;
     QRect m_panelRect;
     double m_blurRadius = 0;
     QImage m_backdrop;

@@ -69,9 +69,9 @@ QList<QJsonObject> dosFilas()
     return {QJsonObject{{"row_crc", "a1"}, {"serie", "F001"}}, QJsonObject{{"row_crc", "b2"}, {"total", 118.5}}};
 }
 
-QList<QJsonObject> asignaciones()
+QList<RentaGenericaAsignacion> asignaciones()
 {
-    return {QJsonObject{{"generica", "2.3"}, {"casilla", 100}}};
+    return {RentaGenericaAsignacion{QStringLiteral("2.3"), QStringLiteral("468"), {7, 9}}};
 }
 
 // Runs one operation of the repository; its result as text.
@@ -168,7 +168,10 @@ QCoro::Task<QByteArray> llamar(ContabilidadRepository &r, QString op)
     if (op == "getRentaEjercicio")
         co_return compacto(co_await r.getRentaEjercicio(2025, 12));
     if (op == "getRentaGenericasCasilla")
-        co_return compacto(co_await r.getRentaGenericasCasilla(2025, 6));
+    {
+        const QList<RentaGenericaCasillaItem> items = co_await r.getRentaGenericasCasilla(2025, 6);
+        co_return QByteArray::number(items.size());
+    }
     if (op == "saveRentaGenericasCasilla")
         co_return compacto(co_await r.saveRentaGenericasCasilla(asignaciones()));
     qFatal("unknown operation");
@@ -317,9 +320,11 @@ void TstContabilidadApi::cadaEndpoint_data()
     QTest::newRow("getRentaEjercicio") << "getRentaEjercicio" << QByteArray("GET") << "/contabilidad/renta-ejercicio"
                                        << "anio=2025&mes_hasta=12" << QByteArray() << mapa << elMapa << 300;
     QTest::newRow("getRentaGenericasCasilla") << "getRentaGenericasCasilla" << QByteArray("GET") << "/contabilidad/renta-ejercicio/genericas-casilla"
-                                              << "anio=2025&mes_hasta=6" << QByteArray() << mapa << elMapa << 300;
+                                              << "anio=2025&mes_hasta=6" << QByteArray()
+                                              << FakeResponse::json(200, R"({"items":[{"generica":"Fletes"},7,{"generica":"Peajes"}]})")
+                                              << QByteArray("2") << 300;
     QTest::newRow("saveRentaGenericasCasilla") << "saveRentaGenericasCasilla" << QByteArray("PUT") << "/contabilidad/renta-ejercicio/genericas-casilla"
-                                               << QString() << QByteArray(R"({"asignaciones":[{"casilla":100,"generica":"2.3"}]})") << mapa << elMapa << 300;
+                                               << QString() << QByteArray(R"({"asignaciones":[{"generica":"2.3","casilla":"468","ids_economico":[7,9]}]})") << mapa << elMapa << 300;
 }
 
 // Each endpoint: its method, path, query and body as sent, its answer as

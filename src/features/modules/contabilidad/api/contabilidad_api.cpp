@@ -750,19 +750,29 @@ QCoro::Task<QJsonObject> ContabilidadApi::getRentaEjercicio(int anio, int mesHas
                     QStringLiteral("Error obteniendo renta ejercicio ("), m_plazos.general);
 }
 
-QCoro::Task<QJsonObject> ContabilidadApi::getRentaGenericasCasilla(int anio, int mesHasta)
+QCoro::Task<QList<RentaGenericaCasillaItem>> ContabilidadApi::getRentaGenericasCasilla(int anio, int mesHasta)
 {
-    return leerMapa(QStringLiteral("/contabilidad/renta-ejercicio/genericas-casilla"),
-                    {{QStringLiteral("anio"), QString::number(anio)}, {QStringLiteral("mes_hasta"), QString::number(mesHasta)}},
-                    QStringLiteral("Error listando genéricas renta ("), m_plazos.general);
+    Llamada l;
+    l.path = QStringLiteral("/contabilidad/renta-ejercicio/genericas-casilla");
+    l.query = {{QStringLiteral("anio"), QString::number(anio)}, {QStringLiteral("mes_hasta"), QString::number(mesHasta)}};
+    l.prefijo = QStringLiteral("Error listando genéricas renta (");
+    l.plazo = m_plazos.general;
+    const QString prefijo = l.prefijo;
+    QCoro::Task<HttpResponse> enviando = enviar(std::move(l));
+    const HttpResponse r = co_await std::move(enviando);
+    if (!r.isSuccess())
+        fallarRehusada(r, prefijo, false);
+    objetoDe(decodificar(r, prefijo), prefijo, r.status);
+    // Read from the raw text: a count written 3.0 is no whole number.
+    co_return RentaGenericaCasillaItem::listaDesdeRespuesta(r.body);
 }
 
-QCoro::Task<QJsonObject> ContabilidadApi::saveRentaGenericasCasilla(QList<QJsonObject> asignaciones)
+QCoro::Task<QJsonObject> ContabilidadApi::saveRentaGenericasCasilla(QList<RentaGenericaAsignacion> asignaciones)
 {
     Llamada l;
     l.method = "PUT";
     l.path = QStringLiteral("/contabilidad/renta-ejercicio/genericas-casilla");
-    l.body = cuerpoFilas(QStringLiteral("asignaciones"), asignaciones);
+    l.body = cuerpoAsignacionesRenta(asignaciones);
     l.prefijo = QStringLiteral("Error guardando genéricas (");
     l.plazo = m_plazos.general;
     const QString prefijo = l.prefijo;

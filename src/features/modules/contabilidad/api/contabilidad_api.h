@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "features/modules/contabilidad/api/contabilidad_modelos.h"
+#include "features/modules/contabilidad/api/renta_genericas_casilla.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -98,8 +99,9 @@ public:
     QCoro::Task<QJsonObject> getFv621Resumen(QString periodo);
     QCoro::Task<QJsonObject> getResumenImpuestos(QString periodo);
     QCoro::Task<QJsonObject> getRentaEjercicio(int anio, int mesHasta);
-    QCoro::Task<QJsonObject> getRentaGenericasCasilla(int anio, int mesHasta);
-    QCoro::Task<QJsonObject> saveRentaGenericasCasilla(QList<QJsonObject> asignaciones);
+    QCoro::Task<QList<RentaGenericaCasillaItem>> getRentaGenericasCasilla(int anio, int mesHasta);
+    // Its `errores`, when the service lists any, are what it refused.
+    QCoro::Task<QJsonObject> saveRentaGenericasCasilla(QList<RentaGenericaAsignacion> asignaciones);
 
 private:
     struct Llamada;

@@ -192,12 +192,12 @@ QCoro::Task<QJsonObject> ContabilidadRepository::getRentaEjercicio(int anio, int
     return m_api->getRentaEjercicio(anio, mesHasta);
 }
 
-QCoro::Task<QJsonObject> ContabilidadRepository::getRentaGenericasCasilla(int anio, int mesHasta)
+QCoro::Task<QList<RentaGenericaCasillaItem>> ContabilidadRepository::getRentaGenericasCasilla(int anio, int mesHasta)
 {
     return m_api->getRentaGenericasCasilla(anio, mesHasta);
 }
 
-QCoro::Task<QJsonObject> ContabilidadRepository::saveRentaGenericasCasilla(QList<QJsonObject> asignaciones)
+QCoro::Task<QJsonObject> ContabilidadRepository::saveRentaGenericasCasilla(QList<RentaGenericaAsignacion> asignaciones)
 {
     return m_api->saveRentaGenericasCasilla(std::move(asignaciones));
 }

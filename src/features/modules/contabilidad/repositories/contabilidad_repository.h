@@ -54,8 +54,9 @@ public:
     QCoro::Task<QJsonObject> getFv621Resumen(QString periodo);
     QCoro::Task<QJsonObject> getResumenImpuestos(QString periodo);
     QCoro::Task<QJsonObject> getRentaEjercicio(int anio, int mesHasta);
-    QCoro::Task<QJsonObject> getRentaGenericasCasilla(int anio, int mesHasta);
-    QCoro::Task<QJsonObject> saveRentaGenericasCasilla(QList<QJsonObject> asignaciones);
+    QCoro::Task<QList<RentaGenericaCasillaItem>> getRentaGenericasCasilla(int anio, int mesHasta);
+    // Its `errores`, when the service lists any, are what it refused.
+    QCoro::Task<QJsonObject> saveRentaGenericasCasilla(QList<RentaGenericaAsignacion> asignaciones);
 
 private:
     std::unique_ptr<ContabilidadApi> m_api;
