@@ -434,13 +434,21 @@ void SireConciliacionScreen::reflejarTabs()
 {
     const KorvanThemeData t = KorvanTheme::of(this);
     const bool etiquetas = KorvanTheme::windowWidthAtLeast(this, kTabsEtiquetaDesde);
+    // Narrow, the chosen tab takes half the bar so that its label fits whole; the others show
+    // only their icons. The widths follow the window, as the layout will give them.
+    const int n = int(m_tabs.size());
+    auto *fila = static_cast<QBoxLayout *>(m_tabs.at(0)->parentWidget()->layout());
+    const int libre = std::max(0, window()->width() - 2 * 16 - 2 * 4 - 4 * (n - 1));
     for (int i = 0; i < m_tabs.size(); ++i) {
         QPushButton *b = m_tabs.at(i);
         const bool sel = i == m_state->tabIndex();
+        const bool ancha = sel && !etiquetas;
+        fila->setStretch(i, ancha ? n - 1 : 1);
+        const int ancho = etiquetas ? libre / n : ancha ? libre / 2 : libre / (2 * (n - 1));
         const QColor color = sel ? t.scheme.onPrimary : t.scheme.onSurfaceVariant;
         b->setIcon(MaterialIcons::icon(b->property("icono").toString(), color));
         const QString e = b->property("etiqueta").toString();
-        b->setText(sel || etiquetas ? b->fontMetrics().elidedText(e, Qt::ElideRight, std::max(30, b->width() - 44)) : QString());
+        b->setText(sel || etiquetas ? b->fontMetrics().elidedText(e, Qt::ElideRight, std::max(30, ancho - 44)) : QString());
         b->setToolTip(sel || etiquetas ? QString() : e);
         b->setFixedHeight(etiquetas ? 44 : 38);
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 11px;"
