@@ -212,11 +212,36 @@ void BusyIconButton::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+bool BusyIconButton::event(QEvent *event)
+{
+    // The variant or an own style sheet often comes after construction: the icon follows the new fill.
+    if ((event->type() == QEvent::DynamicPropertyChange
+         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == KorvanStyleVariant::property)
+        || event->type() == QEvent::StyleChange)
+        refresh();
+    return QPushButton::event(event);
+}
+
+QColor BusyIconButton::iconColor() const
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    // Where the application style fills the button in primary (the filled look, and the
+    // elevated one of a button without a variant or a style sheet of its own), the icon
+    // takes the colour on the fill, as the label does; elsewhere the primary colour.
+    const QString variant = property(KorvanStyleVariant::property).toString();
+    if (variant == QLatin1String(KorvanStyleVariant::filledButton))
+        return t.filledButton && t.filledButton->foreground.isValid() ? t.filledButton->foreground : t.scheme.onPrimary;
+    if (variant.isEmpty() && styleSheet().isEmpty() && t.elevatedButton.background.isValid()
+        && t.elevatedButton.foreground.isValid())
+        return t.elevatedButton.foreground;
+    return t.scheme.primary;
+}
+
 void BusyIconButton::refresh()
 {
-    const QColor primary = KorvanTheme::of(this).scheme.primary;
-    showBusyRingOverIcon(this, m_spinner, m_busy, m_busy ? QIcon() : MaterialIcons::icon(m_iconName, primary), 20,
-                         primary);
+    // Busy, the button is disabled and loses its fill: the ring stays in the primary colour.
+    showBusyRingOverIcon(this, m_spinner, m_busy, m_busy ? QIcon() : MaterialIcons::icon(m_iconName, iconColor()), 20,
+                         KorvanTheme::of(this).scheme.primary);
 }
 
 ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)

@@ -42,8 +42,9 @@ void applyServiciosPrimaryPill(QPushButton *button, bool compact = false);
 void showBusyRingOverIcon(QPushButton *button, CircularProgressIndicator *ring, bool busy, const QIcon &icon,
                           int iconSize, const QColor &ringColor);
 
-// A button whose icon, in the primary colour, gives way to a 20 px progress
-// ring while busy; busy, it is disabled.
+// A button whose icon, in the primary colour (on a button the style fills in
+// primary, the colour on the fill), gives way to a 20 px progress ring while
+// busy; busy, it is disabled.
 class BusyIconButton : public QPushButton
 {
     Q_OBJECT
@@ -53,8 +54,10 @@ public:
     bool isBusy() const { return m_busy; }
     void setIconName(const QString &iconName);
     CircularProgressIndicator *spinner() const { return m_spinner; }
+    QColor iconColor() const;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -4,6 +4,9 @@
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
 
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 
 #include <QComboBox>
@@ -51,6 +54,8 @@ private slots:
     void mayusculasValidatorUpperCases();
     void busyRingTakesTheIconsPlace_data();
     void busyRingTakesTheIconsPlace();
+    void busyIconTakesTheColourOnTheFill_data();
+    void busyIconTakesTheColourOnTheFill();
     void buttonLabelEliderCutsTheLabel();
     void clampedTextLabelKeepsToItsLines();
 };
@@ -196,6 +201,49 @@ void TestSheetParts::busyRingTakesTheIconsPlace()
     QVERIFY(!spinner->isVisible());
     QVERIFY(button->isEnabled());
     QCOMPARE(button->iconSize(), QSize(idleIcon, idleIcon));
+}
+
+void TestSheetParts::busyIconTakesTheColourOnTheFill_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("colour");
+    for (const bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::newRow(qPrintable(QStringLiteral("%1, filled").arg(theme))) << dark << "filled" << "onPrimary";
+        QTest::newRow(qPrintable(QStringLiteral("%1, no variant: the elevated fill").arg(theme))) << dark << "" << "onPrimary";
+        QTest::newRow(qPrintable(QStringLiteral("%1, outlined").arg(theme))) << dark << "outlined" << "primary";
+        QTest::newRow(qPrintable(QStringLiteral("%1, own transparent style").arg(theme))) << dark << "uploader" << "primary";
+    }
+}
+
+void TestSheetParts::busyIconTakesTheColourOnTheFill()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, look);
+    QFETCH(QString, colour);
+    test_support::useTheme(dark);
+    const KorvanThemeData t = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    const QColor expected = colour == QLatin1String("primary") ? t.scheme.primary : t.scheme.onPrimary;
+    Window w(390);
+    auto *b = new BusyIconButton(QStringLiteral("task_alt"), QStringLiteral("Aceptar propuesta"), &w.top);
+    // The look is given after construction, as the screens do.
+    if (look == QLatin1String("uploader"))
+        applyUploaderButtonStyle(b);
+    else if (!look.isEmpty())
+        setKorvanStyleVariant(b, look == QLatin1String("filled") ? KorvanStyleVariant::filledButton
+                                                                 : KorvanStyleVariant::outlinedButton);
+    w.column->addWidget(b);
+    w.show();
+    // The icon as painted: its most opaque pixel.
+    const QImage icon = b->icon().pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor painted;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (!painted.isValid() || icon.pixelColor(x, y).alpha() > painted.alpha())
+                painted = icon.pixelColor(x, y);
+    test_support::useTheme(false);
+    QCOMPARE(painted.rgb(), expected.rgb());
 }
 
 void TestSheetParts::buttonLabelEliderCutsTheLabel()

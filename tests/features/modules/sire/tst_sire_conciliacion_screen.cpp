@@ -208,6 +208,10 @@ private slots:
         QVERIFY(f.screen->tabs().at(1)->text().isEmpty());
         QCOMPARE(f.screen->tabs().at(1)->toolTip(), QStringLiteral("Ventas"));
         QCOMPARE(f.screen->botonComparar()->accessibleName(), QStringLiteral("Comparar"));
+        // The chosen tab's label whole, the longest one too.
+        QTest::mouseClick(f.screen->tabs().at(2), Qt::LeftButton);
+        QTRY_COMPARE(f.screen->tabs().at(2)->text(), QStringLiteral("Bancarización"));
+        QVERIFY(f.screen->tabs().at(0)->text().isEmpty());
     }
 
     void resultadoTablaTarjetasYAccionConfirmada()

@@ -206,6 +206,34 @@ private slots:
         QCOMPARE(cambio.count(), 0);
     }
 
+    void unAnchoNuevoSeAplicaEnSeguidaYTambienAMitadDeUnMovimiento()
+    {
+        // Pages whose height follows the width: wrapped text.
+        QList<QLabel *> paginas;
+        WizardSwipePager pager(0, 3, [&paginas](int i) {
+            auto *l = new QLabel(QStringLiteral("palabra ").repeated(60 + 30 * i));
+            l->setWordWrap(true);
+            paginas << l;
+            return l;
+        });
+        pager.resize(400, pager.height());
+        pager.show();
+        QTRY_COMPARE(pager.height(), paginas.at(0)->heightForWidth(400));
+        // A narrower window: the text wraps again and the pager grows with it at once, never
+        // cutting the page while an animation catches up.
+        pager.resize(250, pager.height());
+        QVERIFY(paginas.at(0)->heightForWidth(250) > paginas.at(0)->heightForWidth(400));
+        QCOMPARE(pager.height(), paginas.at(0)->heightForWidth(250));
+        // A new width while the wizard's move is under way: it ends on the page, at the page's height.
+        pager.setIndice(1);
+        QVERIFY(pager.moviendose());
+        pager.resize(300, pager.height());
+        QTRY_VERIFY(!pager.moviendose());
+        QCOMPARE(pager.paginaFraccion(), 1.0);
+        QCOMPARE(paginas.at(1)->x(), 0);
+        QTRY_COMPARE(pager.height(), paginas.at(1)->heightForWidth(300));
+    }
+
     void ruedaHorizontal()
     {
         WizardSwipePager pager(0, 3, [](int i) { return paginaDeAlto(250, "Paso " + QString::number(i + 1)); });

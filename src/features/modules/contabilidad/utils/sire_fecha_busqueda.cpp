@@ -70,6 +70,16 @@ bool sireFechaCoincideBusqueda(const QString &fecha, const QString &busqueda)
     return false;
 }
 
+bool SireFechaBusqueda::coincide(const QString &fecha)
+{
+    const auto it = m_juzgadas.constFind(fecha);
+    if (it != m_juzgadas.cend())
+        return *it;
+    const bool si = sireFechaCoincideBusqueda(fecha, m_busqueda);
+    m_juzgadas.insert(fecha, si);
+    return si;
+}
+
 std::optional<int> sireDiaDelMesDesdeFecha(const QString &fecha)
 {
     const QString t = fecha.trimmed();

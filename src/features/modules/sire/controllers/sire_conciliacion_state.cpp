@@ -259,6 +259,8 @@ const QList<SireConciliacionFila> &SireConciliacionState::filasFiltradas() const
             hallada[std::size_t(i)] = true;
     }
     const bool conEstado = m_estadoMatchFiltro && !m_estadoMatchFiltro->isEmpty();
+    // The date match beside the text one, each distinct date judged once.
+    SireFechaBusqueda porFecha(q);
     QList<SireConciliacionFila> out;
     for (qsizetype i = 0; i < todas.size(); ++i) {
         if (m_limitFilas >= 1 && out.size() >= m_limitFilas)
@@ -268,7 +270,7 @@ const QList<SireConciliacionFila> &SireConciliacionState::filasFiltradas() const
             continue;
         if (m_diaMesFiltro && !sireFechaCoincideDiaDelMes(f.fecha, *m_diaMesFiltro))
             continue;
-        if (!q.isEmpty() && !hallada[std::size_t(i)] && !sireFechaCoincideBusqueda(f.fecha.trimmed(), q))
+        if (!q.isEmpty() && !hallada[std::size_t(i)] && !porFecha.coincide(f.fecha.trimmed()))
             continue;
         out.append(f);
     }

@@ -3,7 +3,6 @@
 #include "features/modules/contabilidad/utils/sire_fecha_busqueda.h"
 #include "features/modules/sire/domain/sire_libro_reglas.h"
 
-#include <QHash>
 
 #include <algorithm>
 
@@ -89,19 +88,11 @@ QList<SireFila> SireLibroGuardado::filtrar(const QString &busqueda, int limite) 
     for (int i : porTexto)
         dentro[i] = true;
     // A month's book holds a few dozen dates: each is judged once a keystroke.
-    QHash<QString, bool> porFecha;
-    const auto fechaCoincide = [&](const QString &fecha) {
-        const auto it = porFecha.constFind(fecha);
-        if (it != porFecha.cend())
-            return *it;
-        const bool coincide = sireFechaCoincideBusqueda(fecha, q);
-        porFecha.insert(fecha, coincide);
-        return coincide;
-    };
+    SireFechaBusqueda porFecha(q);
     for (int i : m_porFecha) {
         if (limite > 0 && kept.size() >= limite)
             break;
-        if (dentro.at(i) || fechaCoincide(m_fechas.at(i)))
+        if (dentro.at(i) || porFecha.coincide(m_fechas.at(i)))
             kept.append(i);
     }
     return m_indice.recordsAt(kept);

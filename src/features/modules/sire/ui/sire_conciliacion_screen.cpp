@@ -82,6 +82,14 @@ QFrame *marco(QWidget *parent, const QString &nombre)
     return m;
 }
 
+// A style sheet set again, even the same one, polishes the widget's whole subtree once
+// more: the screen repaints its parts on every change of the state, so only a new one is set.
+void fijarHoja(QWidget *w, const QString &hoja)
+{
+    if (w->styleSheet() != hoja)
+        w->setStyleSheet(hoja);
+}
+
 void pintarMarco(QFrame *m, const std::optional<QColor> &tono = std::nullopt, int radio = 14)
 {
     const KorvanThemeData t = KorvanTheme::of(m);
@@ -91,9 +99,9 @@ void pintarMarco(QFrame *m, const std::optional<QColor> &tono = std::nullopt, in
         fondo = korvan_color::withAlpha(*tono, t.dark ? 0.16 : 0.07);
         borde = korvan_color::withAlpha(*tono, 0.55);
     }
-    m->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                         .arg(m->objectName(), css(fondo), css(borde))
-                         .arg(radio));
+    fijarHoja(m, QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                     .arg(m->objectName(), css(fondo), css(borde))
+                     .arg(radio));
 }
 
 void ponerIcono(QLabel *l, const QString &icono, const QColor &color, int tamano)
@@ -209,9 +217,9 @@ void SireTarjetaResumen::setEstrecha(bool estrecha)
 void SireTarjetaResumen::pintar()
 {
     const KorvanThemeData t = KorvanTheme::of(this);
-    setStyleSheet(QStringLiteral("QFrame#SireTarjetaResumen { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(css(korvan_color::withAlpha(m_tono, t.dark ? 0.22 : 0.08)),
-                           css(korvan_color::withAlpha(m_tono, 0.35))));
+    fijarHoja(this, QStringLiteral("QFrame#SireTarjetaResumen { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                        .arg(css(korvan_color::withAlpha(m_tono, t.dark ? 0.22 : 0.08)),
+                             css(korvan_color::withAlpha(m_tono, 0.35))));
     const int icono = m_estrecha ? 18 : 24;
     ponerIcono(m_icon, m_icono, m_tono, icono);
     const QString textoEtiqueta = m_estrecha ? m_corta : m_larga;
@@ -434,19 +442,27 @@ void SireConciliacionScreen::reflejarTabs()
 {
     const KorvanThemeData t = KorvanTheme::of(this);
     const bool etiquetas = KorvanTheme::windowWidthAtLeast(this, kTabsEtiquetaDesde);
+    // Narrow, the chosen tab takes half the bar so that its label fits whole; the others show
+    // only their icons. The widths follow the window, as the layout will give them.
+    const int n = int(m_tabs.size());
+    auto *fila = static_cast<QBoxLayout *>(m_tabs.at(0)->parentWidget()->layout());
+    const int libre = std::max(0, window()->width() - 2 * 16 - 2 * 4 - 4 * (n - 1));
     for (int i = 0; i < m_tabs.size(); ++i) {
         QPushButton *b = m_tabs.at(i);
         const bool sel = i == m_state->tabIndex();
+        const bool ancha = sel && !etiquetas;
+        fila->setStretch(i, ancha ? n - 1 : 1);
+        const int ancho = etiquetas ? libre / n : ancha ? libre / 2 : libre / (2 * (n - 1));
         const QColor color = sel ? t.scheme.onPrimary : t.scheme.onSurfaceVariant;
         b->setIcon(MaterialIcons::icon(b->property("icono").toString(), color));
         const QString e = b->property("etiqueta").toString();
-        b->setText(sel || etiquetas ? b->fontMetrics().elidedText(e, Qt::ElideRight, std::max(30, b->width() - 44)) : QString());
+        b->setText(sel || etiquetas ? b->fontMetrics().elidedText(e, Qt::ElideRight, std::max(30, ancho - 44)) : QString());
         b->setToolTip(sel || etiquetas ? QString() : e);
         b->setFixedHeight(etiquetas ? 44 : 38);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 11px;"
-                                        " font-weight: %3; padding: 0 8px; }")
-                             .arg(sel ? css(t.scheme.primary) : QStringLiteral("transparent"), css(color))
-                             .arg(sel ? 600 : 500));
+        fijarHoja(b, QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 11px;"
+                                    " font-weight: %3; padding: 0 8px; }")
+                         .arg(sel ? css(t.scheme.primary) : QStringLiteral("transparent"), css(color))
+                         .arg(sel ? 600 : 500));
     }
 }
 
@@ -519,7 +535,9 @@ void SireConciliacionScreen::reflejarComparar()
     const bool spinner = !listo && ocupado;
     m_comparar->setBusy(spinner);
     m_comparar->setEnabled(listo || !ocupado);
-    setKorvanStyleVariant(m_comparar, listo ? KorvanStyleVariant::filledButton : KorvanStyleVariant::outlinedButton);
+    const char *variante = listo ? KorvanStyleVariant::filledButton : KorvanStyleVariant::outlinedButton;
+    if (m_comparar->property(KorvanStyleVariant::property).toString() != QLatin1String(variante))
+        setKorvanStyleVariant(m_comparar, variante);
     if (!spinner)
         m_comparar->setIcon(listo ? MaterialIcons::icon(QStringLiteral("check_circle"), QColor::fromRgba(kVerde))
                                   : MaterialIcons::icon(QStringLiteral("compare_arrows"),
@@ -1045,9 +1063,9 @@ void SireConciliacionScreen::reflejarPanel()
     m_modo->setChecked(s.conciliacionInterna());
     m_modo->setEnabled(!cerrado && !s.comparando());
     m_chipEstado->setText(s.estadoPeriodoLabel());
-    m_chipEstado->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
-                                               " padding: 3px 10px; font-weight: 600; }")
-                                    .arg(css(tonoTexto), css(korvan_color::withAlpha(tono, 0.12)), css(korvan_color::withAlpha(tono, 0.5))));
+    fijarHoja(m_chipEstado, QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
+                                           " padding: 3px 10px; font-weight: 600; }")
+                                .arg(css(tonoTexto), css(korvan_color::withAlpha(tono, 0.12)), css(korvan_color::withAlpha(tono, 0.5))));
     ponerIcono(m_veredictoIcono, ok ? QStringLiteral("check_circle") : QStringLiteral("lock"), tonoTexto, 28);
     m_tituloDecision->setText(s.tituloDecisionPeriodo());
     t.text.titleMedium.withWeight(700).withColor(tonoTexto).applyTo(m_tituloDecision);

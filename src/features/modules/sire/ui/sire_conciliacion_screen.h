@@ -5,6 +5,7 @@
 #include "features/modules/sire/controllers/sire_conciliacion_state.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QPointer>
 
 #include <memory>
@@ -14,7 +15,6 @@ class ContabilidadRepository;
 class ExpandableSearchToolbar;
 class KorvanFlowLayout;
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;

@@ -63,10 +63,24 @@ QVariant encabezado(const QWidget *context, int role, const QString &titulo, boo
 
 } // namespace
 
+const SireTablaTema::Valores &SireTablaTema::valores() const
+{
+    if (!m_valores) {
+        Valores v;
+        v.tema = KorvanTheme::of(m_context);
+        v.texto = ConciliacionTheme::tableTextColor(v.tema);
+        v.normal = v.tema.text.bodyMedium.withWeight(0).font(m_context);
+        v.negrita = v.tema.text.bodyMedium.withWeight(600).font(m_context);
+        m_valores = std::move(v);
+    }
+    return *m_valores;
+}
+
 SireConciliacionModelo::SireConciliacionModelo(const QWidget *context, QObject *parent)
     : RecordSnapshotListModel<SireConciliacionFila>([](const SireConciliacionFila &f) { return f.id; }, columnas,
                                                     RecordListModelBase::defaultIdRole, parent)
     , m_context(context)
+    , m_tema(context)
 {
 }
 
@@ -164,13 +178,12 @@ QVariant SireConciliacionModelo::cellData(const SireConciliacionFila &fila, int 
             return textoDe(it, "motivo");
         default: return {};
         }
-    case Qt::ForegroundRole: return ConciliacionTheme::tableTextColor(KorvanTheme::of(m_context));
+    case Qt::ForegroundRole: return m_tema.valores().texto;
     case Qt::BackgroundRole: {
         const ConciliacionAccion a = accionDesdeEstadoMatch(estado, m_comprasConInterna);
-        return ConciliacionTheme::rowBackgroundForEstado(KorvanTheme::of(m_context), estado, QColor::fromRgba(a.fondo));
+        return ConciliacionTheme::rowBackgroundForEstado(m_tema.valores().tema, estado, QColor::fromRgba(a.fondo));
     }
-    case Qt::FontRole:
-        return KorvanTheme::of(m_context).text.bodyMedium.withWeight(column == sugerencia ? 600 : 0).font(m_context);
+    case Qt::FontRole: return column == sugerencia ? m_tema.valores().negrita : m_tema.valores().normal;
     case Qt::TextAlignmentRole: return alineacion(monto);
     default: return {};
     }
@@ -180,6 +193,7 @@ SireBancarizacionModelo::SireBancarizacionModelo(const QWidget *context, QObject
     : RecordSnapshotListModel<SireBancarizacionFila>([](const SireBancarizacionFila &f) { return f.id; }, columnas,
                                                      RecordListModelBase::defaultIdRole, parent)
     , m_context(context)
+    , m_tema(context)
 {
 }
 
@@ -237,14 +251,14 @@ QVariant SireBancarizacionModelo::cellData(const SireBancarizacionFila &fila, in
             return cellData(fila, column, Qt::DisplayRole);
         return {};
     case Qt::ForegroundRole: {
-        QColor c = ConciliacionTheme::tableTextColor(KorvanTheme::of(m_context));
+        QColor c = m_tema.valores().texto;
         if (column == origen && !conMedio)
             c.setAlphaF(0.7f);
         return c;
     }
-    case Qt::BackgroundRole: return ConciliacionTheme::bancarizacionRowBackground(KorvanTheme::of(m_context), conMedio);
+    case Qt::BackgroundRole: return ConciliacionTheme::bancarizacionRowBackground(m_tema.valores().tema, conMedio);
     case Qt::FontRole: {
-        QFont f = KorvanTheme::of(m_context).text.bodyMedium.withWeight(column == estado ? 600 : 0).font(m_context);
+        QFont f = column == estado ? m_tema.valores().negrita : m_tema.valores().normal;
         f.setItalic(column == origen && !conMedio);
         return f;
     }
@@ -255,7 +269,6 @@ QVariant SireBancarizacionModelo::cellData(const SireBancarizacionFila &fila, in
 
 void SireConciliacionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const KorvanThemeData t = KorvanTheme::of(option.widget);
     const QString iconos = index.data(SireConciliacionModelo::iconosRole).toString();
     const bool marcado = index.data(SireConciliacionModelo::marcadoRole).toBool();
     const bool guion = index.data(SireConciliacionModelo::guionRole).toBool();
@@ -263,6 +276,7 @@ void SireConciliacionDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    const KorvanThemeData t = KorvanTheme::of(option.widget);
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const QString textoCelda = opt.text;
@@ -334,10 +348,14 @@ SireConciliacionTabla::SireConciliacionTabla(bool bancarizacion, QWidget *parent
         setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                           .arg(objectName(), korvan_color::cssColor(ConciliacionTheme::tableContainerColor(t)),
                                korvan_color::cssColor(ConciliacionTheme::tableBorderColor(t))));
-        if (m_modelo)
+        if (m_modelo) {
+            m_modelo->temaCambiado();
             m_modelo->rowsLookChanged();
-        if (m_modeloBanc)
+        }
+        if (m_modeloBanc) {
+            m_modeloBanc->temaCambiado();
             m_modeloBanc->rowsLookChanged();
+        }
     });
 }
 

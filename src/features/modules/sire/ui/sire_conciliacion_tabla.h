@@ -3,11 +3,36 @@
 #include "features/general/record_list_model.h"
 #include "features/modules/sire/controllers/sire_conciliacion_state.h"
 
+#include "theme/korvan_theme.h"
+
+#include <QFont>
 #include <QFrame>
 #include <QStyledItemDelegate>
 
 class QLabel;
 class QTableView;
+
+// What every cell of a results table reads of the theme, worked out once per
+// theme rather than once per cell (the theme's lookup walks the widget's parents).
+class SireTablaTema
+{
+public:
+    explicit SireTablaTema(const QWidget *context) : m_context(context) {}
+    struct Valores
+    {
+        KorvanThemeData tema;
+        QColor texto;
+        QFont normal;
+        QFont negrita;
+    };
+    const Valores &valores() const;
+    // The theme changed: read again on the next cell.
+    void olvidar() { m_valores.reset(); }
+
+private:
+    const QWidget *m_context;
+    mutable std::optional<Valores> m_valores;
+};
 
 // The reconciliation results: one row per item, book side against SIRE side.
 class SireConciliacionModelo : public RecordSnapshotListModel<SireConciliacionFila>
@@ -28,6 +53,7 @@ public:
 
     // The purchases flag of the action: the book's mode on the purchases tab, false on sales.
     void setLibro(bool compras, bool interna);
+    void temaCambiado() { m_tema.olvidar(); }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QString cellText(int row, int column) const { return cellData(recordAt(row), column, Qt::DisplayRole).toString(); }
     QVariant cell(int row, int column, int role) const { return cellData(recordAt(row), column, role); }
@@ -37,6 +63,7 @@ protected:
 
 private:
     const QWidget *m_context;
+    SireTablaTema m_tema;
     bool m_comprasConInterna = true;
     bool m_interna = true;
 };
@@ -55,6 +82,7 @@ public:
     static constexpr int nubeRole = Qt::UserRole + 52;
 
     SireBancarizacionModelo(const QWidget *context, QObject *parent = nullptr);
+    void temaCambiado() { m_tema.olvidar(); }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QString cellText(int row, int column) const { return cellData(recordAt(row), column, Qt::DisplayRole).toString(); }
     QVariant cell(int row, int column, int role) const { return cellData(recordAt(row), column, role); }
@@ -64,6 +92,7 @@ protected:
 
 private:
     const QWidget *m_context;
+    SireTablaTema m_tema;
 };
 
 // Paints the origin icons of both tables and the amount cells: "—" in

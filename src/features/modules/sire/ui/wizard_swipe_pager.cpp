@@ -109,15 +109,15 @@ void WizardSwipePager::colocar()
     }
 }
 
-void WizardSwipePager::medirPagina(int pagina)
+void WizardSwipePager::medirPagina(int pagina, bool animado)
 {
     QWidget *p = m_paginas.value(pagina);
     if (!p)
         return;
-    medir(pagina, altoNatural(p, std::max(1, width())));
+    medir(pagina, altoNatural(p, std::max(1, width())), animado);
 }
 
-void WizardSwipePager::medir(int pagina, double alto)
+void WizardSwipePager::medir(int pagina, double alto, bool animado)
 {
     if (alto <= 0)
         return;
@@ -128,17 +128,17 @@ void WizardSwipePager::medir(int pagina, double alto)
     // Another page's height is kept for later.
     if (pagina != m_indice && pagina != paginaEnVista())
         return;
-    aplicarAltura(pagina);
+    aplicarAltura(pagina, animado);
 }
 
-void WizardSwipePager::aplicarAltura(int pagina)
+void WizardSwipePager::aplicarAltura(int pagina, bool animado)
 {
     const auto it = m_altos.constFind(pagina);
     if (it == m_altos.cend() || std::abs(*it - m_alto) < 0.5)
         return;
     // Animated from the first height on (the pager starts at 160 px).
     m_animarAlto = true;
-    fijarAlto(*it, m_animarAlto);
+    fijarAlto(*it, animado);
 }
 
 void WizardSwipePager::fijarAlto(double alto, bool animado)
@@ -198,6 +198,7 @@ void WizardSwipePager::ajustarA(int destino)
         paginaCambiadaPorUsuario(destino);
         return;
     }
+    m_destino = destino;
     m_animPagina->setDuration(kAnimacionAjusteMs);
     m_animPagina->setStartValue(m_desplazamiento);
     m_animPagina->setEndValue(final);
@@ -223,6 +224,7 @@ void WizardSwipePager::irA(int destino, bool animado)
         aplicarAltura(destino);
         return;
     }
+    m_destino = destino;
     m_animPagina->setDuration(kAnimacionSaltoMs);
     m_animPagina->setStartValue(m_desplazamiento);
     m_animPagina->setEndValue(final);
@@ -265,11 +267,17 @@ void WizardSwipePager::setCantidad(int cantidad)
 void WizardSwipePager::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_arrastrando && !moviendose())
+    // A move under way ends on its page at the new width, not at the old width's offset.
+    if (moviendose())
+        m_animPagina->setEndValue(m_destino * double(width()));
+    else if (!m_arrastrando)
         m_desplazamiento = m_indice * double(width());
     colocar();
+    // The pages reflow at once with a new width: so does the height, or the page in
+    // view is cut until an animation catches up (a window resized keeps restarting it).
+    const bool otroAncho = event->oldSize().width() > 0 && event->oldSize().width() != width();
     for (int i = 0; i < m_cantidad; ++i)
-        medirPagina(i);
+        medirPagina(i, !otroAncho);
 }
 
 bool WizardSwipePager::eventFilter(QObject *watched, QEvent *event)

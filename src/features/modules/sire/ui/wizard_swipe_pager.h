@@ -61,9 +61,9 @@ protected:
 private:
     void construirPaginas();
     void colocar();
-    void medir(int pagina, double alto);
-    void medirPagina(int pagina);
-    void aplicarAltura(int pagina);
+    void medir(int pagina, double alto, bool animado);
+    void medirPagina(int pagina, bool animado = true);
+    void aplicarAltura(int pagina, bool animado = true);
     void fijarAlto(double alto, bool animado);
     void alDeslizar();
     void paginaCambiadaPorUsuario(int pagina);
@@ -82,6 +82,8 @@ private:
     bool m_animarAlto = false;
     bool m_saltando = false;
     double m_desplazamiento = 0;
+    // The page a move under way ends on.
+    int m_destino = 0;
     QVariantAnimation *m_animAlto;
     QVariantAnimation *m_animPagina;
     bool m_arrastrando = false;
