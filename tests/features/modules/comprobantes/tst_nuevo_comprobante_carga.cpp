@@ -178,9 +178,11 @@ private slots:
         QCOMPARE(h.s->pagos().size(), pagos);
         QCOMPARE(h.s->comprobantesDelServicio(), falla != QLatin1String("comprobantes"));
         if (falla == QLatin1String("comprobantes")) {
-            // The listing's rows alone.
+            // The listing's rows alone, the draft applied standing in for its own listing row.
             QCOMPARE(h.s->comprobantesExistentes().size(), 2);
-            QCOMPARE(h.s->comprobantesExistentes().at(1).value("serie").toString(), QStringLiteral("S-LISTADO"));
+            QCOMPARE(h.s->comprobantesExistentes().at(0).value("id_comprobante").toInt(), 11);
+            QCOMPARE(h.s->comprobantesExistentes().at(1).value("id_comprobante").toInt(), 12);
+            QCOMPARE(h.s->comprobantesExistentes().at(1).value("serie").toString(), QStringLiteral("F001"));
         }
         QCOMPARE(h.s->cargaImpideGuardar(), impideGuardar);
         QVERIFY(!h.s->cargando());

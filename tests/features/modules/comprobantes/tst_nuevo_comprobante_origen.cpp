@@ -1,3 +1,4 @@
+#include "features/general/media/picture_header.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_origen.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_sheet_state.h"
 
@@ -9,6 +10,7 @@
 #include "listado_fixture.h"
 #include "manual_timers.h"
 #include "routes/servicios_routes.h"
+#include "../../general/media/media_fixtures.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -468,6 +470,57 @@ private slots:
         QCOMPARE(ultima.queryItemValue("serie"), QStringLiteral("F001"));
     }
 
+    // A captured picture whose header declares 16,000 × 16,000 px is refused
+    // before anything decodes it: no thumbnail, no extraction, the ceiling's text.
+    void capturaConCabeceraGiganteRechazada()
+    {
+        Hoja h(nuevo());
+        const QByteArray bomba = media_fixtures::jpegDeclaring(QSize(16000, 16000));
+        h.f.service.on("GET", kCapturas, FakeResponse::json(200, listOf(QByteArray(R"({"id_captura":31,"id_archivo":9,"id_sire_row":2,"serie":"F001","numero":"2"})"))));
+        h.f.service.on("GET", "/api/auth/servicios/comprobantes-captura/31/archivo", FakeResponse{200, bomba, {{"Content-Type", "image/jpeg"}}});
+        h.f.service.on("POST", kComprobantesExtraer, FakeResponse::json(200, R"({"data":{}})"));
+        h.o().aplicarCompraDelLibro(json(R"({"id_row":2,"serie":"F001","numero":"2","total":100,"tipo":"01"})"));
+        QTRY_COMPARE(h.s->idCapturaAdjunta().value_or(0), qint64(31));
+        QVERIFY(h.s->miniaturaAdjunto().isEmpty());
+        QCOMPARE(h.avisos, QStringList{pictureTooLargeText(QSize(16000, 16000))});
+        QTest::qWait(20);
+        QCOMPARE(h.f.requestsTo("POST", kComprobantesExtraer), 0);
+    }
+
+    // The same check reads PNG, GIF and WebP headers; within the ceiling, or no picture, it says nothing.
+    void techoDePixeles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("declarado");
+        QTest::addColumn<bool>("rechazo");
+        const auto png = [](quint32 w, quint32 h) {
+            QByteArray b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+            for (quint32 v : {w, h})
+                for (int sh = 24; sh >= 0; sh -= 8)
+                    b.append(char((v >> sh) & 0xff));
+            return b + QByteArray(5, '\0');
+        };
+        QTest::newRow("JPEG 16,000 square") << media_fixtures::jpegDeclaring(QSize(16000, 16000)) << QSize(16000, 16000) << true;
+        QTest::newRow("JPEG phone photo") << media_fixtures::jpegDeclaring(QSize(12000, 9000)) << QSize(12000, 9000) << false;
+        QTest::newRow("PNG 20,000 × 10,001") << png(20000, 10001) << QSize(20000, 10001) << true;
+        QTest::newRow("PNG 20,000 × 10,000 (the ceiling)") << png(20000, 10000) << QSize(20000, 10000) << false;
+        QTest::newRow("GIF") << QByteArray("GIF89a\x40\x01\xf0\x00", 10) << QSize(320, 240) << false;
+        QTest::newRow("WebP VP8X 16,384 square")
+            << (QByteArray("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0", 24) + QByteArray("\xff\x3f\0\xff\x3f\0", 6))
+            << QSize(16384, 16384) << true;
+        QTest::newRow("a PDF") << QByteArray("%PDF-1.4 not a picture at all") << QSize() << false;
+    }
+    void techoDePixeles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, declarado);
+        QFETCH(bool, rechazo);
+        QCOMPARE(declaredPictureSize(bytes).value_or(QSize()), declarado);
+        QCOMPARE(pictureCeilingProblem(bytes).has_value(), rechazo);
+        if (rechazo)
+            QCOMPARE(*pictureCeilingProblem(bytes), pictureTooLargeText(declarado));
+    }
+
     void adjuntoPropioNoSeToca()
     {
         Hoja h(nuevo());
@@ -538,6 +591,78 @@ private slots:
         conNombre.comprobanteInicial = c;
         Hoja h2(conNombre);
         QCOMPARE(h2.s->nombreArchivo().value_or(""), QStringLiteral("factura.pdf"));
+    }
+
+    // A draft with a file: its candidates are fetched in turn (a failing one
+    // skipped) and the thumbnail shown; when no file comes, the icon stays.
+    void miniaturaDelBorrador_data()
+    {
+        QTest::addColumn<int>("estado55");
+        QTest::addColumn<bool>("conMiniatura");
+        QTest::newRow("first file fails, the linked one gives it") << 500 << true;
+        QTest::newRow("every file fails") << 404 << false;
+    }
+    void miniaturaDelBorrador()
+    {
+        QFETCH(int, estado55);
+        QFETCH(bool, conMiniatura);
+        NuevoComprobanteEntrada e = nuevo();
+        e.comprobanteBorradorId = 12;
+        e.comprobanteInicial = json(R"({"id_comprobante":12,"estado":"borrador","total":"100","ids_gasto":[1],"id_pago":40,"id_archivo":55})");
+        // A confirmed voucher of the same payment carries another file.
+        e.comprobantes = {json(R"({"id_comprobante":13,"estado":"confirmado","ids_gasto":[1],"id_pago":40,"id_archivo":9})")};
+        const QByteArray foto = media_fixtures::jpegDeclaring(QSize(8, 8));
+        auto h = std::make_unique<Hoja>(e);
+        h->f.service.on("GET", "/api/auth/archivos/55/download", FakeResponse::json(estado55, "{}"));
+        h->f.service.on("GET", kArchivo9Descarga,
+                        conMiniatura ? FakeResponse{200, foto, {{"Content-Type", "image/jpeg"}}} : FakeResponse::json(404, "{}"));
+        int hechas = 0;
+        h->o().miniatura = [&hechas](QByteArray b) -> QCoro::Task<std::optional<QByteArray>> {
+            ++hechas;
+            co_return QByteArray("thumb:") + b.left(4);
+        };
+        // The draft was applied as the state was made; its download starts once the loop runs.
+        QTRY_COMPARE(h->f.requestsTo("GET", "/api/auth/archivos/55/download") >= 1, true);
+        if (conMiniatura) {
+            QTRY_COMPARE(h->s->miniaturaAdjunto(), QByteArray("thumb:") + foto.left(4));
+        } else {
+            QTRY_COMPARE(h->f.requestsTo("GET", kArchivo9Descarga) >= 1, true);
+            QTest::qWait(30);
+            QVERIFY(h->s->miniaturaAdjunto().isEmpty());
+            QCOMPARE(hechas, 0);
+        }
+        QCOMPARE(h->s->idArchivoAdjunto().value_or(0), qint64(55));
+    }
+
+    // The applied row replaces its namesake in the list, or joins it; a row without a numeric id is left out.
+    void upsertDelBorrador_data()
+    {
+        QTest::addColumn<QByteArray>("fila");
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QString>("totalDel12");
+        QTest::newRow("same id replaced in place") << QByteArray(R"({"id_comprobante":12,"total":"70"})") << "11,12,13" << "70";
+        QTest::newRow("id as text") << QByteArray(R"({"id_comprobante":"12","total":"71"})") << "11,12,13" << "71";
+        QTest::newRow("new id appended") << QByteArray(R"({"id_comprobante":14,"total":"5"})") << "11,12,13,14" << "50";
+        QTest::newRow("no id ignored") << QByteArray(R"({"total":"9"})") << "11,12,13" << "50";
+        QTest::newRow("id not a number ignored") << QByteArray(R"({"id_comprobante":"doce","total":"9"})") << "11,12,13" << "50";
+    }
+    void upsertDelBorrador()
+    {
+        QFETCH(QByteArray, fila);
+        QFETCH(QString, ids);
+        QFETCH(QString, totalDel12);
+        QList<QJsonObject> lista{json(R"({"id_comprobante":11})"), json(R"({"id_comprobante":12,"total":"50"})"),
+                                 json(R"({"id_comprobante":13})")};
+        nuevo_comprobante_borrador::upsertComprobanteEnLista(lista, json(fila));
+        QStringList vistos;
+        QString total;
+        for (const QJsonObject &c : lista) {
+            vistos << texto(c, "id_comprobante");
+            if (texto(c, "id_comprobante") == "12")
+                total = texto(c, "total");
+        }
+        QCOMPARE(vistos.join(','), ids);
+        QCOMPARE(total, totalDel12);
     }
 
     void prefillPorPuntaje()

@@ -1,3 +1,4 @@
+#include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
 #include "features/modules/planillas/ui/planilla_detalle_secciones.h"
@@ -7,6 +8,7 @@
 #include "fake_service.h"
 #include "theme_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -105,6 +107,8 @@ private slots:
     void runShownSortedAndSnapshots();
     void typedAmountSavedOnTheSameWorker();
     void closedMonthIsReadOnly();
+    void narrowFiguresShowWhole();
+    void tabsTellTheHelpAssistant();
 };
 
 void TstPlanillasScreen::runShownSortedAndSnapshots()
@@ -176,6 +180,46 @@ void TstPlanillasScreen::closedMonthIsReadOnly()
     b.abrir(2);
     QVERIFY(d.card()->barraSustento()->isVisible());
     QVERIFY(!d.card()->botonAdjuntar()->isVisible());
+}
+
+// At 390 px every figure of the month fits its card, none is cut.
+void TstPlanillasScreen::narrowFiguresShowWhole()
+{
+    Banco b;
+    b.screen->resize(390, 900);
+    QApplication::sendPostedEvents();
+    QTest::qWait(0);
+    const QList<QLabel *> valores = b.detalle().metricas()->findChildren<QLabel *>(QStringLiteral("MetricaValor"));
+    QCOMPARE(valores.size(), 5);
+    for (QLabel *v : valores) {
+        QVERIFY(!v->text().isEmpty());
+        QVERIFY2(v->fontMetrics().horizontalAdvance(v->text()) <= v->contentsRect().width(), qPrintable(v->text()));
+    }
+}
+
+// Each tab names its sub-screen to the help assistant; the screen clears only its own.
+void TstPlanillasScreen::tabsTellTheHelpAssistant()
+{
+    KorvanExpertContext::resetForTests();
+    KorvanExpertContext &ctx = KorvanExpertContext::instance();
+    {
+        Banco b;
+        QTRY_COMPARE(ctx.subpantalla(), std::optional<QString>("planilla"));
+        const std::pair<int, const char *> tabs[] = {{4, "beneficios"}, {0, "trabajadores"}, {2, "declaracion"},
+                                                     {3, "conciliacion"}};
+        for (const auto &[tab, nombre] : tabs) {
+            b.screen->seleccionarTab(tab);
+            QCOMPARE(ctx.subpantalla(), std::optional<QString>(nombre));
+        }
+        b.screen.reset();
+        QCOMPARE(ctx.subpantalla(), std::nullopt);
+    }
+    Banco otra;
+    QTRY_COMPARE(ctx.subpantalla(), std::optional<QString>("planilla"));
+    ctx.updateSubpantalla(QStringLiteral("formulario"));
+    otra.screen.reset();
+    QCOMPARE(ctx.subpantalla(), std::optional<QString>("formulario"));
+    KorvanExpertContext::resetForTests();
 }
 
 KORVAN_UI_TEST_MAIN(TstPlanillasScreen)

@@ -56,14 +56,6 @@ PixelSize toPixelSize(QSize size)
 
 } // namespace
 
-QString pictureTooLargeText(QSize declared)
-{
-    return QStringLiteral("La imagen es demasiado grande: declara %1 × %2 píxeles y el máximo es de %3 megapíxeles.")
-        .arg(declared.width())
-        .arg(declared.height())
-        .arg(kMediaPixelCeiling / 1'000'000);
-}
-
 MediaImageReader::MediaImageReader(QByteArray bytes) : m_bytes(std::move(bytes))
 {
     if (m_bytes.isEmpty())
@@ -71,6 +63,8 @@ MediaImageReader::MediaImageReader(QByteArray bytes) : m_bytes(std::move(bytes))
     if (const std::optional<JpegFrame> frame = readJpegFrame(m_bytes); frame && frame->rgb) {
         m_stored = toQSize(frame->size);
         m_jpeg = true;
+    } else if (const std::optional<QSize> declared = declaredPictureSize(m_bytes)) {
+        m_stored = declared;
     } else {
         QBuffer buffer(&m_bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -92,7 +86,7 @@ std::optional<QSize> MediaImageReader::uprightSize() const
 
 bool MediaImageReader::tooLarge() const
 {
-    return m_stored && qint64(m_stored->width()) * m_stored->height() > kMediaPixelCeiling;
+    return m_stored && exceedsPixelCeiling(*m_stored);
 }
 
 std::optional<DecodedPicture> MediaImageReader::read(PictureTurn further, QSize atLeast) const

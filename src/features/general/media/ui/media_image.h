@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/media/image_metadata.h"
+#include "features/general/media/picture_header.h"
 #include "features/general/media/picture_turn.h"
 
 #include <QByteArray>
@@ -20,15 +21,8 @@ struct DecodedPicture
     int orientation = 1; // the EXIF orientation that still applies to `image`
 };
 
-// Pictures whose header declares more pixels than this are refused before
-// anything is decoded: well above a 108-megapixel phone photo (12,000 × 9,000),
-// below a header that claims 16,000 × 16,000.
-inline constexpr qint64 kMediaPixelCeiling = 200'000'000;
 // Longer side of pictures for PDF pages and of rectified pictures.
 inline constexpr int kMediaLongerSideCap = 3508;
-
-// What a picture refused for its declared size says.
-QString pictureTooLargeText(QSize declared);
 
 // The one way the media utilities read a picture. The declared size comes
 // from the header alone; above kMediaPixelCeiling every read fails with

@@ -507,11 +507,21 @@ QList<QJsonObject> comprobantesVinculadosParaAdjuntoFiscalCanonico(const QJsonOb
     return out;
 }
 
+QList<qint64> idsArchivoAdjuntoCandidatosDesdeComprobante(const QJsonObject &comprobante,
+                                                          const QList<QJsonObject> &comprobantes)
+{
+    QList<qint64> ids;
+    for (const QJsonObject &c : comprobantesVinculadosParaAdjuntoFiscalCanonico(comprobante, comprobantes)) {
+        const std::optional<qint64> id = idArchivoDesdeComprobanteMapCanonico(c);
+        if (id && !ids.contains(*id))
+            ids.append(*id);
+    }
+    return ids;
+}
+
 std::optional<qint64> idArchivoAdjuntoPreferidoDesdeComprobanteCanonico(const QJsonObject &comprobante,
                                                                         const QList<QJsonObject> &comprobantes)
 {
-    for (const QJsonObject &c : comprobantesVinculadosParaAdjuntoFiscalCanonico(comprobante, comprobantes))
-        if (const std::optional<qint64> id = idArchivoDesdeComprobanteMapCanonico(c))
-            return id;
-    return std::nullopt;
+    const QList<qint64> ids = idsArchivoAdjuntoCandidatosDesdeComprobante(comprobante, comprobantes);
+    return ids.isEmpty() ? std::nullopt : std::optional<qint64>(ids.first());
 }

@@ -58,5 +58,8 @@ QSet<qint64> idsGastoCubiertosPorComprobantesFromMapsCanonico(const QList<QJsonO
 // first, then drafts, then others with a file, then the rest.
 QList<QJsonObject> comprobantesVinculadosParaAdjuntoFiscalCanonico(const QJsonObject &comprobante,
                                                                    const QList<QJsonObject> &comprobantes);
+// The distinct file ids of those vouchers, in that order.
+QList<qint64> idsArchivoAdjuntoCandidatosDesdeComprobante(const QJsonObject &comprobante,
+                                                          const QList<QJsonObject> &comprobantes);
 std::optional<qint64> idArchivoAdjuntoPreferidoDesdeComprobanteCanonico(const QJsonObject &comprobante,
                                                                         const QList<QJsonObject> &comprobantes);

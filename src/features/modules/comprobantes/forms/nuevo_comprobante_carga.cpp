@@ -412,6 +412,7 @@ QList<NuevoComprobanteLinea> NuevoComprobanteSheetState::draftsDesdeLineasDetall
 void NuevoComprobanteSheetState::aplicarBorradorCargado(const QJsonObject &fila)
 {
     m_comprobanteCargado = fila;
+    nuevo_comprobante_borrador::upsertComprobanteEnLista(m_comprobantesExistentes, fila);
     const QList<QJsonObject> lineasFila = lineasOrdenadasDesdeComprobante(fila);
     const QList<QJsonObject> itemsFila = itemsOrdenadosDesdeComprobante(fila);
     const QString tipo = textoDe(fila, QStringLiteral("tipo")).toLower();
@@ -560,6 +561,7 @@ void NuevoComprobanteSheetState::aplicarBorradorCargado(const QJsonObject &fila)
     setTotal(total);
     emparejarDetalleConGastosSiMultiples();
     emit changed();
+    m_origen->precargarMiniaturaBorrador(fila);
 }
 
 std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c)

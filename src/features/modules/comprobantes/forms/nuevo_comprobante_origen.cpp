@@ -8,7 +8,9 @@
 #include "core/time/clock.h"
 #include "core/time/timers.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/general/media/picture_header.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
+#include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/domain/captura_comprobante_match.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_math.h"
 #include "features/modules/comprobantes/domain/comprobante_montos_operacion.h"
@@ -976,6 +978,13 @@ QCoro::Task<void> NuevoComprobanteOrigen::adjuntarCapturaDelComprobanteSel()
     // A file above the ceiling is neither kept nor sent on.
     if (bytes && bytes->size() > s.dependencias().maxBytesAdjunto)
         bytes.reset();
+    // Nor is a picture whose header declares more pixels than any is decoded at.
+    if (bytes) {
+        if (const std::optional<QString> problema = pictureCeilingProblem(*bytes)) {
+            decir(Tono::error, *problema);
+            bytes.reset();
+        }
+    }
     s.m_idArchivo = idArchivo;
     s.m_nombreArchivo = QStringLiteral("Comprobante adjunto");
     s.m_archivoBytes = bytes.value_or(QByteArray());
@@ -1294,3 +1303,64 @@ void NuevoComprobanteOrigen::prefillDetalleDesdeComprobanteExistente()
     s.m_detalleDesdeDocumento = true;
     s.reemplazarDetalleItems(std::move(lineas));
 }
+
+void NuevoComprobanteOrigen::precargarMiniaturaBorrador(const QJsonObject &fila)
+{
+    const int generacion = ++m_generacionMiniatura;
+    QList<QJsonObject> vinculados = m_state.comprobantesExistentes();
+    vinculados += m_state.entrada().comprobantes;
+    const QList<qint64> ids = idsArchivoAdjuntoCandidatosDesdeComprobante(fila, vinculados);
+    if (ids.isEmpty() || !m_state.dependencias().api)
+        return;
+    startDetached(cargarMiniaturaBorrador(ids, m_state.m_idArchivo, generacion),
+                  QStringLiteral("comprobante: miniatura del borrador"));
+}
+
+QCoro::Task<void> NuevoComprobanteOrigen::cargarMiniaturaBorrador(QList<qint64> ids, std::optional<qint64> idArchivo,
+                                                                  int generacion)
+{
+    const AliveGuard alive(this);
+    ComprobantesApi *api = m_state.dependencias().api;
+    std::optional<QByteArray> bytes;
+    // The first candidate that gives bytes; one that cannot be fetched is skipped.
+    for (const qint64 id : ids) {
+        const std::function<QCoro::Task<std::optional<QByteArray>>()> work = [api, id] { return api->downloadArchivo(id); };
+        const OperationOutcome<std::optional<QByteArray>> r = co_await leerOrigen<std::optional<QByteArray>>(this, work);
+        if (!alive || r.stopped())
+            co_return;
+        if (r.done() && *r.value && !(*r.value)->isEmpty()) {
+            bytes = *r.value;
+            break;
+        }
+    }
+    if (!bytes || bytes->size() > m_state.dependencias().maxBytesAdjunto || pictureCeilingProblem(*bytes) || !miniatura)
+        co_return;
+    const std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray)> hacer = miniatura;
+    const QByteArray archivo = *bytes;
+    const std::function<QCoro::Task<std::optional<QByteArray>>()> work = [hacer, archivo] { return hacer(archivo); };
+    const OperationOutcome<std::optional<QByteArray>> r = co_await leerOrigen<std::optional<QByteArray>>(this, work);
+    // A newer draft, or another attachment chosen meanwhile, keeps what it shows.
+    if (!alive || !r.done() || generacion != m_generacionMiniatura || m_state.m_idArchivo != idArchivo || !*r.value
+        || (*r.value)->isEmpty())
+        co_return;
+    m_state.m_archivoBytes = **r.value;
+    emit m_state.changed();
+}
+
+namespace nuevo_comprobante_borrador {
+
+void upsertComprobanteEnLista(QList<QJsonObject> &lista, const QJsonObject &fila)
+{
+    const std::optional<qint64> id = comprobantes_listado::idComprobanteDesdeMap(fila);
+    if (!id)
+        return;
+    for (QJsonObject &c : lista) {
+        if (comprobantes_listado::idComprobanteDesdeMap(c) == id) {
+            c = fila;
+            return;
+        }
+    }
+    lista.append(fila);
+}
+
+} // namespace nuevo_comprobante_borrador

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,14 @@ QString nombreArchivoCapturaParaExtraer(const QByteArray &bytes);
 QString texto(const QJsonObject &m, const QString &clave);
 
 } // namespace nuevo_comprobante_libro
+
+namespace nuevo_comprobante_borrador {
+
+// Replaces the row with the same id_comprobante in `lista`, or appends it; a
+// row without a numeric id changes nothing.
+void upsertComprobanteEnLista(QList<QJsonObject> &lista, const QJsonObject &fila);
+
+} // namespace nuevo_comprobante_borrador
 
 // The first step's flows over the sheet's state: the purchase register's
 // window, read, search and choice, the captured voucher of a chosen row, the
@@ -164,6 +173,14 @@ public:
     void prefillDetalleDesdeComprobanteExistente();
     std::optional<QJsonObject> elegirComprobantePrefill(const QList<qint64> &ids) const;
 
+    // ---- a draft applied ----
+    // The thumbnail of a file's bytes (the sheet gives the documents hub's);
+    // without it the attachment keeps its icon.
+    std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray)> miniatura;
+    // Fetches the applied row's attachment in the background (its candidate
+    // files in turn) and shows its thumbnail; any failure leaves the icon.
+    void precargarMiniaturaBorrador(const QJsonObject &fila);
+
     // The sheet's toasts: success, warning or error.
     enum class Tono { exito, aviso, error };
     std::function<void(Tono, const QString &)> avisar;
@@ -182,6 +199,7 @@ private:
     QList<QJsonObject> filtrarPorVentana(const QList<QJsonObject> &filas) const;
     QCoro::Task<void> aplicarItemsDesdeBytesCaptura(QByteArray bytes, std::optional<Decimal> total);
     void decir(Tono tono, const QString &texto);
+    QCoro::Task<void> cargarMiniaturaBorrador(QList<qint64> ids, std::optional<qint64> idArchivo, int generacion);
 
     NuevoComprobanteSheetState &m_state;
     std::optional<QString> m_desde;
@@ -204,4 +222,6 @@ private:
     std::optional<qint64> m_idRowSireCaptura;
     bool m_recorteActivo = true;
     bool m_extrayendo = false;
+    // A later draft applied makes an earlier thumbnail stale.
+    int m_generacionMiniatura = 0;
 };

@@ -5,8 +5,9 @@
 #include "core/io/local_document.h"
 #include "core/ui/local_document_picker.h"
 #include "features/finance/ui/finanzas_adjunto_field.h"
+#include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/general/media/ui/adjunto_image_crop_dialog.h"
-#include "features/general/media/ui/media_image.h"
+#include "features/general/media/picture_header.h"
 #include "features/general/ui/flow_choice_segmented_button.h"
 #include "features/modules/comprobantes/domain/comprobante_fiscal_math.h"
 #include "features/modules/comprobantes/domain/comprobante_montos_operacion.h"
@@ -117,6 +118,8 @@ void decirError(NuevoComprobanteOrigen &origen, const QString &texto)
 NuevoComprobantePasoOrigen::NuevoComprobantePasoOrigen(NuevoComprobanteSheetState &state, QWidget *parent)
     : QWidget(parent), m_state(state)
 {
+    // A draft's attachment is shown as the documents hub draws it (a PDF's first page, a picture as it is).
+    m_state.origen().miniatura = [](QByteArray bytes) { return finanzasArchivoBytesToThumbPng(std::move(bytes)); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -497,10 +500,8 @@ QCoro::Task<void> NuevoComprobantePasoOrigen::procesarArchivoElegido(QByteArray 
                         || ext == QLatin1String("webp");
     if (imagen) {
         // The header's size is read before anything is decoded.
-        const MediaImageReader lector(bytes);
-        if (const std::optional<QSize> declarado = lector.storedSize();
-            declarado && qint64(declarado->width()) * declarado->height() > kMediaPixelCeiling) {
-            decirError(origen, pictureTooLargeText(*declarado));
+        if (const std::optional<QString> problema = pictureCeilingProblem(bytes)) {
+            decirError(origen, *problema);
             co_return;
         }
     }

@@ -101,10 +101,18 @@ TabNovedadesSimplificada::TabNovedadesSimplificada(PlanillaDetalleLinea &detalle
             h->addStretch(1);
         return w;
     };
-    const auto interruptor = [this](const QString &titulo, const QString &subtitulo, const QString &nombre) {
-        auto *c = new QCheckBox(titulo + QStringLiteral(" — ") + subtitulo, this);
+    // The switch with its title, the explanation wrapped under it: a switch's
+    // text cannot wrap, and one long line would widen the whole tab on a phone.
+    const auto interruptor = [this, col](const QString &titulo, const QString &subtitulo, const QString &nombre) {
+        auto *c = new QCheckBox(titulo, this);
         c->setObjectName(nombre);
         setKorvanStyleVariant(c, KorvanStyleVariant::switchToggle);
+        col->addWidget(c);
+        QLabel *sub = textoPlanilla(this, nombre + QStringLiteral("Nota"), 12, 400);
+        sub->setText(subtitulo);
+        sub->setWordWrap(true);
+        sub->setContentsMargins(4, 0, 0, 4);
+        col->addWidget(sub);
         return c;
     };
     if (completa) {
@@ -115,7 +123,6 @@ TabNovedadesSimplificada::TabNovedadesSimplificada(PlanillaDetalleLinea &detalle
                             3));
         m_asignacion = interruptor(QStringLiteral("Asignación Familiar"), QStringLiteral("Hijos menores o universitarios"),
                                    QStringLiteral("NovedadAsignacion"));
-        col->addWidget(m_asignacion);
         col->addWidget(tituloSeccion(this, QStringLiteral("Vacaciones y ajustes")));
         col->addWidget(fila({{Campo::vacaciones, "Días Vacaciones", "beach_access"},
                              {Campo::bono, "Bonos", "add_circle_outline"},
@@ -124,7 +131,6 @@ TabNovedadesSimplificada::TabNovedadesSimplificada(PlanillaDetalleLinea &detalle
         m_cese = interruptor(QStringLiteral("Cese en el mes"),
                              QStringLiteral("Usa la fecha de cese del trabajador para prorratear días."),
                              QStringLiteral("NovedadCese"));
-        col->addWidget(m_cese);
         // The rest folded at first.
         auto *mas = new QPushButton(QStringLiteral("Más ingresos, descuentos y ley"), this);
         mas->setObjectName(QStringLiteral("NovedadMas"));

@@ -78,9 +78,13 @@ void pintarChip(QPainter *p, const QRect &celda, const QString &texto, const QCo
                 fm.elidedText(texto, Qt::ElideRight, int(r.right()) - x - 6));
 }
 
-QColor verdeListo()
+// The support-document chip's colour: on the dark rows the theme's error red
+// and a deep green are too dark to read, so lighter tones stand in.
+QColor colorSustento(bool falta, bool dark)
 {
-    return QColor(0x1B7A4E);
+    if (falta)
+        return QColor(dark ? 0xFF8A80 : 0xCC0000);
+    return QColor(dark ? 0x6FD3A0 : 0x1B7A4E);
 }
 
 } // namespace
@@ -206,7 +210,7 @@ void PlanillaMovimientoDelegate::paint(QPainter *p, const QStyleOptionViewItem &
             p->setPen(t.scheme.onSurfaceVariant);
             p->drawText(celda, Qt::AlignVCenter | Qt::AlignLeft, texto);
         } else {
-            const QColor c = estado == 1 ? t.scheme.error : verdeListo();
+            const QColor c = colorSustento(estado == 1, t.dark);
             pintarChip(p, celda, texto, c, conAlfa(c, 0.12),
                        estado == 1 ? QStringLiteral("attach_file") : QStringLiteral("check_circle"));
         }

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -62,21 +63,33 @@ public:
         m_valor = textoPlanilla(this, QStringLiteral("MetricaValor"), 20, 700);
         m_valor->setAlignment(Qt::AlignCenter);
         m_valor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_valor->setStyleSheet(QStringLiteral("color: %1;").arg(acento.name()));
         col->addWidget(m_valor);
     }
     QLabel *valor() const { return m_valor; }
+    void setValor(const QString &texto)
+    {
+        m_valor->setText(texto);
+        ajustarValor();
+    }
     // Below 600 px the short label and a smaller value.
     void setCompacto(bool compacto)
     {
+        m_compacto = compacto;
+        // The deep accents read on the light tint; on the dark one the figure takes a lighter tone.
+        const QColor valor = KorvanTheme::of(this).dark ? m_acento.lighter(170) : m_acento;
+        m_valor->setStyleSheet(QStringLiteral("color: %1;").arg(valor.name()));
         m_label->setText(compacto ? m_corta : m_etiqueta);
         layout()->setContentsMargins(compacto ? QMargins(6, 8, 6, 8) : QMargins(12, 14, 12, 14));
-        QFont f = m_valor->font();
-        f.setPixelSize(compacto ? 16 : 20);
-        m_valor->setFont(f);
+        ajustarValor();
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        ajustarValor();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -97,11 +110,27 @@ protected:
     }
 
 private:
+    // The whole amount always shows: on a narrow card the figure gets smaller
+    // rather than cut.
+    void ajustarValor()
+    {
+        const QMargins m = layout()->contentsMargins();
+        const int ancho = width() - m.left() - m.right() - 2;
+        QFont f = m_valor->font();
+        int px = m_compacto ? 16 : 20;
+        f.setPixelSize(px);
+        while (px > 10 && ancho > 0 && QFontMetrics(f).horizontalAdvance(m_valor->text()) > ancho)
+            f.setPixelSize(--px);
+        if (f != m_valor->font())
+            m_valor->setFont(f);
+    }
+
     QColor m_acento;
     QString m_etiqueta;
     QString m_corta;
     QLabel *m_label = nullptr;
     QLabel *m_valor = nullptr;
+    bool m_compacto = false;
 };
 
 QString sinPrefijoExcepcion(QString t)
@@ -178,7 +207,6 @@ PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, 
         auto *card = new PlanillaMetricCard(d.acento, QString::fromLatin1(d.icono), QString::fromUtf8(d.etiqueta),
                                             QString::fromUtf8(d.corta), QString::fromUtf8(d.tip), m_metricas);
         grid->addWidget(card, d.fila, d.columna, 1, d.ancho);
-        m_valores.append(card->valor());
         m_cards.append(card);
     }
     cc->addWidget(m_metricas);
@@ -204,9 +232,8 @@ PlanillaDetallePeriodo::PlanillaDetallePeriodo(PlanillasController &controller, 
     m_banner = new QWidget(m_bloqueLista);
     m_banner->setObjectName(QStringLiteral("PlanillaCerradaBanner"));
     auto *bh = new QHBoxLayout(m_banner);
-    auto *candado = new QLabel(m_banner);
-    candado->setPixmap(MaterialIcons::icon(QStringLiteral("lock"), QPalette::WindowText).pixmap(18, 18));
-    bh->addWidget(candado);
+    m_candado = new QLabel(m_banner);
+    bh->addWidget(m_candado);
     QLabel *bt = textoPlanilla(m_banner, QStringLiteral("PlanillaCerradaTexto"), 13, 600);
     bt->setText(QStringLiteral("Período cerrado · solo lectura"));
     bh->addWidget(bt, 1);
@@ -299,14 +326,13 @@ void PlanillaDetallePeriodo::reflejar()
     if (c.resumen()) {
         const ResumenPeriodo &r = *c.resumen();
         const auto pen = [](Decimal d) { return formatAppCurrency(d, QStringLiteral("PEN")); };
-        m_valores[0]->setText(pen(r.totalIngresos));
-        m_valores[1]->setText(pen(descuentosDelMes(lineas)));
-        m_valores[2]->setText(pen(r.totalNeto));
-        m_valores[3]->setText(pen(r.totalAporteEmpleador));
-        m_valores[4]->setText(pen(costoLaboralTotal(r)));
         const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 600);
         for (QWidget *card : m_cards)
             static_cast<PlanillaMetricCard *>(card)->setCompacto(compacto);
+        const QString valores[] = {pen(r.totalIngresos), pen(descuentosDelMes(lineas)), pen(r.totalNeto),
+                                   pen(r.totalAporteEmpleador), pen(costoLaboralTotal(r))};
+        for (int i = 0; i < m_cards.size(); ++i)
+            static_cast<PlanillaMetricCard *>(m_cards[i])->setValor(valores[i]);
     }
     m_bloqueLista->setVisible(!lineas.isEmpty());
     const QList<MovimientoPlanilla> filtradas = filtrarLineas(lineas, m_busqueda);
@@ -317,6 +343,8 @@ void PlanillaDetallePeriodo::reflejar()
     m_detalle->lineasNuevas(filtradas);
     reflejarCard();
     m_banner->setVisible(cerrado);
+    // Drawn in the theme in force, so the lock stays readable on the dark tint.
+    m_candado->setPixmap(MaterialIcons::icon(QStringLiteral("lock"), t.scheme.onSurface).pixmap(18, 18));
     QColor tinte = t.scheme.primary;
     tinte.setAlphaF(0.10);
     m_banner->setStyleSheet(QStringLiteral("QWidget#PlanillaCerradaBanner { background: %1; border-radius: 12px; }")
@@ -419,10 +447,22 @@ PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriod
     construir(shellVariant);
     connect(&controller, &PlanillasController::changed, this, &PlanillasScreen::reflejar);
     reflejar();
-    QTimer::singleShot(0, this, [this] { startDetached(m_controller.loadTrabajadores(), QStringLiteral("[Planillas]")); });
+    QTimer::singleShot(0, this, [this] {
+        syncSubpantalla();
+        startDetached(m_controller.loadTrabajadores(), QStringLiteral("[Planillas]"));
+    });
 }
 
-PlanillasScreen::~PlanillasScreen() = default;
+PlanillasScreen::~PlanillasScreen()
+{
+    if (m_subpantalla)
+        KorvanExpertContext::instance().clearSubpantalla(m_subpantalla);
+}
+
+void PlanillasScreen::syncSubpantalla()
+{
+    m_subpantalla = KorvanExpertContext::instance().updateSubpantalla(korvanExpertTabSubpantalla(scope(), m_tab));
+}
 
 void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
 {
@@ -510,6 +550,7 @@ void PlanillasScreen::seleccionarTab(int index)
     m_tab = index;
     m_tabBar->setSelectedIndex(index);
     m_stack->setCurrentIndex(index);
+    syncSubpantalla();
     if (index == 1)
         startDetached(m_controller.loadMovimientoPeriodo(periodoRequerido()), QStringLiteral("[Planillas]"));
     else if (index == 2)

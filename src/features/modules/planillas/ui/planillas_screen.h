@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/finanzas/ui/month_list_screen.h"
 #include "features/modules/planillas/controllers/planilla_detalle_linea.h"
 #include "features/modules/planillas/controllers/planillas_acciones_periodo.h"
@@ -59,7 +60,6 @@ private:
     QLabel *m_vacio = nullptr;
     QPushButton *m_generarVacio = nullptr;
     QWidget *m_metricas = nullptr;
-    QList<QLabel *> m_valores;
     QList<QWidget *> m_cards;
     QWidget *m_bloqueLista = nullptr;
     QLabel *m_sinResultados = nullptr;
@@ -67,6 +67,7 @@ private:
     PanelDetalleTecnicoCard *m_card = nullptr;
     QWidget *m_accionesCaja = nullptr;
     QWidget *m_banner = nullptr;
+    QLabel *m_candado = nullptr;
     QPushButton *m_recalcular = nullptr;
     QPushButton *m_cerrar = nullptr;
     QLabel *m_aviso = nullptr;
@@ -105,6 +106,8 @@ protected:
 private:
     void construir(ShellVariantNotifier *shellVariant);
     void reflejar();
+    // Tells the help assistant which tab is open.
+    void syncSubpantalla();
 
     PlanillasController &m_controller;
     std::unique_ptr<PlanillasAccionesPeriodo> m_acciones;
@@ -115,4 +118,5 @@ private:
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QStackedWidget *m_stack = nullptr;
     PlanillaDetallePeriodo *m_detallePeriodo = nullptr;
+    KorvanExpertContext::Registration m_subpantalla = 0;
 };
