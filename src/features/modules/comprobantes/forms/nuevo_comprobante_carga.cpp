@@ -113,8 +113,10 @@ void NuevoComprobanteSheetState::setConfirmando(bool on)
 
 void NuevoComprobanteSheetState::abrir()
 {
-    if (m_entrada.soloLectura && m_entrada.comprobanteInicial)
+    if (m_entrada.soloLectura && m_entrada.comprobanteInicial) {
+        startDetached(cargarConsultaSoloLectura(), QStringLiteral("comprobante: consulta"));
         return;
+    }
     if (esBorradorEnEdicion()) {
         startDetached(cargarGastosYPagos(true), QStringLiteral("comprobante: carga del borrador"));
     } else {
@@ -185,6 +187,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
         m_comprobantesDelServicio = false;
     }
     m_comprobantesExistentes = mergeComprobantesPorIdPreferirSegundoCanonico(m_entrada.comprobantes, delServicio);
+    ++m_versionListas;
 
     if (!leidas.gastos.done() || !leidas.pagos.done()) {
         setLoading(false);
@@ -260,7 +263,8 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
 void NuevoComprobanteSheetState::aplicarTrasCarga()
 {
     for (const std::function<void()> *hook :
-         {&m_trasCarga.sugerenciaDescripcion, &m_trasCarga.cargarHistorialEconomico, &m_trasCarga.autoseleccionPago}) {
+         {&m_trasCarga.sugerenciaDescripcion, &m_trasCarga.cargarHistorialEconomico, &m_trasCarga.autoseleccionPago,
+          &m_trasCarga.detallePorGasto}) {
         if (*hook)
             (*hook)();
     }
