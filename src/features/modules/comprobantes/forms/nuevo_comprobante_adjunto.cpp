@@ -192,7 +192,11 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarConsultaSoloLectura()
         if (!alive || r.stopped())
             co_return;
         if (r.done()) {
-            const QList<QJsonObject> unidos = mergeComprobantesPorIdPreferirSegundoCanonico({fila}, {*r.value});
+            QList<QJsonObject> delListado;
+            delListado.append(fila);
+            QList<QJsonObject> delServicio;
+            delServicio.append(*r.value);
+            const QList<QJsonObject> unidos = mergeComprobantesPorIdPreferirSegundoCanonico(delListado, delServicio);
             if (!unidos.isEmpty())
                 fila = unidos.first();
         }

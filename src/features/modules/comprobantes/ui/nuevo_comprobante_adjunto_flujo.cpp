@@ -157,7 +157,9 @@ QCoro::Task<void> NuevoComprobanteAdjuntoFlujo::elegir()
     }
     // The picture is read within the pixel ceiling before any dialog shows it.
     const QByteArray original = elegido->bytes;
-    const std::optional<QByteArray> acotada = co_await worker::run([original] { return imagenAcotada(original); });
+    const auto leer = [original] { return imagenAcotada(original); };
+    QCoro::Task<std::optional<QByteArray>> leyendo = worker::run(leer);
+    const std::optional<QByteArray> acotada = co_await std::move(leyendo);
     if (!alive)
         co_return;
     if (!acotada) {

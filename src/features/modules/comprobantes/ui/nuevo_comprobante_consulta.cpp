@@ -228,7 +228,8 @@ QCoro::Task<std::optional<QByteArray>> NuevoComprobanteConsultaSheet::descargarA
         co_return primero;
     for (const qint64 id : std::as_const(candidatos)) {
         const comprobantes_textos::DescargaArchivo descarga = comprobantes_textos::descargaDelServicio(*api);
-        QCoro::Task<std::optional<QByteArray>> bajando = comprobantes_textos::descargarPrimero({id}, descarga);
+        const QList<qint64> uno{id};
+        QCoro::Task<std::optional<QByteArray>> bajando = comprobantes_textos::descargarPrimero(uno, descarga);
         const std::optional<QByteArray> bytes = co_await std::move(bajando);
         if (!bytes)
             continue;
@@ -291,8 +292,11 @@ QCoro::Task<void> abrirAdjuntoComprobantePreview(QWidget *context, const NuevoCo
     item.cargarBytes = [api, ids] { return NuevoComprobanteConsultaSheet::descargarAdjunto(api, ids); };
     item.nombreArchivo = nombreBaseArchivo(titulo) + QStringLiteral(".pdf");
     item.dialogGuardarTitulo = QStringLiteral("Guardar comprobante");
-    QList<FinanzasDocumentoItem> items{item};
-    co_await showFinanzasDocumentosHub(context, std::move(items), QStringLiteral("Comprobante"));
+    QList<FinanzasDocumentoItem> items;
+    items.append(item);
+    const QString tituloHub = QStringLiteral("Comprobante");
+    QCoro::Task<void> hub = showFinanzasDocumentosHub(context, std::move(items), tituloHub);
+    co_await std::move(hub);
 }
 
 QCoro::Task<void> abrirNuevoComprobanteConsulta(QWidget *context, NuevoComprobanteDependencias deps,
