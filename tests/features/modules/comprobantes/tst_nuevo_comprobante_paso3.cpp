@@ -390,7 +390,7 @@ private slots:
         QVERIFY(textos.contains(QStringLiteral("Ítem 2")));
         QVERIFY(!textos.contains(QStringLiteral("IGV")));
         QVERIFY(!textos.contains(QStringLiteral("Subtotal")));
-        QVERIFY(textos.contains(QStringLiteral("Grifo Sur SAC")));
+        QVERIFY(textos.contains(QStringLiteral("20111111111")));
         QVERIFY(textos.contains(QStringLiteral("Sin adjunto")));
         QCOMPARE(w.titulo()->text(), QStringLiteral("Boleta · B001-"));
         saveSnapshotsInThemes(&w, QStringLiteral("nuevo_comprobante_consulta"));

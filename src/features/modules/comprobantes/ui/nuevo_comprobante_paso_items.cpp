@@ -52,7 +52,7 @@ QToolButton *botonIcono(QWidget *parent, const QString &icono, const QString &to
     b->setAccessibleName(tooltip);
     b->setAutoRaise(true);
     b->setFixedSize(lado, lado);
-    b->setIconSize(QSize(lado - 4, lado - 4));
+    b->setIconSize(QSize(lado - 2, lado - 2));
     b->setFocusPolicy(Qt::NoFocus);
     followKorvanTheme(b, [b, icono] {
         const KorvanThemeData t = KorvanTheme::of(b);
@@ -245,6 +245,8 @@ NuevoComprobantePasoItems::Linea NuevoComprobantePasoItems::crearLinea(quint64 u
         return m_state.opcionesDescripcionFiltradasParaLinea(indiceDe(uid), texto);
     };
     l.descripcion = new MaterialDescripcionCatalogoOverlayField(o, {}, QString(), cuerpo);
+    // The field grows with its lines; a bar beside a short text only crowds it.
+    l.descripcion->editor()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l.descripcion->editor()->installEventFilter(new TapDescripcion(l.descripcion, [this, uid] {
         m_state.reabrirSugerenciasDescripcion(indiceDe(uid));
     }));
@@ -270,8 +272,8 @@ NuevoComprobantePasoItems::Linea NuevoComprobantePasoItems::crearLinea(quint64 u
     auto *stepperCol = new QVBoxLayout(stepper);
     stepperCol->setContentsMargins(0, 0, 0, 0);
     stepperCol->setSpacing(0);
-    l.mas = botonIcono(stepper, QStringLiteral("add_rounded"), QStringLiteral("Sumar 0,001"), 18);
-    l.menos = botonIcono(stepper, QStringLiteral("remove_rounded"), QStringLiteral("Restar 0,001"), 18);
+    l.mas = botonIcono(stepper, QStringLiteral("add_rounded"), QStringLiteral("Sumar 0,001"), 22);
+    l.menos = botonIcono(stepper, QStringLiteral("remove_rounded"), QStringLiteral("Restar 0,001"), 22);
     stepperCol->addWidget(l.mas);
     stepperCol->addWidget(l.menos);
     connect(l.mas, &QToolButton::clicked, this, [this, uid] { m_state.nudgeCantidadMilesimo(indiceDe(uid), 1); });
