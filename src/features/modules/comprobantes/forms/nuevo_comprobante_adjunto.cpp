@@ -4,6 +4,7 @@
 #include "core/api/operation.h"
 #include "core/api/write_outcome.h"
 #include "core/async/alive_guard.h"
+#include "core/io/local_document.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/comprobantes/controllers/comprobantes_listado_model.h"
 #include "features/modules/comprobantes/domain/comprobante_json_lectura.h"
@@ -21,16 +22,7 @@ void NuevoComprobanteSheetState::setArchivoBytes(QByteArray bytes)
 
 std::optional<QString> NuevoComprobanteSheetState::mimeTypeParaAdjuntoComprobante(const QString &nombre)
 {
-    const QString n = nombre.trimmed().toLower();
-    if (n.endsWith(QLatin1String(".pdf")))
-        return QStringLiteral("application/pdf");
-    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".jpeg")))
-        return QStringLiteral("image/jpeg");
-    if (n.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (n.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return std::nullopt;
+    return documentMimeTypeOf(nombre);
 }
 
 namespace {
