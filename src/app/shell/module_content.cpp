@@ -1,6 +1,5 @@
 #include "app/shell/module_content.h"
 
-#include "core/ui/mireth_feedback.h"
 
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
@@ -104,16 +103,20 @@ ComprobanteSheetOpener comprobanteSheetOpener(ModulesProviders &p, const Permiss
 QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDependencias deps,
                                         const PermissionsNotifier *permisos, ComprobanteSheetPeticion peticion)
 {
-    if (peticion.soloLectura) {
-        MirethFeedback::info(QStringLiteral("La consulta de comprobantes confirmados aún no está disponible."));
-        co_return false;
-    }
     // Read when the sheet opens: the rights may have arrived after the screen was made.
     deps.ejecutoras = EjecutoraScope::ejecutorasPermitidasDesde(permisos);
     NuevoComprobanteEntrada entrada;
     entrada.gastosIniciales = std::move(peticion.gastosIniciales);
     entrada.comprobantes = std::move(peticion.comprobantes);
     entrada.contexto = peticion.contexto;
+    // A confirmed voucher is consulted with its row (the one tapped, else the one given).
+    if (peticion.soloLectura) {
+        entrada.soloLectura = true;
+        const QJsonObject *tocada = peticion.fila ? peticion.fila->comprobante() : nullptr;
+        entrada.comprobanteInicial = tocada ? std::optional<QJsonObject>(*tocada) : peticion.comprobante;
+        QCoro::Task<bool> consulta = abrirNuevoComprobanteSheet(context, std::move(deps), std::move(entrada));
+        co_return co_await std::move(consulta);
+    }
     // A draft comes with its id and row; a draft row tapped in the listing, with its row alone.
     const QJsonObject *fila = peticion.fila ? peticion.fila->comprobante() : nullptr;
     if (peticion.comprobanteBorradorId && peticion.comprobante) {

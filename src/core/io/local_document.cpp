@@ -176,3 +176,17 @@ QCoro::Task<std::optional<LocalPickedFile>> loadPickedDocument(PlatformFile file
         onError(allowPdf && !allowImages ? kMensajeSoloPdf : kMensajePdfOImagen);
     co_return std::nullopt;
 }
+
+std::optional<QString> documentMimeTypeOf(const QString &fileName)
+{
+    const QString n = fileName.trimmed().toLower();
+    if (n.endsWith(QLatin1String(".pdf")))
+        return QStringLiteral("application/pdf");
+    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".jpeg")))
+        return QStringLiteral("image/jpeg");
+    if (n.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (n.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return std::nullopt;
+}

@@ -30,6 +30,9 @@ bool isImageBytes(const QByteArray &bytes);
 // when it is the first or the last character.
 QString documentExtensionOf(const QString &fileName);
 bool isPdfFilename(const QString &fileName);
+// The content type a name's extension tells ("application/pdf", "image/jpeg",
+// "image/png", "image/webp"); none for any other name.
+std::optional<QString> documentMimeTypeOf(const QString &fileName);
 bool isImageFilename(const QString &fileName);
 
 // The name decides before the content.

@@ -294,6 +294,12 @@ void MaterialDescripcionCatalogoOverlayField::setCatalogo(const QStringList &cat
         m_placeTimer.start();
 }
 
+void MaterialDescripcionCatalogoOverlayField::refreshOptions()
+{
+    if (m_edit->hasFocus())
+        m_placeTimer.start();
+}
+
 AnchoredOptionList *MaterialDescripcionCatalogoOverlayField::openList() const
 {
     return m_list && m_list->isOpen() ? m_list.data() : nullptr;
@@ -301,6 +307,8 @@ AnchoredOptionList *MaterialDescripcionCatalogoOverlayField::openList() const
 
 QStringList MaterialDescripcionCatalogoOverlayField::shownValues() const
 {
+    if (m_options.matcher)
+        return m_options.matcher(m_edit->toPlainText());
     return materialDescripcionMatches(m_catalogo, m_edit->toPlainText(), m_options.limitOnlyWhenEmpty);
 }
 
@@ -388,6 +396,7 @@ void MaterialDescripcionCatalogoOverlayField::pick(const QString &entry)
     cursor.movePosition(QTextCursor::End);
     m_edit->setTextCursor(cursor);
     closeList();
+    emit picked(entry);
     emit changed();
 }
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class AnchoredOptionList;
 class KorvanLabeledField;
 class QPlainTextEdit;
@@ -48,6 +50,9 @@ public:
         bool enterPicksHighlighted = false;
         // Whether the keyboard may capitalise the start of a sentence.
         bool sentenceCapitalization = true;
+        // When set, the options offered for the typed text (the catalogue is
+        // not read): for fields whose owner ranks its own suggestions.
+        std::function<QStringList(const QString &)> matcher;
     };
 
     MaterialDescripcionCatalogoOverlayField(const Options &options, QStringList catalogo, const QString &text = {},
@@ -64,10 +69,15 @@ public:
     AnchoredOptionList *openList() const;
     QStringList shownValues() const;
     void pick(const QString &entry);
+    // The owner's options changed without a change of text: placed again
+    // while the field has the focus.
+    void refreshOptions();
     // The row Enter takes while the list is open (with `enterPicksHighlighted`); -1 otherwise.
     int highlightedRow() const;
 
 signals:
+    // An option was taken (before `changed`).
+    void picked(const QString &entry);
     void changed();
 
 protected:

@@ -194,6 +194,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
         m_comprobantesDelServicio = false;
     }
     m_comprobantesExistentes = mergeComprobantesPorIdPreferirSegundoCanonico(m_entrada.comprobantes, delServicio);
+    ++m_versionListas;
 
     if (!leidas.gastos.done() || !leidas.pagos.done()) {
         setLoading(false);
@@ -269,7 +270,8 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarGastosYPagos(bool segundoPla
 void NuevoComprobanteSheetState::aplicarTrasCarga()
 {
     for (const std::function<void()> *hook :
-         {&m_trasCarga.sugerenciaDescripcion, &m_trasCarga.cargarHistorialEconomico, &m_trasCarga.autoseleccionPago}) {
+         {&m_trasCarga.sugerenciaDescripcion, &m_trasCarga.cargarHistorialEconomico, &m_trasCarga.autoseleccionPago,
+          &m_trasCarga.detallePorGasto}) {
         if (*hook)
             (*hook)();
     }
@@ -583,31 +585,6 @@ std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c
     if (idCargaPositivo(id))
         return QStringLiteral("comprobante_adjunto_%1.pdf").arg(*id);
     return std::nullopt;
-}
-
-QCoro::Task<void> NuevoComprobanteSheetState::cargarConsultaSoloLectura()
-{
-    if (!m_entrada.comprobanteInicial)
-        co_return;
-    const AliveGuard alive(this);
-    setLoading(true);
-    QJsonObject fila = *m_entrada.comprobanteInicial;
-    bool ok = false;
-    const qint64 id = textoDe(fila, QStringLiteral("id_comprobante")).toLongLong(&ok);
-    if (ok && m_deps.api) {
-        ComprobantesApi *api = m_deps.api;
-        const std::function<QCoro::Task<QJsonObject>()> leer = [api, id] { return api->obtener(id); };
-        const OperationOutcome<QJsonObject> r = co_await runOperation<QJsonObject>(alive, opcionesLectura(), leer);
-        if (!alive)
-            co_return;
-        if (r.done()) {
-            const QList<QJsonObject> unidos = mergeComprobantesPorIdPreferirSegundoCanonico({fila}, {*r.value});
-            if (!unidos.isEmpty())
-                fila = unidos.first();
-        }
-    }
-    aplicarBorradorCargado(fila);
-    setLoading(false);
 }
 
 QCoro::Task<void> NuevoComprobanteSheetState::refrescarBorradorEnSheet()

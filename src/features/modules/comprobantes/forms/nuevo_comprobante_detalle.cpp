@@ -347,7 +347,14 @@ void NuevoComprobanteSheetState::sincronizarLineaUnicaDesdeTotalComprobante()
 {
     if (m_detalle.size() != 1 || totalComprobante() <= kCentimo || m_detalle[0].importeLinea() > kCentimo)
         return;
-    // A suggested unit price (a later flow) would set both numbers here.
+    // A suggested unit price gives the quantity the total needs at that price.
+    if (const std::optional<Decimal> s = precioUnitarioSugeridoParaDetalle(0); s && *s > kCentimo) {
+        const Decimal q = redondearMilesimo(totalComprobante().dividedBy(*s, 3));
+        if (q >= kMilesimo) {
+            actualizarLineaCantidadYUnitario(0, q, s->roundedToCents());
+            return;
+        }
+    }
     if (m_detalle[0].cantidad() <= Decimal())
         escribirCantidad(0, Decimal::fromInteger(1));
 }
@@ -478,7 +485,8 @@ void NuevoComprobanteSheetState::reemplazarDetalleItems(QList<NuevoComprobanteLi
     sincronizarRelacionEconomicaDetallePorIndice();
     sincronizarLineaUnicaDesdeTotalComprobante();
     propagarSaldoALineaFija();
-    emit changed();
+    // New lines open no list on their own.
+    suprimirSugerenciasDescripcion();
 }
 
 void NuevoComprobanteSheetState::setDetalleTalCual(QList<NuevoComprobanteLinea> lineas)

@@ -89,6 +89,7 @@ void NuevoComprobanteSheetState::setListasCargadas(QList<GastoPendiente> gastos,
     m_gastos = std::move(gastos);
     m_pagos = std::move(pagos);
     m_comprobantesExistentes = std::move(comprobantes);
+    ++m_versionListas;
     emit changed();
 }
 

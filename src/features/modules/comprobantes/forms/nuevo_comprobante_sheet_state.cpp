@@ -68,6 +68,15 @@ NuevoComprobanteSheetState::NuevoComprobanteSheetState(NuevoComprobanteDependenc
     }
     if (!m_entrada.comprobanteBorradorId && !m_entrada.soloLectura)
         agregarDetalleInicial();
+    // The after-load flows of the lines' suggestions; a caller's hooks replace them.
+    m_trasCarga.sugerenciaDescripcion = [this] { aplicarSugerenciaDescripcionDesdeGastoSiAplica(); };
+    m_trasCarga.cargarHistorialEconomico = [this] {
+        startDetached(cargarSugerenciasPrecioUnitario(), QStringLiteral("comprobante: precios sugeridos"));
+    };
+    m_trasCarga.detallePorGasto = [this] {
+        aplicarDetalleUnicoSiPagoParaTodos();
+        aplicarDetalleLineasSiPlanAgrupacionLibre();
+    };
 }
 
 NuevoComprobanteSheetState::~NuevoComprobanteSheetState() = default;
@@ -399,9 +408,12 @@ bool NuevoComprobanteSheetState::pasoSiguiente()
     const auto siguiente = static_cast<NuevoComprobantePaso>(static_cast<int>(m_paso) + 1);
     if (!nuevoComprobantePasoPermitido(m_paso, siguiente))
         return false;
-    // The item lines of a for-all payment or a free-grouping plan are built
-    // here by their own flows once those land.
     m_paso = siguiente;
+    // Into the items: one line per expense where the payment or plan asks for it.
+    if (m_paso == NuevoComprobantePaso::items) {
+        aplicarDetalleUnicoSiPagoParaTodos();
+        aplicarDetalleLineasSiPlanAgrupacionLibre();
+    }
     emit pasoChanged(m_paso);
     emit ajusteAlturaPedido(true);
     emit changed();

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -406,6 +408,81 @@ public:
     };
     CabeceraConfirmado cabeceraConfirmado() const;
 
+    // ---- description suggestions (nuevo_comprobante_sugerencias.cpp) ----
+    // The expense a line stands for: its own, else the selected one at its
+    // place, else the principal one.
+    std::optional<GastoPendiente> gastoParaLineaDetalle(int indice) const;
+    // The first of the RUC field, the register row's and the principal
+    // expense's that reads as 11 digits; empty for none.
+    QString rucProveedorActualParaSugerencias() const;
+    static bool textoEsEtiquetaClasificadorEconomico(const QString &texto, const QString &especifica,
+                                                     const QString &generica, const QString &grupo);
+    // The descriptions of other vouchers for the line, best first.
+    QStringList opcionesDescripcionParaLinea(int indice) const;
+    QStringList opcionesDescripcionItemComprobante(const QString &especifica, const QString &generica,
+                                                   const QString &grupo, std::optional<qint64> idEconomico,
+                                                   std::optional<qint64> idPago, const QString &ruc) const;
+    // What the line's field offers for the typed text: at most 30.
+    QStringList opcionesDescripcionFiltradasParaLinea(int indice, const QString &valor) const;
+    static QStringList sugerenciasDescripcionSinPrefijosRedundantes(const QStringList &textos);
+    static constexpr int kMaxSugerenciasDescripcion = 30;
+    bool sugerenciaDescripcionSuprimida(int indice) const;
+    // The user tapped or edited the line's description: its list may open again.
+    void reabrirSugerenciasDescripcion(int indice);
+    void suprimirSugerenciasDescripcion();
+    void asignarDescripcionProgramatica(int indice, const QString &texto, bool suprimirOverlay = true);
+    bool asignandoDescripcion() const { return m_asignandoDescripcion > 0; }
+    void aplicarSugerenciaDescripcionDesdeGastoSiAplica();
+
+    // ---- unit prices and per-expense lines (nuevo_comprobante_precios.cpp) ----
+    void aplicarDetalleMultiplesGastosOperacion(const QList<GastoPendiente> &gastos);
+    void aplicarDetalleLineasSiPlanAgrupacionLibre();
+    void aplicarDetalleUnicoSiPagoParaTodos();
+    // One request per economic item, one after the other; only the newest
+    // load stores what it got.
+    QCoro::Task<void> cargarSugerenciasPrecioUnitario();
+    std::optional<qint64> idEconomicoParaLibroDesdeListas(const GastoPendiente &g) const;
+    std::optional<Decimal> precioUnitarioSugeridoParaDetalle(int indice) const;
+    Decimal montoDefinidoEnPagoParaGasto(const GastoPendiente &g) const;
+    void aplicarPrecioUnitarioSugeridoALinea(int indice, std::optional<Decimal> monto);
+    void sembrarPreciosUnitariosDetalleMulti(const QList<GastoPendiente> &gastos);
+    void aplicarSugerenciasPrecioUnitarioEnDetalle();
+    const QHash<qint64, Decimal> &preciosUnitariosSugeridos() const { return m_preciosUnitariosSugeridos; }
+    const std::optional<QString> &rucSugerenciasPrecios() const { return m_rucSugerenciasPrecios; }
+    // Test seam: the suggestions as a load would leave them.
+    void setPreciosUnitariosSugeridos(QHash<qint64, Decimal> precios, std::optional<QString> ruc = std::nullopt);
+
+    // ---- the attachment (nuevo_comprobante_adjunto.cpp) ----
+    // What a picked file may weigh; a larger one is refused before it is read.
+    static constexpr qint64 kTechoBytesAdjunto = 15 * 1024 * 1024;
+    const std::optional<qint64> &idArchivo() const { return m_idArchivo; }
+    // The thumbnail (or picture) shown for the attachment, not the file.
+    const QByteArray &archivoBytes() const { return m_archivoBytes; }
+    void setArchivoBytes(QByteArray bytes);
+    bool subiendoAdjunto() const { return m_subiendoAdjunto; }
+    static std::optional<QString> mimeTypeParaAdjuntoComprobante(const QString &nombre);
+    // Makes the thumbnail of the file when the pick gave none.
+    using MiniaturaAdjunto = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray)>;
+    // Sends the file once; the error text to show, none when it was stored
+    // (or the sheet went). The attachment stays as it was on any failure.
+    QCoro::Task<std::optional<QString>> uploadAdjuntoDesdeBytes(QByteArray bytes, QString nombre,
+                                                               std::optional<QString> mimeType,
+                                                               std::optional<QByteArray> miniatura,
+                                                               MiniaturaAdjunto hacerMiniatura = {});
+    // Clears the whole general part of the voucher, the attachment with it.
+    void quitarAdjunto();
+
+    // ---- the read-only consultation (nuevo_comprobante_consulta.cpp) ----
+    // The loaded voucher, else the listing's.
+    std::optional<QJsonObject> comprobanteMapActivo() const;
+    QList<qint64> idsAdjuntoComprobanteActivos() const;
+    bool tieneAdjuntoComprobanteAbierto() const;
+    // The file ids tried for a voucher's attachment, in order.
+    QList<qint64> idsArchivoAdjuntoCandidatos(const QJsonObject &comprobante) const;
+    // The stored voucher over the listing's row (the listing's alone when
+    // the read fails), applied to the fields.
+    QCoro::Task<void> cargarConsultaSoloLectura();
+
     // Runs on each load's end after the lists are stored; the later flows
     // (stored-voucher prefill, description and price suggestions, payment
     // autoselection) hook here. None by default.
@@ -415,6 +492,9 @@ public:
         std::function<void()> sugerenciaDescripcion;
         std::function<void()> cargarHistorialEconomico;
         std::function<void()> autoseleccionPago;
+        // After the payment is settled: one line per expense where the
+        // payment or plan asks for it.
+        std::function<void()> detallePorGasto;
     };
     void setTrasCarga(TrasCarga hooks) { m_trasCarga = std::move(hooks); }
 
@@ -434,8 +514,6 @@ public:
     // A voucher's "detalle_lineas" and "items", by "orden" then id.
     static QList<QJsonObject> lineasOrdenadasDesdeComprobante(const QJsonObject &c);
     static QList<QJsonObject> itemsOrdenadosDesdeComprobante(const QJsonObject &c);
-    // The consulted voucher read again and applied (read-only).
-    QCoro::Task<void> cargarConsultaSoloLectura();
     // The draft's fresh copy, applied while nothing was typed.
     QCoro::Task<void> refrescarBorradorEnSheet();
     // A draft applied before the payments loaded carries a payment built from it.
@@ -448,6 +526,9 @@ signals:
     void pasoChanged(NuevoComprobantePaso paso);
     // The content changed height: the sheet fits itself after the next frame.
     void ajusteAlturaPedido(bool animado);
+    // Every description's list was closed: the views take the focus from
+    // the description fields.
+    void sugerenciasSuprimidas();
 
 private:
     friend struct NuevoComprobanteCarga;
@@ -506,6 +587,18 @@ private:
     QList<qint64> m_gastosRelacionadosIds;
     std::optional<Pago> m_pagoSel;
     std::optional<QJsonObject> m_comprobanteCargado;
+
+    // Suggestions and prices.
+    QList<quint64> m_sugerenciaSuprimida;
+    int m_asignandoDescripcion = 0;
+    // Bumped whenever the lists the suggestions read are replaced.
+    quint64 m_versionListas = 0;
+    struct CacheSugerencias;
+    mutable std::shared_ptr<CacheSugerencias> m_cacheSugerencias;
+    QHash<qint64, Decimal> m_preciosUnitariosSugeridos;
+    std::optional<QString> m_rucSugerenciasPrecios;
+    int m_generacionPrecios = 0;
+    bool m_subiendoAdjunto = false;
 
     NuevoComprobanteLectura m_lecturaGastos;
     NuevoComprobanteLectura m_lecturaPagos;

@@ -7,6 +7,7 @@
 #include "features/finance/ui/cuadre_pago_excepcion_sheet.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_envio.h"
 #include "features/modules/comprobantes/forms/nuevo_comprobante_origen.h"
+#include "features/modules/comprobantes/ui/nuevo_comprobante_consulta.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_datos.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_items.h"
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_origen.h"
@@ -214,6 +215,14 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
             QMetaObject::invokeMethod(this, [this, campo = QPointer<QWidget>(ahora)] { llevarFocoALaVista(campo); },
                                       Qt::QueuedConnection);
     });
+    // Step 3's header "Atrás", its file dialog and its attachment's preview.
+    m_items->setAtras([this] { atras(); });
+    m_items->setSuspenderMetricas([this](std::function<QCoro::Task<void>()> accion) {
+        return conMetricasSuspendidas(std::move(accion));
+    });
+    m_items->setAbrirAdjunto([this] {
+        startDetached(abrirAdjuntoComprobantePreview(this, *m_state), QStringLiteral("[NuevoComprobante] vista previa"));
+    });
     mostrarPaso();
     m_state->abrir();
 }
@@ -261,12 +270,13 @@ void NuevoComprobanteSheet::refrescarPie()
     m_guardar->setBusy(m_state->guardando());
     const bool incierto = m_envio->incierto();
     const bool listo = borrador ? !m_state->cargaImpideGuardar() : m_state->listoParaGuardarBorradorNuevo();
-    if (m_state->busy().busy() || !listo || incierto)
+    const bool ocupado = m_state->busy().busy() || m_state->subiendoAdjunto();
+    if (ocupado || !listo || incierto)
         m_guardar->setAction({});
     else
         m_guardar->setAction([this] { guardarPulsado(); });
     m_confirmar->setBusy(m_state->confirmando());
-    if (!borrador || m_state->busy().busy() || incierto || m_state->cargaImpideGuardar()
+    if (!borrador || ocupado || incierto || m_state->cargaImpideGuardar()
         || !m_state->puedeProcederAConfirmarOConstancia())
         m_confirmar->setAction({});
     else
@@ -402,6 +412,12 @@ void NuevoComprobanteSheet::ajustarAltura()
 QCoro::Task<bool> abrirNuevoComprobanteSheet(QWidget *context, NuevoComprobanteDependencias deps,
                                              NuevoComprobanteEntrada entrada)
 {
+    // A confirmed voucher is only consulted: no steps, nothing saved.
+    if (entrada.soloLectura && entrada.comprobanteInicial) {
+        QCoro::Task<void> consulta = abrirNuevoComprobanteConsulta(context, std::move(deps), std::move(entrada));
+        co_await std::move(consulta);
+        co_return false;
+    }
     using Sheet = NuevoComprobanteSheet;
     SheetFlowOptions flow{.sheet = {.heightFactor = nuevo_comprobante_altura::kAbierta,
                                     .alwaysBottomSheet = true,

@@ -1,5 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 
+#include "core/io/local_document.h"
+
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/io/file_worker.h"
@@ -141,16 +143,7 @@ bool nombrePareceImagen(const QString &filename)
 
 std::optional<QString> mimeTypeForFilename(const QString &filename)
 {
-    const QString n = filename.trimmed().toLower();
-    if (n.endsWith(QLatin1String(".pdf")))
-        return QStringLiteral("application/pdf");
-    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".jpeg")))
-        return QStringLiteral("image/jpeg");
-    if (n.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (n.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return std::nullopt;
+    return documentMimeTypeOf(filename);
 }
 
 QCoro::Task<AdjuntoSubida> prepararBytesSubidaAdjunto(QByteArray bytes, QString filename)
