@@ -454,7 +454,7 @@ public:
 
     // ---- the attachment (nuevo_comprobante_adjunto.cpp) ----
     // What a picked file may weigh; a larger one is refused before it is read.
-    static constexpr qint64 kTechoBytesAdjunto = 15 * 1024 * 1024;
+    static constexpr qint64 kTechoBytesAdjunto = kMaxBytesAdjuntoComprobante;
     const std::optional<qint64> &idArchivo() const { return m_idArchivo; }
     // The thumbnail (or picture) shown for the attachment, not the file.
     const QByteArray &archivoBytes() const { return m_archivoBytes; }
