@@ -272,6 +272,7 @@ private slots:
         // While it waits, a second pick does nothing.
         runTask(h.items()->flujoAdjunto()->pickFile());
         QCOMPARE(h.filtros.size(), 1);
+        QCOMPARE(dialogo->subirSinRecortarButton()->text(), QStringLiteral("Usar sin recortar"));
         QTest::mouseClick(dialogo->subirSinRecortarButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(pick->done, 20000);
         QCOMPARE(h.subidas().size(), 1);

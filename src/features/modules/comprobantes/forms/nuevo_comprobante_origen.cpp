@@ -23,6 +23,7 @@
 #include "features/modules/servicios/repositories/servicios_repository.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -681,6 +682,20 @@ QCoro::Task<void> NuevoComprobanteOrigen::cargarHistorialEconomico()
     m_pesos = pesos;
     m_excluidos = excluidos;
     emit changed();
+    // The suppliers' weights shape the unit-price suggestions.
+    QCoro::Task<void> precios = m_state.cargarSugerenciasPrecioUnitario();
+    co_await std::move(precios);
+}
+
+QCoro::Task<void> NuevoComprobanteOrigen::preciosTrasElegirFila()
+{
+    const QPointer<NuevoComprobanteSheetState> estado(&m_state);
+    QCoro::Task<void> precios = m_state.cargarSugerenciasPrecioUnitario();
+    co_await std::move(precios);
+    if (!estado)
+        co_return;
+    estado->sincronizarLineaUnicaDesdeTotalComprobante();
+    estado->aplicarSugerenciasPrecioUnitarioEnDetalle();
 }
 
 QString NuevoComprobanteOrigen::notaCorte() const
@@ -878,6 +893,8 @@ void NuevoComprobanteOrigen::aplicarCompraDelLibro(const QJsonObject &fila)
     m_buscandoLibro = false;
     m_pausa->cancel();
     s.sincronizarLineaUnicaDesdeTotalComprobante();
+    startDetached(preciosTrasElegirFila(), QStringLiteral("comprobante: precios de la fila del libro"));
+    s.aplicarSugerenciaDescripcionDesdeGastoSiAplica();
     emit changed();
     emit s.changed();
     startDetached(adjuntarCapturaDelComprobanteSel(), QStringLiteral("comprobante: captura de la fila del libro"));

@@ -167,6 +167,8 @@ public:
 
     // ---- the captured voucher of the chosen row ----
     QCoro::Task<void> adjuntarCapturaDelComprobanteSel();
+    // The chosen row's prices, then the lines take them.
+    QCoro::Task<void> preciosTrasElegirFila();
 
     // ---- after each load ----
     void autoselectPagoSugerido();

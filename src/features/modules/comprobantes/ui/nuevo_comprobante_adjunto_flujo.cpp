@@ -167,7 +167,7 @@ QCoro::Task<void> NuevoComprobanteAdjuntoFlujo::elegir()
         co_return;
     }
     QCoro::Task<std::optional<AdjuntoCropResult>> recorte =
-        showAdjuntoImageCropOrUpload(m_contexto, *acotada, elegido->name);
+        showAdjuntoImageCropOrUpload(m_contexto, *acotada, elegido->name, opcionesRecorteComprobante());
     const std::optional<AdjuntoCropResult> recortada = co_await std::move(recorte);
     if (!alive || !recortada || recortada->bytes.isEmpty())
         co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/general/media/ui/adjunto_image_crop_dialog.h"
+
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
@@ -7,6 +9,15 @@
 
 class NuevoComprobanteSheetState;
 class QWidget;
+
+// The voucher's crop step, in step 1 and step 3 alike.
+inline AdjuntoCropOpciones opcionesRecorteComprobante()
+{
+    AdjuntoCropOpciones o;
+    o.tamano = QSize(600, 650);
+    o.sinRecortar = QStringLiteral("Usar sin recortar");
+    return o;
+}
 
 // Step 3's pick of the voucher's file: a PDF is sent as it is; an image,
 // once read within the picture ceiling, always goes through the crop dialog

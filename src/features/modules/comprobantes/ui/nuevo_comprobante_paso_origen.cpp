@@ -1,5 +1,7 @@
 #include "features/modules/comprobantes/ui/nuevo_comprobante_paso_origen.h"
 
+#include "features/modules/comprobantes/ui/nuevo_comprobante_adjunto_flujo.h"
+
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "core/io/local_document.h"
@@ -506,9 +508,7 @@ QCoro::Task<void> NuevoComprobantePasoOrigen::procesarArchivoElegido(QByteArray 
         }
     }
     if (origen.recorteActivo() && imagen) {
-        AdjuntoCropOpciones opciones;
-        opciones.tamano = QSize(600, 650);
-        opciones.sinRecortar = QStringLiteral("Usar sin recortar");
+        const AdjuntoCropOpciones opciones = opcionesRecorteComprobante();
         const std::optional<AdjuntoCropResult> recorte = co_await showAdjuntoImageCropOrUpload(this, bytes, nombre, opciones);
         if (!self || !recorte || recorte->bytes.isEmpty())
             co_return;
