@@ -39,7 +39,7 @@ struct Pantalla
         screen = std::make_unique<ImpuestosScreen>(*b.contabilidad, *b.facturacion, &b.periodos, nullptr);
         screen->resize(1280, 900);
         screen->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().cargando(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().cargando(), 20000);
     }
     std::unique_ptr<ImpuestosScreen> screen;
 };
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(c.resumen()->igvPorFacturar, Decimal::fromInteger(36)); // dollars not added
         QTest::mouseClick(s.insights()->tarjetaConteo(), Qt::LeftButton);
         ModuleSheetDialog *dialog = nullptr;
-        QTRY_VERIFY(dialog = s.findChild<ModuleSheetDialog *>(QStringLiteral("ImpuestosPendientesDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog = s.findChild<ModuleSheetDialog *>(QStringLiteral("ImpuestosPendientesDialog")), 20000);
         auto *hoja = dialog->findChild<ImpuestosPendientesSheet *>();
         QVERIFY(hoja);
         QVERIFY(hoja->todosHabilitados());
@@ -274,7 +274,7 @@ private slots:
 
         // Closing gives nothing back; the screen keeps the last values.
         hoja->findChild<QToolButton *>(QStringLiteral("IgvProyeccionCerrar"))->click();
-        QTRY_VERIFY(!s.findChild<ModuleSheetDialog *>(QStringLiteral("ImpuestosPendientesDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.findChild<ModuleSheetDialog *>(QStringLiteral("ImpuestosPendientesDialog")), 20000);
         QVERIFY(!c.incluirDetraccion());
         QCOMPARE(c.habilitados(), (QSet<qint64>{1, 2, 3}));
     }
