@@ -107,3 +107,21 @@ MirethSnackBar *MirethFeedback::currentSnackBarForTests()
 {
     return currentSnackBar();
 }
+
+void MirethFeedback::tell(const UserNotice &notice)
+{
+    switch (notice.kind) {
+    case UserNotice::Kind::success:
+        success(notice.text);
+        break;
+    case UserNotice::Kind::error:
+        error(notice.text);
+        break;
+    case UserNotice::Kind::warning:
+        warning(notice.text);
+        break;
+    case UserNotice::Kind::info:
+        info(notice.text);
+        break;
+    }
+}

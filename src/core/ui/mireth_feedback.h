@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/user_notice.h"
+
 #include <QString>
 
 class MirethFloatingToast;
@@ -15,6 +17,8 @@ public:
     static void warning(const QString &message);
     static void success(const QString &message);
     static void info(const QString &message);
+    // The notice in its own kind.
+    static void tell(const UserNotice &notice);
 
     // The card on screen, if any (for the shell and tests).
     static MirethFloatingToast *currentToast();

@@ -105,7 +105,7 @@ struct Hoja : RegisterServiceFixture
         };
         envio->setDialogos(std::move(dialogos));
         QObject::connect(envio.get(), &NuevoComprobanteEnvio::aviso, envio.get(),
-                         [this](NuevoComprobanteTono, const QString &t) { avisos << t; });
+                         [this](const UserNotice &a) { avisos << a.text; });
         QObject::connect(envio.get(), &NuevoComprobanteEnvio::exito, envio.get(),
                          [this](const QString &t) { exitos << t; });
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(s->anclaGrupoAgrupacionLibre());
         NuevoComprobanteEnvio envio(*s);
         QStringList avisos;
-        QObject::connect(&envio, &NuevoComprobanteEnvio::aviso, &envio, [&](NuevoComprobanteTono, const QString &t) { avisos << t; });
+        QObject::connect(&envio, &NuevoComprobanteEnvio::aviso, &envio, [&](const UserNotice &a) { avisos << a.text; });
         h.crearCon(FakeWriteScenario::answered);
         QVERIFY(h.correr(envio.guardar()));
         QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join('|')));

@@ -148,6 +148,11 @@ IssueWords NuevoComprobanteEnvio::palabrasConstancia()
                       QStringLiteral("generar"), true};
 }
 
+void NuevoComprobanteEnvio::avisar(UserNotice::Kind kind, const QString &texto)
+{
+    emit aviso(UserNotice{kind, texto});
+}
+
 bool NuevoComprobanteEnvio::puedeEmpezar()
 {
     // One save, confirmation or load at a time; a lost answer is settled first.
@@ -159,7 +164,7 @@ bool NuevoComprobanteEnvio::contenidoValido()
     const std::optional<NuevoComprobanteSheetState::ProblemaContenido> p = m_state.validarContenidoComprobante();
     if (!p)
         return true;
-    emit aviso(p->esError ? NuevoComprobanteTono::error : NuevoComprobanteTono::aviso, p->texto);
+    avisar(p->esError ? UserNotice::Kind::error : UserNotice::Kind::warning, p->texto);
     return false;
 }
 
@@ -192,7 +197,7 @@ void NuevoComprobanteEnvio::tomarResultado(Accion accion, const IssueResult<QJso
     case IssueEnd::refused:
         setIncierto(accion, nullptr, QString());
         setNoEmitido(QString());
-        emit aviso(NuevoComprobanteTono::error, sinPrefijoExcepcion(r.message));
+        avisar(UserNotice::Kind::error, sinPrefijoExcepcion(r.message));
         break;
     case IssueEnd::notIssued:
         setIncierto(accion, nullptr, QString());
@@ -240,7 +245,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::guardar()
     NuevoComprobanteSheetState *state = &m_state;
     OperationOptions opciones;
     opciones.busy = [state](bool on) { state->setGuardando(on); };
-    opciones.showFailure = [this](const QString &texto) { emit aviso(NuevoComprobanteTono::error, texto); };
+    opciones.showFailure = [this](const QString &texto) { avisar(UserNotice::Kind::error, texto); };
     setNoEmitido(QString());
     std::function<QCoro::Task<IssueResult<QJsonObject>>()> trabajo = [this, rules] {
         return issueOnce<QJsonObject, Listado>(this, rules);
@@ -257,7 +262,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::guardarBorradorEdicion()
     if (!id || !puedeEmpezar())
         co_return;
     if (m_state.cargaImpideGuardar()) {
-        emit aviso(NuevoComprobanteTono::error, NuevoComprobanteSheetState::textoCargaImpideGuardar());
+        avisar(UserNotice::Kind::error, NuevoComprobanteSheetState::textoCargaImpideGuardar());
         co_return;
     }
     m_state.prepararDetalleAntesDeGuardar();
@@ -269,7 +274,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::guardarBorradorEdicion()
     NuevoComprobanteSheetState *state = &m_state;
     OperationOptions opciones;
     opciones.busy = [state](bool on) { state->setGuardando(on); };
-    opciones.showFailure = [this](const QString &texto) { emit aviso(NuevoComprobanteTono::error, texto); };
+    opciones.showFailure = [this](const QString &texto) { avisar(UserNotice::Kind::error, texto); };
     const qint64 idBorrador = *id;
     std::function<QCoro::Task<QJsonObject>()> trabajo = [api, idBorrador, cuerpo] {
         return api->actualizarBorrador(idBorrador, cuerpo);
@@ -286,14 +291,14 @@ QCoro::Task<void> NuevoComprobanteEnvio::confirmar()
     if (!puedeEmpezar())
         co_return;
     if (m_state.cargaImpideGuardar()) {
-        emit aviso(NuevoComprobanteTono::error, NuevoComprobanteSheetState::textoCargaImpideGuardar());
+        avisar(UserNotice::Kind::error, NuevoComprobanteSheetState::textoCargaImpideGuardar());
         co_return;
     }
     m_state.prepararDetalleAntesDeGuardar();
     if (!contenidoValido())
         co_return;
     if (const std::optional<QString> m = m_state.mensajeSiVinculoFiscalIncompletoParaPersistir()) {
-        emit aviso(NuevoComprobanteTono::aviso, *m);
+        avisar(UserNotice::Kind::warning, *m);
         co_return;
     }
     if (!m_state.puedeProcederAConfirmarOConstancia() || !id)
@@ -302,7 +307,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::confirmar()
     NuevoComprobanteSheetState *state = &m_state;
     OperationOptions opciones;
     opciones.busy = [state](bool on) { state->setConfirmando(on); };
-    opciones.showFailure = [this](const QString &texto) { emit aviso(NuevoComprobanteTono::error, texto); };
+    opciones.showFailure = [this](const QString &texto) { avisar(UserNotice::Kind::error, texto); };
     setNoEmitido(QString());
     m_resultadoConfirmacion.reset();
     std::function<QCoro::Task<void>()> trabajo = [this] { return secuenciaConfirmar(); };
@@ -379,11 +384,11 @@ QCoro::Task<bool> NuevoComprobanteEnvio::resolverGapsConstancia()
         setNoEmitido(QString());
         if (!r.issued()) {
             // Refused, not made or unknown: the next attempt reads the certificates again.
-            emit aviso(NuevoComprobanteTono::error, sinPrefijoExcepcion(r.message));
+            avisar(UserNotice::Kind::error, sinPrefijoExcepcion(r.message));
             co_return false;
         }
     }
-    emit aviso(NuevoComprobanteTono::exito, gaps.size() == 1
+    avisar(UserNotice::Kind::success, gaps.size() == 1
                                                 ? QStringLiteral("Constancia de sustento generada")
                                                 : QStringLiteral("Constancias de sustento generadas (%1)").arg(gaps.size()));
     co_return true;
@@ -412,14 +417,14 @@ QCoro::Task<void> NuevoComprobanteEnvio::secuenciaConfirmar()
         const QString mensaje = (dicho.isUndefined() || dicho.isNull() ? codigo : cj::texto(dicho)).trimmed();
         if (codigo == QLatin1String("RECONCILE_TOTAL_MISMATCH") || codigo == QLatin1String("DETALLE_GASTOS_MISMATCH")
             || m_state.sugiereExcepcionRendicionPorGapPagoParaTodos()) {
-            emit aviso(NuevoComprobanteTono::aviso,
+            avisar(UserNotice::Kind::warning,
                        mensaje.isEmpty()
                            ? QStringLiteral("El comprobante no cuadra con el pago. Usá «Aplicar excepción» para cerrar el "
                                             "saldo fiscal, o ajustá el detalle.")
                            : mensaje + QStringLiteral(" Usá «Aplicar excepción» si el pago es correcto y no habrá más "
                                                       "sustento."));
         } else {
-            emit aviso(NuevoComprobanteTono::error,
+            avisar(UserNotice::Kind::error,
                        mensaje.isEmpty() ? QStringLiteral("No se puede confirmar el comprobante con el vínculo fiscal actual.")
                                          : mensaje);
         }
@@ -436,7 +441,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::secuenciaConfirmar()
                 lineas.append(l);
         }
         if (lineas.isEmpty()) {
-            emit aviso(NuevoComprobanteTono::error, QStringLiteral("No se pudieron cargar las líneas del pago para el cuadre."));
+            avisar(UserNotice::Kind::error, QStringLiteral("No se pudieron cargar las líneas del pago para el cuadre."));
             co_return;
         }
         if (!m_dialogos.pedirCuadre)
@@ -499,7 +504,7 @@ QCoro::Task<void> NuevoComprobanteEnvio::comprobarDeNuevo()
         else
             state->setConfirmando(on);
     };
-    opciones.showFailure = [this](const QString &texto) { emit aviso(NuevoComprobanteTono::error, texto); };
+    opciones.showFailure = [this](const QString &texto) { avisar(UserNotice::Kind::error, texto); };
     const auto comprobar = m_comprobar;
     std::function<QCoro::Task<IssueResult<QJsonObject>>()> trabajo = [this, comprobar] { return comprobar(this); };
     const OperationOutcome<IssueResult<QJsonObject>> outcome = co_await runOperation(alive, std::move(opciones), trabajo);

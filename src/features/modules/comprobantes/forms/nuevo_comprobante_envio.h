@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/issue_once.h"
+#include "core/api/user_notice.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/domain/constancia_sustento.h"
 #include "features/finance/domain/cuadre_pago_excepcion.h"
@@ -16,9 +17,6 @@
 #include <optional>
 
 class NuevoComprobanteSheetState;
-
-// What the sheet tells the user on the way.
-enum class NuevoComprobanteTono { exito, aviso, error };
 
 // Saving a draft and confirming it, over the sheet's state: the checks, the
 // requests one after the other, the one outcome rule for what leaves once
@@ -66,13 +64,14 @@ public:
     static IssueWords palabrasConstancia();
 
 signals:
-    void aviso(NuevoComprobanteTono tono, const QString &texto);
+    void aviso(const UserNotice &aviso);
     // Saved or confirmed: the sheet closes with true after telling `mensaje`.
     void exito(const QString &mensaje);
     void changed();
 
 private:
     enum class Accion { guardar, confirmar };
+    void avisar(UserNotice::Kind kind, const QString &texto);
     bool puedeEmpezar();
     bool contenidoValido();
     void tomarResultado(Accion accion, const IssueResult<QJsonObject> &r);

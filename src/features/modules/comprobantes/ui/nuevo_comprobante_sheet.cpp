@@ -174,19 +174,7 @@ NuevoComprobanteSheet::NuevoComprobanteSheet(NuevoComprobanteDependencias deps, 
         return CuadrePagoExcepcionSheet::show(this, std::move(lineas), std::move(moneda), comprobante, pago);
     };
     m_envio->setDialogos(std::move(dialogos));
-    connect(m_envio, &NuevoComprobanteEnvio::aviso, this, [](NuevoComprobanteTono tono, const QString &texto) {
-        switch (tono) {
-        case NuevoComprobanteTono::exito:
-            MirethFeedback::success(texto);
-            break;
-        case NuevoComprobanteTono::aviso:
-            MirethFeedback::warning(texto);
-            break;
-        case NuevoComprobanteTono::error:
-            MirethFeedback::error(texto);
-            break;
-        }
-    });
+    connect(m_envio, &NuevoComprobanteEnvio::aviso, this, [](const UserNotice &aviso) { MirethFeedback::tell(aviso); });
     connect(m_envio, &NuevoComprobanteEnvio::exito, this, [this](const QString &mensaje) {
         emit terminado();
         MirethFeedback::success(mensaje);

@@ -3,6 +3,7 @@
 #include "core/api/mensaje_error_amigable.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
+#include "features/modules/facturacion/base/domain/comprobante_emision_reglas.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/forms/previsualizar_factura_form.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
@@ -93,6 +94,11 @@ QString EmisionComprobante::textoResultado() const
 }
 
 namespace emitir_comprobante {
+
+QString textoComprobando(const FactDocumentType &tipo)
+{
+    return issueCheckingText(comprobante_emision::palabrasComprobante(tipo));
+}
 
 namespace {
 

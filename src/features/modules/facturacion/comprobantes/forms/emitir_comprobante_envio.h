@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/user_notice.h"
+
 #include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "features/modules/facturacion/comprobantes/models/factura_servicio_parametros.h"
@@ -49,6 +51,11 @@ struct EmisionComprobante
     bool aceptadoPorSunat() const { return emitido() && claveEstadoSunat(estado) == QLatin1String("aceptado"); }
     // Issued: the toast (an error when SUNAT rejected it) and the result's line.
     QString avisoEmitido(const FactDocumentType &tipo) const;
+    // The same as the toast tells it, in its kind.
+    UserNotice avisoFinal(const FactDocumentType &tipo) const
+    {
+        return {rechazadoPorSunat() ? UserNotice::Kind::error : UserNotice::Kind::success, avisoEmitido(tipo)};
+    }
     QString textoResultado() const;
     // Issued: the result section's title.
     QString tituloResultado() const;
@@ -63,6 +70,9 @@ QCoro::Task<EmisionComprobante> emitir(const QObject *dueno, FacturacionReposito
                                        EmitidosRepository &emitidos, EmitidosController &controller,
                                        OrderedJsonObject body, ComprobanteEnviado enviado,
                                        std::function<void(const QString &)> progreso);
+
+// What the wizard says while "Comprobar de nuevo" looks.
+QString textoComprobando(const FactDocumentType &tipo);
 
 // "Comprobar de nuevo" of the wizard: one look-up, and SUNAT's state when found.
 QCoro::Task<EmisionComprobante> comprobarDeNuevo(const QObject *dueno, EmitidosController &controller,

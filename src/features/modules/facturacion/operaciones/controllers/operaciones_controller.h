@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/user_notice.h"
+
 #include <QSet>
 #include <memory>
 
@@ -224,19 +226,34 @@ public:
         // `aviso`; told as an error when rejected or without a state.
         QString textoFinal(const std::optional<QString> &descripcionSunat) const;
         bool esError() const { return fin() != Fin::aceptada && fin() != Fin::pendiente; }
+        // The end as the sheet tells it.
+        UserNotice avisoFinal(const std::optional<QString> &descripcionSunat) const
+        {
+            return {esError() ? UserNotice::Kind::error : UserNotice::Kind::success, textoFinal(descripcionSunat)};
+        }
     };
+    // What a detail sheet's footer offers for one communication: its
+    // actions as the send's standing and the record's state allow, and the
+    // note while the send's outcome is unknown.
+    struct PieComunicacion
+    {
+        bool enviar = false;
+        bool consultar = false;
+        std::optional<QString> aviso;
+    };
+    PieComunicacion pieComunicacion(Comunicacion tipo, qint64 id, bool estadoPermiteEnviar,
+                                    bool estadoPermiteConsultar) const
+    {
+        const bool incierto = envioIncierto(tipo, id);
+        PieComunicacion pie{!incierto && estadoPermiteEnviar, incierto || estadoPermiteConsultar, std::nullopt};
+        if (incierto)
+            pie.aviso = textoEnvioIncierto();
+        return pie;
+    }
     // Where each communication's send stands: after a send whose outcome is
     // unknown (its answer never came, or the state read after it failed) only
     // the state ask is offered, until a state read answers.
     bool envioIncierto(Comunicacion tipo, qint64 id) const;
-    bool ofreceEnviar(Comunicacion tipo, qint64 id, bool estadoPermiteEnviar) const
-    {
-        return !envioIncierto(tipo, id) && estadoPermiteEnviar;
-    }
-    bool ofreceConsultar(Comunicacion tipo, qint64 id, bool estadoPermiteConsultar) const
-    {
-        return envioIncierto(tipo, id) || estadoPermiteConsultar;
-    }
     // "Enviar a SUNAT" of an RA or RC: enviarBaja or enviarResumen, then
     // `estado` (the sheet's state read); the end is kept for envioIncierto.
     QCoro::Task<EnvioComunicacion> enviarComunicacion(Comunicacion tipo, qint64 id,

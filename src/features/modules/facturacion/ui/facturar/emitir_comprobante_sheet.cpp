@@ -848,7 +848,7 @@ void EmitirComprobanteSheet::comprobarDeNuevo()
                 self->setProgreso(texto);
         });
     };
-    startDetached(mostrarEmision(work, issueCheckingText(comprobante_emision::palabrasComprobante(tipo))),
+    startDetached(mostrarEmision(work, emitir_comprobante::textoComprobando(tipo)),
                   QStringLiteral("[EmitirComprobante]"));
 }
 
@@ -873,10 +873,7 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
         co_return;
     }
     mostrarResultado(emision);
-    if (emision.rechazadoPorSunat())
-        MirethFeedback::error(emision.avisoEmitido(tipo));
-    else
-        MirethFeedback::success(emision.avisoEmitido(tipo));
+    MirethFeedback::tell(emision.avisoFinal(tipo));
     co_await appTimers().sleepWhileAlive(this, kCierreTrasResultado);
     if (!alive)
         co_return;

@@ -274,15 +274,18 @@ void OperacionesComunicacionDetalleSheet::reconstruir()
     m_consultar = nullptr;
     m_enviar = nullptr;
     const std::optional<qint64> actual = id();
-    const bool consultar = !m_ocupado && actual && m_ctrl.ofreceConsultar(comunicacion(), *actual, estadoPermite(true));
-    const bool enviarOk = !m_ocupado && actual && m_ctrl.ofreceEnviar(comunicacion(), *actual, estadoPermite(false));
+    OperacionesController::PieComunicacion pie;
+    if (actual && !m_ocupado)
+        pie = m_ctrl.pieComunicacion(comunicacion(), *actual, estadoPermite(false), estadoPermite(true));
+    const bool consultar = pie.consultar;
+    const bool enviarOk = pie.enviar;
     if (consultar || enviarOk) {
         footer = new QWidget;
         auto *col = new QVBoxLayout(footer);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
-        if (envioIncierto()) {
-            auto *aviso = operacionesEtiqueta(OperacionesController::textoEnvioIncierto(),
+        if (pie.aviso) {
+            auto *aviso = operacionesEtiqueta(*pie.aviso,
                                 [](const QWidget *c) { return KorvanTheme::cardMetaStyle(c); });
             aviso->setObjectName(QStringLiteral("OperacionesDetalleEnvioIncierto"));
             col->addWidget(aviso);
@@ -357,12 +360,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     const OperationOutcome<OperacionesController::EnvioComunicacion> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
-    const OperacionesController::EnvioComunicacion &e = *fin.value;
-    const QString texto = e.textoFinal(descripcionSunat());
-    if (e.esError())
-        MirethFeedback::error(texto);
-    else
-        MirethFeedback::success(texto);
+    MirethFeedback::tell(fin.value->avisoFinal(descripcionSunat()));
     reconstruir();
 }
 

@@ -43,7 +43,7 @@ private:
 
 // What the RA and RC detail sheets share: the detail load after the first
 // frame, the busy mark of "Enviar a SUNAT" and "Consultar estado SUNAT", and
-// the footer that the controller's standing of the send offers (OperacionesController::envioIncierto).
+// the footer the controller offers for the send (OperacionesController::pieComunicacion).
 class OperacionesComunicacionDetalleSheet : public QWidget
 {
     Q_OBJECT
