@@ -71,27 +71,6 @@ QString textoFalloSubida(const std::exception_ptr &e)
     return texto;
 }
 
-// The attachment's name as a stored voucher holds it.
-std::optional<QString> nombreAdjuntoDe(const QJsonObject &fila)
-{
-    for (const char *clave : {"nombre_adjunto", "nombre_archivo_adjunto"}) {
-        const QString t = comprobante_json::texto(fila.value(QLatin1String(clave))).trimmed();
-        if (!t.isEmpty())
-            return t;
-    }
-    const QJsonValue meta = fila.value(QStringLiteral("meta_json"));
-    if (meta.isObject()) {
-        for (const char *clave : {"nombre_original", "nombre_adjunto", "nombre_archivo_adjunto"}) {
-            const QString t = comprobante_json::texto(meta.toObject().value(QLatin1String(clave))).trimmed();
-            if (!t.isEmpty())
-                return t;
-        }
-    }
-    if (const std::optional<qint64> id = idArchivoDesdeComprobanteMapCanonico(fila))
-        return QStringLiteral("comprobante_adjunto_%1.pdf").arg(*id);
-    return std::nullopt;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> NuevoComprobanteSheetState::uploadAdjuntoDesdeBytes(
@@ -192,7 +171,7 @@ QCoro::Task<void> NuevoComprobanteSheetState::cargarConsultaSoloLectura()
     if (comprobante_json::mapas(fila.value(QStringLiteral("items"))).isEmpty())
         m_detalle.clear();
     m_idArchivo = idArchivoDesdeComprobanteMapCanonico(fila);
-    m_nombreArchivo = nombreAdjuntoDe(fila);
+    m_nombreArchivo = nombreAdjuntoDesdeComprobante(fila);
     setLoading(false);
     emit changed();
 }

@@ -70,7 +70,6 @@ QString textoDe(const QJsonObject &m, const QString &clave)
 } // namespace
 
 // The attachment's name a voucher row gives; none when it names no file.
-std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c);
 
 // The three reads, one after the other. A stopped read stops the rest.
 QCoro::Task<ListasLeidas> leerListas(AliveGuard alive, ComprobantesGastosFuente *fuente, ComprobantesApi *api)
@@ -545,7 +544,7 @@ void NuevoComprobanteSheetState::aplicarBorradorCargado(const QJsonObject &fila)
     if (vinculados.isEmpty())
         vinculados.append(fila);
     for (const QJsonObject &c : vinculados) {
-        if ((nombre = nombreAdjuntoDesdeComprobanteCargado(c)))
+        if ((nombre = nombreAdjuntoDesdeComprobante(c)))
             break;
     }
     m_idArchivo = idCargaPositivo(idArchivo) ? idArchivo : std::nullopt;
@@ -566,7 +565,7 @@ void NuevoComprobanteSheetState::aplicarBorradorCargado(const QJsonObject &fila)
     m_origen->precargarMiniaturaBorrador(fila);
 }
 
-std::optional<QString> nombreAdjuntoDesdeComprobanteCargado(const QJsonObject &c)
+std::optional<QString> NuevoComprobanteSheetState::nombreAdjuntoDesdeComprobante(const QJsonObject &c)
 {
     for (const char *clave : {"nombre_adjunto", "nombre_archivo_adjunto"}) {
         const QString n = textoDe(c, QLatin1String(clave));

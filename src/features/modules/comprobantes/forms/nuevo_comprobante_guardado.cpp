@@ -68,11 +68,6 @@ QJsonObject comoJson(const OrderedJsonObject &o)
     return QJsonDocument::fromJson(o.toJson()).object();
 }
 
-QJsonValue enJson(const std::optional<QString> &t)
-{
-    return t ? QJsonValue(*t) : QJsonValue(QJsonValue::Null);
-}
-
 OrderedJsonValue opcional(const std::optional<qint64> &n)
 {
     return n ? OrderedJsonValue(*n) : OrderedJsonValue(nullptr);
@@ -89,14 +84,6 @@ OrderedJsonArray idsJson(const QList<qint64> &ids)
     for (qint64 id : ids)
         out.append(id);
     return out;
-}
-
-QString textoDeFila(const QJsonObject &fila, const QString &clave)
-{
-    const QJsonValue v = fila.value(clave);
-    if (v.isNull() || v.isUndefined())
-        return {};
-    return v.toVariant().toString();
 }
 
 } // namespace

@@ -479,6 +479,8 @@ public:
     bool tieneAdjuntoComprobanteAbierto() const;
     // The file ids tried for a voucher's attachment, in order.
     QList<qint64> idsArchivoAdjuntoCandidatos(const QJsonObject &comprobante) const;
+    // The attachment's name as a stored voucher holds it ("comprobante_adjunto_N.pdf" last).
+    static std::optional<QString> nombreAdjuntoDesdeComprobante(const QJsonObject &comprobante);
     // The stored voucher over the listing's row (the listing's alone when
     // the read fails), applied to the fields.
     QCoro::Task<void> cargarConsultaSoloLectura();
