@@ -15,6 +15,7 @@
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/themed_icon_view.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -128,12 +129,7 @@ RentaGenericasCasillaModal::RentaGenericasCasillaModal(QList<RentaGenericaCasill
     col->addLayout(m_pendientes);
 
     col->addWidget(FinanzasSheetTheme::sectionLabel(this, QStringLiteral("Casillas Form. 710")));
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("RentaGenericasScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *scroll = transparentVerticalScrollArea(this, QStringLiteral("RentaGenericasScroll"));
     auto *lista = new QWidget;
     m_casillas = new QVBoxLayout(lista);
     m_casillas->setContentsMargins(0, 0, 4, 0);

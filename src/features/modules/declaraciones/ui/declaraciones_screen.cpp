@@ -22,6 +22,7 @@
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -99,12 +100,7 @@ void DeclaracionesScreen::construir(ShellVariantNotifier *shellVariant)
 {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("DeclaracionesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *scroll = transparentVerticalScrollArea(this, QStringLiteral("DeclaracionesScroll"));
     raiz->addWidget(scroll);
     auto *exterior = new QWidget;
     auto *centro = new QHBoxLayout(exterior);

@@ -10,6 +10,7 @@
 #include "widgets/module_list_card.h"
 #include "widgets/sheet_flow.h"
 #include "widgets/themed_icon_view.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -156,12 +157,7 @@ ImpuestosPendientesSheet::ImpuestosPendientesSheet(ImpuestosPendientesEntrada en
                                      QStringLiteral("Se muestran los primeros ") + QString::number(m_entrada.pendientes.size())
                                          + QStringLiteral(" servicios pendientes.")));
         }
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("IgvServiciosScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *scroll = transparentVerticalScrollArea(this, QStringLiteral("IgvServiciosScroll"));
         auto *lista = new QWidget;
         auto *lcol = new QVBoxLayout(lista);
         lcol->setContentsMargins(0, 0, 0, 28);

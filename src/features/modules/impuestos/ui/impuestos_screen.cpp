@@ -11,6 +11,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/themed_icon_view.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,12 +87,7 @@ void ImpuestosScreen::construir(ShellVariantNotifier *shellVariant)
 {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("ImpuestosScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = transparentVerticalScrollArea(this, QStringLiteral("ImpuestosScroll"));
     raiz->addWidget(m_scroll);
 
     auto *contenido = new QWidget;

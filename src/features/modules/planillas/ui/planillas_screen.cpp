@@ -18,6 +18,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sliding_pill_selector.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -516,12 +517,7 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < 5; ++i) {
         if (i == 1) {
-            auto *scroll = new QScrollArea(m_stack);
-            scroll->setObjectName(QStringLiteral("PlanillasLiquidacionScroll"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            auto *scroll = transparentVerticalScrollArea(m_stack, QStringLiteral("PlanillasLiquidacionScroll"));
             m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
             scroll->setWidget(m_detallePeriodo);
             m_stack->addWidget(scroll);

@@ -19,6 +19,7 @@
 #include "widgets/korvan_flow_layout.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -385,12 +386,7 @@ void SireConciliacionScreen::construir(ShellVariantNotifier *shellVariant)
     followModuleScreenTitle(shellVariant, titulo);
     raiz->addWidget(construirTabs());
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("SireConciliacionScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = transparentVerticalScrollArea(this, QStringLiteral("SireConciliacionScroll"));
     raiz->addWidget(m_scroll, 1);
     auto *contenido = new QWidget;
     auto *col = new QVBoxLayout(contenido);

@@ -18,6 +18,7 @@
 #include "widgets/korvan_flow_layout.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QScrollBar>
 #include <QBoxLayout>
@@ -122,12 +123,7 @@ void SireLibroScreen::construir(ShellVariantNotifier *shellVariant)
 {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("SireLibroScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = transparentVerticalScrollArea(this, QStringLiteral("SireLibroScroll"));
     raiz->addWidget(m_scroll);
     auto *contenido = new QWidget;
     auto *col = new QVBoxLayout(contenido);

@@ -21,6 +21,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/window_resize_watcher.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QAction>
 #include <QFrame>
@@ -118,12 +119,7 @@ OperacionesDashboardTab::OperacionesDashboardTab(OperacionesController &controll
         QStringLiteral("cloud_sync_outlined"), m_paginas);
     m_paginas->addWidget(m_paginaVacia);
 
-    m_scroll = new QScrollArea(m_paginas);
-    m_scroll->setObjectName(QStringLiteral("OperacionesDashboardScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = transparentVerticalScrollArea(m_paginas, QStringLiteral("OperacionesDashboardScroll"));
     m_paginas->addWidget(m_scroll);
 
     // The desktop's pull to refresh.

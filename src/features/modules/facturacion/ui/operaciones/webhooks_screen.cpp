@@ -24,6 +24,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_data_table.h"
 #include "widgets/module_screen_parts.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -385,12 +386,7 @@ WebhooksScreen::WebhooksScreen(OperacionesRepository &repository, QWidget *paren
     tcol->addWidget(operacionesDataTableShell(m_paginaTabla, m_tabla, 0));
     m_paginas->addWidget(m_paginaTabla);
 
-    m_scrollTarjetas = new QScrollArea(m_paginas);
-    m_scrollTarjetas->setObjectName(QStringLiteral("WebhooksTarjetas"));
-    m_scrollTarjetas->setWidgetResizable(true);
-    m_scrollTarjetas->setFrameShape(QFrame::NoFrame);
-    m_scrollTarjetas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollTarjetas->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scrollTarjetas = transparentVerticalScrollArea(m_paginas, QStringLiteral("WebhooksTarjetas"));
     m_paginas->addWidget(m_scrollTarjetas);
     layout->addWidget(m_paginas, 1);
 
