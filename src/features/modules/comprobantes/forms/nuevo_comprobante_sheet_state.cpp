@@ -68,11 +68,9 @@ NuevoComprobanteSheetState::NuevoComprobanteSheetState(NuevoComprobanteDependenc
     }
     if (!m_entrada.comprobanteBorradorId && !m_entrada.soloLectura)
         agregarDetalleInicial();
-    // The after-load flows of the lines' suggestions; a caller's hooks replace them.
+    // The after-load flows of the lines' suggestions (the unit prices come at the
+    // end of the first step's supplier history); a caller's hooks replace them.
     m_trasCarga.sugerenciaDescripcion = [this] { aplicarSugerenciaDescripcionDesdeGastoSiAplica(); };
-    m_trasCarga.cargarHistorialEconomico = [this] {
-        startDetached(cargarSugerenciasPrecioUnitario(), QStringLiteral("comprobante: precios sugeridos"));
-    };
     m_trasCarga.detallePorGasto = [this] {
         aplicarDetalleUnicoSiPagoParaTodos();
         aplicarDetalleLineasSiPlanAgrupacionLibre();
