@@ -196,6 +196,14 @@ QList<OrderedJsonObject> NuevoComprobanteSheetState::detalleApiItemsJson() const
     return out;
 }
 
+QList<QJsonObject> NuevoComprobanteSheetState::detalleApiItemsMapas() const
+{
+    QList<QJsonObject> out;
+    for (const OrderedJsonObject &item : detalleApiItemsJson())
+        out.append(comoJson(item));
+    return out;
+}
+
 std::optional<NuevoComprobanteSheetState::ProblemaContenido> NuevoComprobanteSheetState::validarContenidoComprobante()
 {
     for (int i = 0; i < m_detalle.size(); ++i) {
@@ -414,9 +422,7 @@ bool NuevoComprobanteSheetState::detalleCubreGastosModoPagoParaConfirmar() const
 {
     if (comprobanteBorradorEnEdicionTieneCierreExcepcionRendicion())
         return true;
-    QList<QJsonObject> items;
-    for (const OrderedJsonObject &item : detalleApiItemsJson())
-        items.append(comoJson(item));
+    const QList<QJsonObject> items = detalleApiItemsMapas();
     if (operacionFiscalEsParaTodos()) {
         QSet<qint64> esperados;
         if (m_pagoSel) {
@@ -529,9 +535,7 @@ std::optional<QString> NuevoComprobanteSheetState::mensajeSiVinculoFiscalIncompl
 {
     const std::optional<qint64> idPago = idPagoPersistirComprobante();
     const std::optional<GastoPendiente> ancla = anclaGrupoAgrupacionLibre();
-    QList<QJsonObject> items;
-    for (const OrderedJsonObject &item : detalleApiItemsJson())
-        items.append(comoJson(item));
+    const QList<QJsonObject> items = detalleApiItemsMapas();
     if (!ancla) {
         if (operacionFiscalEsParaTodos()) {
             if (!positivo(idPago))

@@ -365,6 +365,8 @@ public:
     std::optional<ProblemaContenido> validarContenidoComprobante();
     // The item maps as the body carries them.
     QList<OrderedJsonObject> detalleApiItemsJson() const;
+    // The same read back as the voucher rules read item lines.
+    QList<QJsonObject> detalleApiItemsMapas() const;
     OrderedJsonObject metaJsonParaApi() const;
     // What the voucher client writes into the create and update bodies.
     ComprobanteCompraCuerpo cuerpoParaApi() const;
