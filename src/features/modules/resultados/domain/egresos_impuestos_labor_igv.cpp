@@ -1,4 +1,5 @@
 #include "core/api/json_readers.h"
+#include "features/modules/contabilidad/domain/renta_lectores.h"
 #include "features/modules/resultados/domain/egresos_impuestos_labor.h"
 #include "features/modules/resultados/domain/fiscal_alcance_ejecutora.h"
 
@@ -15,21 +16,9 @@ bool tieneClave(const QJsonObject &m, const char *clave)
     return m.contains(QLatin1String(clave));
 }
 
-bool presenteIgv(const QJsonObject &m, const char *clave)
-{
-    const QJsonValue v = m.value(QLatin1String(clave));
-    return !v.isUndefined() && !v.isNull();
-}
-
-QJsonObject mapaIgv(const QJsonObject &m, const char *clave)
-{
-    const QJsonValue v = m.value(QLatin1String(clave));
-    return v.isObject() ? v.toObject() : QJsonObject();
-}
-
 Decimal detraccionesDelBloque(const QJsonObject &b)
 {
-    return montoSinComas(b, presenteIgv(b, "detracciones") ? "detracciones" : "detraccion_mes");
+    return montoSinComas(b, renta::presente(b, "detracciones") ? "detracciones" : "detraccion_mes");
 }
 
 // The keys the alignment scales.
@@ -93,7 +82,7 @@ Decimal igvEgresoDesdeResumen(const QJsonObject &b)
 {
     if (tieneClave(b, "igv_debito") || tieneClave(b, "igv_credito"))
         return igvPorPagarComoModuloImpuestos(b);
-    return montoSinComas(b, presenteIgv(b, "igv_neto_operativo") ? "igv_neto_operativo" : "igv_por_pagar");
+    return montoSinComas(b, renta::presente(b, "igv_neto_operativo") ? "igv_neto_operativo" : "igv_por_pagar");
 }
 
 ParVentasIgv parVentasIgv(const QJsonObject &b)
@@ -175,12 +164,12 @@ QJsonObject fusionarFv621ParaMultiMes(const QList<QJsonObject> &resumenes)
     QJsonObject renta;
     QJsonObject cierre;
     for (const QJsonObject &mes : meses) {
-        sumarClaves(igv, mapaIgv(mes, "resumen_igv"), kClavesIgvFusion.data(), kClavesIgvFusion.size());
-        const QJsonObject rentaMes = mapaIgv(mes, "resumen_renta");
+        sumarClaves(igv, renta::mapa(mes, "resumen_igv"), kClavesIgvFusion.data(), kClavesIgvFusion.size());
+        const QJsonObject rentaMes = renta::mapa(mes, "resumen_renta");
         sumarClaves(renta, rentaMes, kClavesRenta.data(), kClavesRenta.size());
         if (rentaMes.contains(QStringLiteral("tasa_aplicada")))
             renta.insert(QStringLiteral("tasa_aplicada"), rentaMes.value(QStringLiteral("tasa_aplicada")));
-        sumarClaves(cierre, mapaIgv(mes, "cierre"), kClavesCierre.data(), kClavesCierre.size());
+        sumarClaves(cierre, renta::mapa(mes, "cierre"), kClavesCierre.data(), kClavesCierre.size());
     }
     QJsonObject out{{QStringLiteral("resumen_igv"), igv}, {QStringLiteral("resumen_renta"), renta}};
     if (!cierre.isEmpty())
@@ -190,7 +179,7 @@ QJsonObject fusionarFv621ParaMultiMes(const QList<QJsonObject> &resumenes)
 
 QString periodoDesdeFv621(const QJsonObject &resumen)
 {
-    const char *clave = presenteIgv(resumen, "periodo") ? "periodo" : "periodo_yyyymm";
+    const char *clave = renta::presente(resumen, "periodo") ? "periodo" : "periodo_yyyymm";
     const QString texto = json::text(resumen.value(QLatin1String(clave))).trimmed();
     if (texto.size() == 6 && enteroIgv(texto))
         return texto;

@@ -1,5 +1,6 @@
 #include "core/api/json_readers.h"
 #include "core/formatting/decimal_short_text.h"
+#include "features/modules/contabilidad/domain/renta_lectores.h"
 #include "features/modules/resultados/domain/egresos_impuestos_labor.h"
 #include "features/modules/resultados/domain/fiscal_alcance_ejecutora.h"
 
@@ -11,18 +12,6 @@ namespace {
 
 const Decimal kUmbralRenta = Decimal::fromUnits(50); // 0.005
 
-bool presenteRenta(const QJsonObject &m, const char *clave)
-{
-    const QJsonValue v = m.value(QLatin1String(clave));
-    return !v.isUndefined() && !v.isNull();
-}
-
-QJsonObject mapaRenta(const QJsonObject &m, const char *clave)
-{
-    const QJsonValue v = m.value(QLatin1String(clave));
-    return v.isObject() ? v.toObject() : QJsonObject();
-}
-
 QString textoRenta(const QJsonObject &m, const char *clave)
 {
     return json::text(m.value(QLatin1String(clave))).trimmed();
@@ -32,7 +21,7 @@ QString textoRenta(const QJsonObject &m, const char *clave)
 Decimal primerMonto(const QJsonObject &m, std::initializer_list<const char *> claves)
 {
     for (const char *c : claves) {
-        if (presenteRenta(m, c))
+        if (renta::presente(m, c))
             return montoSinComas(m, c);
     }
     return Decimal();
@@ -67,7 +56,7 @@ QJsonObject detalleGastosMesEjercicio(const QJsonObject &anual, const QString &p
 {
     if (periodo.isEmpty())
         return {};
-    return mapaConPeriodo(mapaRenta(anual, "gastos_deducibles").value(QStringLiteral("detalle_meses")), periodo)
+    return mapaConPeriodo(renta::mapa(anual, "gastos_deducibles").value(QStringLiteral("detalle_meses")), periodo)
         .value_or(QJsonObject());
 }
 
@@ -103,7 +92,7 @@ RentaRentabilidadDesglose desgloseDesdeMesRenta(const QJsonObject &m, const QJso
     d.baseImponible = montoSinComas(m, "base_imponible");
 
     QString regimen;
-    if (presenteRenta(m, "impuesto_mes_regimen"))
+    if (renta::presente(m, "impuesto_mes_regimen"))
         regimen = textoRenta(m, "impuesto_mes_regimen");
     else if (regimenEmpresa)
         regimen = regimenEmpresa->trimmed();
@@ -115,7 +104,7 @@ RentaRentabilidadDesglose desgloseDesdeMesRenta(const QJsonObject &m, const QJso
     const Decimal limiteMes = montoSinComas(m, "limite_quince_uit_mes");
     const Decimal tope = limiteMes > kUmbralRenta ? limiteMes : montoSinComas(y, "uit_referencia") * 15;
 
-    const QJsonObject desgloseMes = mapaRenta(m, "desglose_impuesto_mes");
+    const QJsonObject desgloseMes = renta::mapa(m, "desglose_impuesto_mes");
     QList<RentaImpuestoMesSegmento> segmentos = parseSegmentosImpuestoMes(desgloseMes);
     if (segmentos.isEmpty())
         segmentos = segmentosImpuestoMesFallback(regimenOpt, d.baseImponible, d.impuestoMes, tope, d.rentaNetaMes,
@@ -131,7 +120,7 @@ RentaRentabilidadDesglose desgloseDesdeMesRenta(const QJsonObject &m, const QJso
         d.rentaBaseMes = codigo == QLatin1String("RER") ? d.baseImponible : d.rentaNetaMes;
 
     QString descripcion = textoRenta(m, "descripcion_tasa");
-    if (!presenteRenta(m, "descripcion_tasa"))
+    if (!renta::presente(m, "descripcion_tasa"))
         descripcion = textoRenta(y, "descripcion_tasa");
     if (!descripcion.isEmpty())
         d.descripcionTasa = descripcion;
@@ -151,7 +140,7 @@ RentaRentabilidadDesglose desgloseDesdeMesRenta(const QJsonObject &m, const QJso
     d.gastosAdministracion = montoSinComas(detalle, "gastos_administrativos")
         + montoSinComas(detalle, "pagos_administrativos");
 
-    if (presenteRenta(m, "impuesto_mes_metodo"))
+    if (renta::presente(m, "impuesto_mes_metodo"))
         d.metodo = textoRenta(m, "impuesto_mes_metodo");
 
     const Decimal pagoMes = montoSinComas(m, "pago_cuenta");
@@ -201,14 +190,14 @@ std::optional<RentaRentabilidadDesglose> parseRentaRentabilidadDesglose(const QJ
 {
     const std::optional<QJsonObject> mes =
         rentaEjercicio.isEmpty() ? std::nullopt : mesRentaEjercicioPorPeriodo(rentaEjercicio, periodo);
-    const QJsonObject empresa = mapaRenta(rentaEjercicio, "empresa");
+    const QJsonObject empresa = renta::mapa(rentaEjercicio, "empresa");
     std::optional<QString> regimen;
-    if (presenteRenta(empresa, "regimen_tributario"))
+    if (renta::presente(empresa, "regimen_tributario"))
         regimen = textoRenta(empresa, "regimen_tributario");
-    else if (presenteRenta(rentaEjercicio, "regimen_tributario"))
+    else if (renta::presente(rentaEjercicio, "regimen_tributario"))
         regimen = textoRenta(rentaEjercicio, "regimen_tributario");
     Decimal coeficiente;
-    if (presenteRenta(empresa, "coeficiente_renta") || presenteRenta(empresa, "tasa_renta"))
+    if (renta::presente(empresa, "coeficiente_renta") || renta::presente(empresa, "tasa_renta"))
         coeficiente = primerMonto(empresa, {"coeficiente_renta", "tasa_renta"});
     else
         coeficiente = montoSinComas(rentaEjercicio, "tasa_coeficiente");
