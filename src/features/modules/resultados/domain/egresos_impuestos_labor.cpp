@@ -120,13 +120,6 @@ bool RentaRentabilidadDesglose::dentroTope15Uit() const
 
 // ---- Concept rules ----
 
-bool esRubroImpuestoODetraccionLabels(const std::optional<QString> &generica, const std::optional<QString> &grupo)
-{
-    const QString g = textoRegla(generica);
-    return g == QLatin1String("impuestos") || g == QLatin1String("detracciones")
-        || textoRegla(grupo) == QLatin1String("impuestos");
-}
-
 bool rubroPermiteCuentaDetracciones(bool permite, const std::optional<QString> &generica,
                                     const std::optional<QString> &grupo)
 {

@@ -107,7 +107,7 @@ struct RentaRentabilidadDesglose
 
 // ---- Expense concept rules (texts trimmed and lower-cased; none counts as empty) ----
 
-bool esRubroImpuestoODetraccionLabels(const std::optional<QString> &generica, const std::optional<QString> &grupo);
+// esRubroImpuestoODetraccionLabels: with the expense record (finance models).
 bool rubroPermiteCuentaDetracciones(bool permite, const std::optional<QString> &generica,
                                     const std::optional<QString> &grupo);
 bool economicoEnImpuestosYCargas(const Economico *economico);
