@@ -6,9 +6,19 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/themed_icon_view.h"
 
+#include "theme/material_icons.h"
+
+#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace renta_ui {
 
@@ -447,4 +457,257 @@ void RentaValidacionesBlock::paintEvent(QPaintEvent *)
     p.setPen(QPen(korvan_color::withAlpha(ambar, 0.45), 1));
     p.setBrush(korvan_color::withAlpha(ambar, 0.08));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+namespace renta_ui {
+
+QColor color(quint32 argb, double alfa)
+{
+    QColor c = QColor::fromRgba(argb);
+    c.setAlphaF(c.alphaF() * alfa);
+    return c;
+}
+
+namespace {
+
+bool digitosIguales(const QFont &f)
+{
+    const QFontMetricsF m(f);
+    const double ancho = m.horizontalAdvance(QLatin1Char('0'));
+    for (char c = '1'; c <= '9'; ++c) {
+        if (std::abs(m.horizontalAdvance(QLatin1Char(c)) - ancho) > 0.01)
+            return false;
+    }
+    return true;
+}
+
+// Empty when the application's own font already has tabular digits.
+const QString &familiaCifras()
+{
+    static const QString familia = [] {
+        if (digitosIguales(QFont()))
+            return QString();
+        const QStringList instaladas = QFontDatabase::families();
+        for (const char *f : {"Segoe UI", "DejaVu Sans", "Liberation Sans", "Arial", "Noto Sans"}) {
+            const QString nombre = QString::fromLatin1(f);
+            if (instaladas.contains(nombre) && digitosIguales(QFont(nombre)))
+                return nombre;
+        }
+        return QString();
+    }();
+    return familia;
+}
+
+class Pulsador : public QObject
+{
+public:
+    Pulsador(QWidget *w, std::function<void()> accion) : QObject(w), m_accion(std::move(accion)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint())) {
+                m_accion();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
+                m_accion();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_accion;
+};
+
+} // namespace
+
+KorvanTextStyle cifras(const QWidget *context, double size, int weight, std::optional<QColor> c)
+{
+    KorvanTextStyle s = estilo(context, size, weight, c);
+    if (!familiaCifras().isEmpty())
+        s.family = familiaCifras();
+    return s;
+}
+
+void alPulsar(QWidget *w, std::function<void()> accion)
+{
+    w->setCursor(Qt::PointingHandCursor);
+    w->setFocusPolicy(Qt::StrongFocus);
+    new Pulsador(w, std::move(accion));
+}
+
+void animarAltura(QWidget *w, int antes)
+{
+    if (!w->isVisible() || !w->layout())
+        return;
+    w->layout()->activate();
+    const int despues = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+    auto *a = new QPropertyAnimation(w, "maximumHeight", w);
+    a->setDuration(220);
+    a->setEasingCurve(QEasingCurve::InOutQuad);
+    a->setStartValue(antes);
+    a->setEndValue(std::max(despues, 1));
+    QObject::connect(a, &QPropertyAnimation::finished, w, [w] { w->setMaximumHeight(QWIDGETSIZE_MAX); });
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+RentaBarra::RentaBarra(int alto, double radio, QWidget *parent) : QWidget(parent), m_radio(radio)
+{
+    setFixedHeight(alto);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pista = [](const QWidget *w) { return KorvanTheme::of(w).scheme.surfaceContainerHighest; };
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void RentaBarra::setPartes(QList<Parte> partes)
+{
+    m_partes = std::move(partes);
+    update();
+}
+
+void RentaBarra::setProgreso(double fraccion, QColor c)
+{
+    const int lleno = static_cast<int>(std::lround(std::clamp(fraccion, 0.0, 1.0) * 1000));
+    setPartes({{lleno, c, {}}, {1000 - lleno, QColor(Qt::transparent), {}}});
+}
+
+void RentaBarra::setPista(std::function<QColor(const QWidget *)> pista)
+{
+    m_pista = std::move(pista);
+    update();
+}
+
+void RentaBarra::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QPainterPath forma;
+    forma.addRoundedRect(r, m_radio, m_radio);
+    p.setClipPath(forma);
+    p.fillRect(r, m_pista(this));
+    long total = 0;
+    for (const Parte &parte : m_partes)
+        total += std::max(0, parte.unidades);
+    if (total <= 0)
+        return;
+    double x = 0;
+    QFont f = font();
+    f.setPixelSize(std::max(8, height() - 8));
+    f.setBold(true);
+    p.setFont(f);
+    for (const Parte &parte : m_partes) {
+        const double ancho = r.width() * std::max(0, parte.unidades) / static_cast<double>(total);
+        const QRectF trozo(x, 0, ancho, r.height());
+        p.fillRect(trozo, parte.color);
+        if (!parte.texto.isEmpty() && QFontMetricsF(f).horizontalAdvance(parte.texto) + 4 <= ancho) {
+            p.setPen(Qt::white);
+            p.drawText(trozo, Qt::AlignCenter, parte.texto);
+        }
+        x += ancho;
+    }
+}
+
+RentaIcono::RentaIcono(const QString &icono, int size, ColorOf c, QWidget *parent)
+    : QWidget(parent)
+    , m_icono(icono)
+    , m_color(std::move(c))
+{
+    setFixedSize(size, size);
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void RentaIcono::setIcono(const QString &icono)
+{
+    m_icono = icono;
+    update();
+}
+
+void RentaIcono::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    MaterialIcons::paint(&p, QRectF(rect()), m_icono, m_color(this));
+}
+
+} // namespace renta_ui
+
+RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, QWidget *parent)
+    : QWidget(parent)
+    , m_fondo(std::move(fondo))
+    , m_borde(std::move(borde))
+    , m_radio(radio)
+{
+    m_raiz = new QVBoxLayout(this);
+    m_raiz->setContentsMargins(14, 14, 14, 14);
+    m_raiz->setSpacing(0);
+    m_cabecera = new QWidget(this);
+    m_cabecera->setObjectName(QStringLiteral("RentaDesplegableCabecera"));
+    m_columnaCabecera = new QVBoxLayout(m_cabecera);
+    m_columnaCabecera->setContentsMargins(0, 0, 0, 0);
+    m_columnaCabecera->setSpacing(8);
+    m_fila = new QHBoxLayout;
+    m_fila->setSpacing(12);
+    m_columnaCabecera->addLayout(m_fila);
+    m_raiz->addWidget(m_cabecera);
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void RentaDesplegable::setMargenes(const QMargins &m)
+{
+    m_raiz->setContentsMargins(m);
+}
+
+void RentaDesplegable::setCuerpo(std::function<void(QWidget *, QVBoxLayout *)> construir, QBoxLayout *dondeChevron, int tamano)
+{
+    m_construir = std::move(construir);
+    if (!m_construir)
+        return;
+    m_chevron = new RentaIcono(QStringLiteral("expand_more"), tamano, [](const QWidget *w) { return apagado(w); }, m_cabecera);
+    m_chevron->setObjectName(QStringLiteral("RentaChevron"));
+    (dondeChevron ? dondeChevron : m_fila)->addWidget(m_chevron, 0, Qt::AlignRight | Qt::AlignVCenter);
+    alPulsar(m_cabecera, [this] { alternar(); });
+}
+
+void RentaDesplegable::alternar()
+{
+    if (!m_construir)
+        return;
+    const int antes = height();
+    m_abierto = !m_abierto;
+    m_chevron->setIcono(m_abierto ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    if (m_cuerpo) {
+        m_cuerpo->hide();
+        m_cuerpo->deleteLater();
+        m_cuerpo = nullptr;
+    }
+    if (m_abierto) {
+        m_cuerpo = new QWidget(this);
+        m_cuerpo->setObjectName(QStringLiteral("RentaDesplegableCuerpo"));
+        auto *col = new QVBoxLayout(m_cuerpo);
+        col->setContentsMargins(0, 12, 0, 0);
+        col->setSpacing(8);
+        m_construir(m_cuerpo, col);
+        m_raiz->addWidget(m_cuerpo);
+    }
+    if (m_animado)
+        animarAltura(this, antes);
+    emit alternado(m_abierto);
+}
+
+void RentaDesplegable::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor borde = m_borde ? m_borde(this) : QColor();
+    p.setPen(borde.isValid() ? QPen(borde, 1) : QPen(Qt::NoPen));
+    p.setBrush(m_fondo ? m_fondo(this) : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
 }
