@@ -502,6 +502,7 @@ void RentaFlujoAnual::setFiguras(const renta::RentaFlujoFiguras &f)
     const auto agregar = [this](QWidget *w) {
         m_col->addWidget(w);
         m_filas.append(w);
+        w->show();
     };
     for (const renta::FlujoFila &fila : renta::filasFlujo(f.modoMes, regimen)) {
         switch (fila.tipo) {

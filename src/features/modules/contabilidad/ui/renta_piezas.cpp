@@ -696,6 +696,7 @@ void RentaDesplegable::alternar()
         col->setSpacing(8);
         m_construir(m_cuerpo, col);
         m_raiz->addWidget(m_cuerpo);
+        m_cuerpo->show();
     }
     if (m_animado)
         animarAltura(this, antes);

@@ -210,7 +210,8 @@ SaldoResultadoCalculoPanel::SaldoResultadoCalculoPanel(Decimal saldo, const rent
         // Up to 7 records the rows take their height; from 8 they scroll within 300.
         const bool desplazan = renta::filasSaldoDesplazan(static_cast<int>(m_filas.size()));
         m_filasArea->setVerticalScrollBarPolicy(desplazan ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        m_filasArea->setFixedHeight(std::min(filas->sizeHint().height(), desplazan ? 300 : 999));
+        m_topeFilas = desplazan ? 300 : 999;
+        m_filasArea->setFixedHeight(std::min(filas->sizeHint().height(), m_topeFilas));
         tc->addWidget(m_filasArea);
     }
     m_tabla->setWidget(tabla);
@@ -333,6 +334,7 @@ void SaldoFinalCard::construirNivel()
         col->addWidget(m_panel);
     }
     layout()->addWidget(m_cuerpo);
+    m_cuerpo->show();
 }
 
 void SaldoFinalCard::paintEvent(QPaintEvent *)

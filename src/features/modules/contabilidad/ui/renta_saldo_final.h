@@ -26,6 +26,8 @@ public:
     QScrollArea *tabla() const { return m_tabla; }
     QScrollArea *filasArea() const { return m_filasArea; }
     const QList<renta::SaldoMesFila> &filas() const { return m_filas; }
+    // The most the rows may take before they scroll.
+    int topeFilas() const { return m_topeFilas; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -35,6 +37,7 @@ private:
     QScrollArea *m_tabla;
     QScrollArea *m_filasArea = nullptr;
     bool m_desplaza = false;
+    int m_topeFilas = 999;
 };
 
 // The card that closes the flow: the balance and its state, the formula at
