@@ -1,5 +1,6 @@
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
 #include "features/modules/contabilidad/ui/renta_costos_gastos.h"
 #include "features/modules/contabilidad/ui/renta_flujo_anual.h"
 #include "features/modules/contabilidad/ui/renta_impuesto_mes.h"
@@ -75,9 +76,12 @@ void fotos(QWidget *w, const QString &nombre)
         for (const int ancho : {390, 700, 1280}) {
             w->resize(ancho, 200);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            const int alto = w->hasHeightForWidth() ? w->heightForWidth(ancho) : w->sizeHint().height();
-            w->resize(ancho, std::max(alto, w->sizeHint().height()));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // Twice: wrapped texts only know their height once laid out at the width.
+            for (int i = 0; i < 2; ++i) {
+                const int alto = w->hasHeightForWidth() ? w->heightForWidth(ancho) : w->sizeHint().height();
+                w->resize(ancho, std::max({alto, w->sizeHint().height(), w->minimumSizeHint().height()}) + 8);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
             saveSnapshot(w, nombre + (dark ? QStringLiteral("_oscuro_") : QStringLiteral("_claro_")) + QString::number(ancho));
         }
     }
@@ -236,6 +240,8 @@ private slots:
             QCOMPARE(aviso->toolTip(), QStringLiteral("Venta sin respaldo en SIRE"));
             QTest::mouseClick(aviso, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(MirethFeedback::currentSnackBarForTests() || MirethFeedback::currentToast(), 3000);
+            if (QWidget *snack = MirethFeedback::currentSnackBarForTests())
+                snack->hide();
             AppMessenger::clearWindow(&h.ventana);
         } else {
             auto *tramos = uno<ImpuestoMesBarraTramos>(impuesto);
@@ -249,6 +255,8 @@ private slots:
         pulsar(costos->cabecera());
         QVERIFY(costos->abierto());
         QVERIFY(esperarAnimaciones(&h.ventana));
+        // The flow fits a phone: the screen gives it 358 points at 390.
+        QVERIFY2(h.flujo->minimumSizeHint().width() <= 358, qPrintable(QString::number(h.flujo->minimumSizeHint().width())));
         fotos(&h.ventana, QStringLiteral("renta_flujo_mes_") + QString::fromLatin1(QTest::currentDataTag()));
     }
 

@@ -156,8 +156,10 @@ FlujoCostosGastosEjercicio::FlujoCostosGastosEjercicio(const Datos &d, QWidget *
                            d.modoMes ? QStringLiteral("Costos y gastos") : QStringLiteral("Costos y gastos del ejercicio"));
     titulo->setWordWrap(true);
     col->addWidget(titulo);
-    col->addWidget(new RentaCasillaLabel({QStringLiteral("462"), QStringLiteral("468"), QStringLiteral("473")}, renta::RentaCasillaNivel::paso,
-                                         cabecera()));
+    auto *casillas = new RentaCasillaLabel({QStringLiteral("462"), QStringLiteral("468"), QStringLiteral("473")},
+                                           renta::RentaCasillaNivel::paso, cabecera());
+    casillas->setWordWrap(true);
+    col->addWidget(casillas);
     fila->addLayout(col, 1);
     QLabel *total = texto(cabecera(), QStringLiteral("RentaPasoValor"), [](const QWidget *w) { return cifras(w, 16, 900, color(renta::kAmbarRenta)); },
                           d.total);

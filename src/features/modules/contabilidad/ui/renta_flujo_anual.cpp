@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using namespace renta_ui;
@@ -88,8 +89,11 @@ QLabel *llenarCabeceraPaso(QWidget *owner, QHBoxLayout *fila, const PasoCabecera
     QLabel *titulo = texto(owner, QStringLiteral("RentaPasoTitulo"), [](const QWidget *w) { return estilo(w, 14, 700); }, c.titulo);
     titulo->setWordWrap(true);
     col->addWidget(titulo);
-    if (!c.casilla.isEmpty())
-        col->addWidget(new RentaCasillaLabel({c.casilla}, renta::RentaCasillaNivel::paso, owner));
+    if (!c.casilla.isEmpty()) {
+        auto *casilla = new RentaCasillaLabel({c.casilla}, renta::RentaCasillaNivel::paso, owner);
+        casilla->setWordWrap(true);
+        col->addWidget(casilla);
+    }
     if (!c.subtitulo.trimmed().isEmpty()) {
         QLabel *sub = texto(owner, QStringLiteral("RentaPasoSubtitulo"), [](const QWidget *w) { return estilo(w, 11.5, 500, apagado(w)); },
                             c.subtitulo);
@@ -153,6 +157,35 @@ QWidget *cajaResultado(QWidget *parent, const QString &label, const QString &mon
     fila->addWidget(m, 0);
     return caja;
 }
+
+// One line cut with an ellipsis at whatever width it is given.
+class EtiquetaRecortada : public QLabel
+{
+public:
+    EtiquetaRecortada(const QString &completo, QWidget *parent) : QLabel(parent), m_completo(completo)
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(completo);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(completo);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+    void changeEvent(QEvent *e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_completo;
+};
 
 } // namespace
 
@@ -247,11 +280,9 @@ FacturaBaseImponibleTile::FacturaBaseImponibleTile(const QJsonObject &doc, const
     col->addWidget(titulo);
     const QString razon = renta::textoRecortado(doc, "razon_social");
     if (!razon.isEmpty()) {
-        QLabel *r = texto(this, QStringLiteral("RentaFacturaRazon"), [](const QWidget *w) { return estilo(w, 11.5, 500, apagado(w)); });
-        r->setToolTip(razon);
-        r->setMinimumWidth(40);
-        r->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        r->setText(r->fontMetrics().elidedText(razon, Qt::ElideRight, 360));
+        auto *r = new EtiquetaRecortada(razon, this);
+        r->setObjectName(QStringLiteral("RentaFacturaRazon"));
+        followKorvanTheme(r, [r] { estilo(r, 11.5, 500, apagado(r)).applyTo(r); });
         col->addWidget(r);
     }
     const QString fecha = renta::fechaComprobanteCorta(doc);

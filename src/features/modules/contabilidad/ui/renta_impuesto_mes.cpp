@@ -170,9 +170,10 @@ RentaNetaAcumuladaDesgloseSandwich::RentaNetaAcumuladaDesgloseSandwich(const QLi
         return;
     }
     QHBoxLayout *fila = filaCabecera();
-    fila->addWidget(texto(cabecera(), QStringLiteral("DesgloseTitulo"), [](const QWidget *w) { return estilo(w, 12.5, 700); },
-                          QStringLiteral("Desglose del acumulado")),
-                    1);
+    QLabel *titulo = texto(cabecera(), QStringLiteral("DesgloseTitulo"), [](const QWidget *w) { return estilo(w, 12.5, 700); },
+                           QStringLiteral("Desglose del acumulado"));
+    titulo->setWordWrap(true);
+    fila->addWidget(titulo, 1);
     QLabel *m = texto(cabecera(), QStringLiteral("DesgloseEncabezado"), [](const QWidget *w) { return cifras(w, 13, 700, color(renta::kVerdeRenta)); },
                       fmt(m_desglose.encabezado));
     m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -52,9 +52,9 @@ QLabel *celda(QWidget *parent, const QString &t, int ancho, std::function<Korvan
     l->setFixedWidth(ancho);
     l->setAlignment((derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (fondo.alpha() > 0)
-        l->setStyleSheet(QStringLiteral("QLabel#SaldoCelda { background: %1; border-radius: 4px; padding: 0 3px; }").arg(korvan_color::cssColor(fondo)));
+        l->setStyleSheet(QStringLiteral("QLabel#SaldoCelda { background: %1; border-radius: 4px; padding: 0 2px; }").arg(korvan_color::cssColor(fondo)));
     else
-        l->setStyleSheet(QStringLiteral("QLabel#SaldoCelda { padding: 0 3px; }"));
+        l->setStyleSheet(QStringLiteral("QLabel#SaldoCelda { padding: 0 2px; }"));
     return l;
 }
 
@@ -153,13 +153,18 @@ SaldoResultadoCalculoPanel::SaldoResultadoCalculoPanel(Decimal saldo, const rent
     const auto cabeza = [](QColor c) {
         return [c](const QWidget *w) { return estilo(w, 10, 700, c.isValid() ? c : apagado(w)); };
     };
+    // Headers wrap rather than cut within their fixed columns.
+    const auto envolver = [](QLabel *l) {
+        l->setWordWrap(true);
+        return l;
+    };
     auto *encabezado = new FilaSaldo([](const QWidget *w) { return korvan_color::withAlpha(KorvanTheme::of(w).scheme.onSurface, 0.03); },
                                      std::nullopt, tabla);
     encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Mes"), kAnchoMes, cabeza({}), {}, false));
     encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Imp. mes"), kAnchoMonto, cabeza({}), {}, true));
-    encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Imp. acum. · 113"), kAnchoMonto, cabeza(ambar), korvan_color::withAlpha(ambar, 0.13), true));
+    encabezado->fila()->addWidget(envolver(celda(encabezado, QStringLiteral("Imp. acum. · 113"), kAnchoMonto, cabeza(ambar), korvan_color::withAlpha(ambar, 0.13), true)));
     encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Pago mes"), kAnchoMonto, cabeza({}), {}, true));
-    encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Pagos acum. · 312"), kAnchoMonto, cabeza(verde), korvan_color::withAlpha(verde, 0.13), true));
+    encabezado->fila()->addWidget(envolver(celda(encabezado, QStringLiteral("Pagos acum. · 312"), kAnchoMonto, cabeza(verde), korvan_color::withAlpha(verde, 0.13), true)));
     encabezado->fila()->addWidget(celda(encabezado, QStringLiteral("Saldo"), kAnchoMonto, cabeza({}), korvan_color::withAlpha(acento, 0.14), true));
     tc->addWidget(encabezado);
     tc->addWidget(divisor(tabla, [](const QWidget *w) { return korvan_color::withAlpha(KorvanTheme::of(w).scheme.outline, 0.25); }));
