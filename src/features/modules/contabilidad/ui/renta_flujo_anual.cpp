@@ -114,6 +114,16 @@ QLabel *llenarCabeceraPaso(QWidget *owner, QHBoxLayout *fila, const PasoCabecera
 
 namespace renta_ui {
 
+QWidget *columna(QWidget *parent, const QString &objectName, int espacio, QVBoxLayout **col)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(objectName);
+    *col = new QVBoxLayout(w);
+    (*col)->setContentsMargins(0, 0, 0, 0);
+    (*col)->setSpacing(espacio);
+    return w;
+}
+
 RentaCaja::ColorOf fija(quint32 argb, double alfa)
 {
     return [argb, alfa](const QWidget *) { return color(argb, alfa); };
@@ -189,7 +199,7 @@ private:
 
 } // namespace
 
-FlujoPaso::FlujoPaso(const Datos &d, QWidget *parent) : QWidget(parent)
+FlujoPaso::FlujoPaso(const Datos &d, QWidget *parent) : RentaCaja(fondoPaso, bordePaso, 16, parent)
 {
     setObjectName(QStringLiteral("FlujoPaso"));
     auto *col = new QVBoxLayout(this);
@@ -212,21 +222,11 @@ FlujoPaso::FlujoPaso(const Datos &d, QWidget *parent) : QWidget(parent)
         m_progreso->setProgreso(*d.progreso, d.progresoColor.value_or(color(renta::kVerdeRenta)));
         col->addWidget(m_progreso);
     }
-    followKorvanTheme(this, [this] { update(); });
 }
 
 QString FlujoPaso::valor() const
 {
     return m_valor->text();
-}
-
-void FlujoPaso::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(bordePaso(this), 1));
-    p.setBrush(fondoPaso(this));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 FlechaConector::FlechaConector(const QString &label, QWidget *parent) : QWidget(parent)
@@ -252,7 +252,7 @@ QString FlechaConector::label() const
 }
 
 FacturaBaseImponibleTile::FacturaBaseImponibleTile(const QJsonObject &doc, const RentaFormatoMonto &fmt, QWidget *parent)
-    : QWidget(parent)
+    : RentaCaja(fondoPaso, bordePaso, 10, parent)
 {
     setObjectName(QStringLiteral("FacturaBaseImponibleTile"));
     const Decimal base = renta::num(doc, "base");
@@ -292,19 +292,7 @@ FacturaBaseImponibleTile::FacturaBaseImponibleTile(const QJsonObject &doc, const
     QLabel *m = texto(this, QStringLiteral("RentaFacturaMonto"), [tono](const QWidget *w) { return cifras(w, 13, 800, tono(w)); }, fmt(base));
     m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fila->addWidget(m, 0);
-    followKorvanTheme(this, [this, tono] {
-        m_tono = tono(this);
-        update();
-    });
-}
-
-void FacturaBaseImponibleTile::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(bordePaso(this), 1));
-    p.setBrush(fondoPaso(this));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    followKorvanTheme(this, [this, tono] { m_tono = tono(this); });
 }
 
 MesBaseImponibleAcordeon::MesBaseImponibleAcordeon(const QJsonObject &mes, const RentaFormatoMonto &fmt, QWidget *parent)
@@ -420,11 +408,8 @@ namespace {
 // The net income laid out: the income, the deductions, the service's figure.
 QWidget *rentaNetaMesCalculoPanel(QWidget *parent, const FlujoRentaNetaMesExpandible::Datos &d)
 {
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("RentaNetaMesCalculoPanel"));
-    auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    QVBoxLayout *col = nullptr;
+    QWidget *panel = columna(parent, QStringLiteral("RentaNetaMesCalculoPanel"), 10, &col);
     const bool perdida = d.rentaNeta < Decimal();
     const RentaCaja::ColorOf tono = [perdida](const QWidget *w) { return perdida ? errorDe(w) : color(renta::kAzulRenta); };
     QVBoxLayout *cc = nullptr;
@@ -454,11 +439,8 @@ QWidget *rentaNetaMesCalculoPanel(QWidget *parent, const FlujoRentaNetaMesExpand
 // and the service's payment.
 QWidget *pagoCuentaMesCalculoPanel(QWidget *parent, const FlujoPagoCuentaMesExpandible::Datos &d)
 {
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("PagoCuentaMesCalculoPanel"));
-    auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    QVBoxLayout *col = nullptr;
+    QWidget *panel = columna(parent, QStringLiteral("PagoCuentaMesCalculoPanel"), 10, &col);
     const renta::RentaRegimen regimen = renta::regimenRenta(d.regimen);
     QVBoxLayout *cc = nullptr;
     RentaCaja *caja = cajaCalculo(panel, &cc);

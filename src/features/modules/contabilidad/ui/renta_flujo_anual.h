@@ -25,6 +25,8 @@ QWidget *divisor(QWidget *parent, RentaCaja::ColorOf color);
 // An icon on a tinted square of corner `radio` (below 0: a circle).
 QWidget *iconoEnCaja(QWidget *parent, const QString &icono, int size, RentaCaja::ColorOf fondo, RentaCaja::ColorOf color,
                      double radio);
+// A plain widget named `objectName` with a margin-free column of `espacio`.
+QWidget *columna(QWidget *parent, const QString &objectName, int espacio, QVBoxLayout **col);
 // A fixed colour for the ColorOf parameters.
 RentaCaja::ColorOf fija(quint32 argb, double alfa = 1);
 
@@ -47,7 +49,7 @@ QLabel *llenarCabeceraPaso(QWidget *owner, QHBoxLayout *fila, const PasoCabecera
 } // namespace renta_ui
 
 // A fixed step of the flow; it does not react to taps.
-class FlujoPaso : public QWidget
+class FlujoPaso : public renta_ui::RentaCaja
 {
     Q_OBJECT
 public:
@@ -63,9 +65,6 @@ public:
     QString valor() const;
     QLabel *nota() const { return m_nota; }
     renta_ui::RentaBarra *progreso() const { return m_progreso; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_valor = nullptr;
@@ -86,15 +85,12 @@ private:
 };
 
 // One sales document of a month; not tappable.
-class FacturaBaseImponibleTile : public QWidget
+class FacturaBaseImponibleTile : public renta_ui::RentaCaja
 {
     Q_OBJECT
 public:
     FacturaBaseImponibleTile(const QJsonObject &doc, const RentaFormatoMonto &fmt, QWidget *parent = nullptr);
     QColor tono() const { return m_tono; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_tono;

@@ -75,11 +75,8 @@ QWidget *barraMype(QWidget *parent, const renta::ImpuestoMesCalculo &c)
 QWidget *impuestoMesCalculoPanel(QWidget *parent, const renta::ImpuestoMesEntrada &e, const QList<QJsonObject> &meses,
                                  const RentaFormatoMonto &fmt)
 {
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("ImpuestoMesCalculoPanel"));
-    auto *col = new QVBoxLayout(panel);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    QVBoxLayout *col = nullptr;
+    QWidget *panel = columna(parent, QStringLiteral("ImpuestoMesCalculoPanel"), 6, &col);
     const renta::ImpuestoMesCalculo c = renta::calculoImpuestoMes(e);
     if (!c.mype) {
         col->addWidget(rotulo(panel, e.regimen == renta::RentaRegimen::rer ? QStringLiteral("Ingresos") : QStringLiteral("Renta neta")));

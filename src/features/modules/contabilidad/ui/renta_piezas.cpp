@@ -83,13 +83,6 @@ using namespace renta_ui;
 
 namespace {
 
-QColor fijo(quint32 argb, double alfa = 1)
-{
-    QColor c = QColor::fromRgba(argb);
-    c.setAlphaF(c.alphaF() * alfa);
-    return c;
-}
-
 // A small pill: the text in `color` on `color` at 12 %.
 QLabel *pastilla(QWidget *parent, const QString &objectName, const QString &valor, std::function<QColor(const QWidget *)> color)
 {
@@ -115,7 +108,7 @@ RentaSectionLabel::RentaSectionLabel(QWidget *parent) : QWidget(parent)
         return estilo(w, 11, 800, apagado(w));
     });
     fila->addWidget(m_titulo, 0);
-    m_badge = pastilla(this, QStringLiteral("RentaSectionBadge"), QString(), [](const QWidget *) { return fijo(renta::kVerdeRenta); });
+    m_badge = pastilla(this, QStringLiteral("RentaSectionBadge"), QString(), [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); });
     fila->addWidget(m_badge, 0);
     fila->addStretch(1);
     col->addLayout(fila);
@@ -184,7 +177,7 @@ RentaDetalleTile::RentaDetalleTile(const renta::RentaDetalleTileDatos &d, std::f
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(12, 10, 12, 10);
     fila->setSpacing(10);
-    const QColor accent = fijo(d.accent);
+    const QColor accent = renta_ui::color(d.accent);
     fila->addWidget(pastilla(this, QStringLiteral("RentaTileBadge"), d.badge, [accent](const QWidget *) { return accent; }), 0,
                     Qt::AlignTop);
     auto *col = new QVBoxLayout;
@@ -240,7 +233,7 @@ QWidget *heroMonto(QWidget *parent, const QString &label, const QString &casilla
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     if (!colorDe)
-        colorDe = [color](const QWidget *) { return fijo(color); };
+        colorDe = [color](const QWidget *) { return renta_ui::color(color); };
     // The pill's border is painted by its box, so a wrapped label keeps its height.
     auto *pill = new RentaCaja([](const QWidget *) { return QColor(Qt::transparent); },
                                [colorDe](const QWidget *c) { return korvan_color::withAlpha(colorDe(c), 0.5); }, 8, w);
@@ -315,13 +308,13 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
     franja->setContentsMargins(0, 0, 0, 0);
     franja->setSpacing(6);
     franja->addWidget(new ThemedIconView(QStringLiteral("check_circle_outline_rounded"), 18,
-                                         [](const QWidget *) { return fijo(renta::kVerdeRenta); }, m_pagado));
+                                         [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); }, m_pagado));
     QLabel *pagadoTexto = texto(m_pagado, QStringLiteral("RentaHeroPagadoTexto"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); },
                                 QStringLiteral("Pagado en cierre FV 621:"));
     pagadoTexto->setWordWrap(true);
     franja->addWidget(pagadoTexto, 1);
     m_pagadoMonto = texto(m_pagado, QStringLiteral("RentaHeroPagadoMonto"),
-                          [](const QWidget *w) { return estilo(w, 13, 700, fijo(renta::kVerdeRenta)); });
+                          [](const QWidget *w) { return estilo(w, 13, 700, renta_ui::color(renta::kVerdeRenta)); });
     franja->addWidget(m_pagadoMonto);
     col->addWidget(m_pagado);
     m_divisor = new RentaCaja([this](const QWidget *) { return korvan_color::withAlpha(acento(), 0.35); }, {}, 0, m_cuerpo);
@@ -330,7 +323,7 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
     auto *metricas = new QHBoxLayout;
     metricas->setSpacing(4);
     metricas->addWidget(metrica(m_cuerpo, QStringLiteral("Ingresos"), QStringLiteral("301"), QStringLiteral("trending_up_rounded"),
-                                [](const QWidget *) { return fijo(renta::kVerdeRenta); }, &m_ingresos),
+                                [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); }, &m_ingresos),
                         1);
     metricas->addWidget(divisorVertical(m_cuerpo), 0, Qt::AlignVCenter);
     metricas->addWidget(metrica(m_cuerpo, QStringLiteral("Costo de ventas"), QString(), QStringLiteral("receipt_outlined"),
@@ -350,7 +343,7 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
 QColor RentaMesHeroCard::acento() const
 {
     const bool conMonto = m_datos.impuestoMes > Decimal() || m_datos.pagoCuenta > Decimal();
-    return conMonto ? fijo(renta::kAzulRenta) : KorvanTheme::of(this).scheme.primary;
+    return conMonto ? renta_ui::color(renta::kAzulRenta) : KorvanTheme::of(this).scheme.primary;
 }
 
 void RentaMesHeroCard::setDatos(const renta::RentaHeroDatos &d)
@@ -402,11 +395,11 @@ RentaValidacionesBlock::RentaValidacionesBlock(QWidget *parent) : QWidget(parent
     col->setSpacing(10);
     auto *cab = new QHBoxLayout;
     cab->setSpacing(8);
-    cab->addWidget(new ThemedIconView(QStringLiteral("warning_amber_rounded"), 18, [](const QWidget *) { return fijo(renta::kAmbarRenta); }, this));
+    cab->addWidget(new ThemedIconView(QStringLiteral("warning_amber_rounded"), 18, [](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); }, this));
     cab->addWidget(texto(this, QStringLiteral("RentaValidacionesTitulo"),
-                         [](const QWidget *w) { return estilo(w, 13, 700, fijo(renta::kAmbarRenta)); }, QStringLiteral("A revisar")),
+                         [](const QWidget *w) { return estilo(w, 13, 700, renta_ui::color(renta::kAmbarRenta)); }, QStringLiteral("A revisar")),
                    1);
-    m_contador = pastilla(this, QStringLiteral("RentaValidacionesContador"), QString(), [](const QWidget *) { return fijo(renta::kAmbarRenta); });
+    m_contador = pastilla(this, QStringLiteral("RentaValidacionesContador"), QString(), [](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); });
     cab->addWidget(m_contador);
     col->addLayout(cab);
     m_filas = new QVBoxLayout;
@@ -429,7 +422,7 @@ void RentaValidacionesBlock::setResumenes(const QList<renta::ValidacionResumen> 
         auto *h = new QHBoxLayout(fila);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        auto *punto = new RentaCaja([](const QWidget *) { return fijo(renta::kAmbarRenta); }, {}, 3, fila);
+        auto *punto = new RentaCaja([](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); }, {}, 3, fila);
         punto->setFixedSize(6, 6);
         h->addWidget(punto, 0, Qt::AlignTop | Qt::AlignHCenter);
         auto *c = new QVBoxLayout;
@@ -453,7 +446,7 @@ void RentaValidacionesBlock::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ambar = fijo(renta::kAmbarRenta);
+    const QColor ambar = renta_ui::color(renta::kAmbarRenta);
     p.setPen(QPen(korvan_color::withAlpha(ambar, 0.45), 1));
     p.setBrush(korvan_color::withAlpha(ambar, 0.08));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
@@ -640,10 +633,7 @@ void RentaIcono::paintEvent(QPaintEvent *)
 } // namespace renta_ui
 
 RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, QWidget *parent)
-    : QWidget(parent)
-    , m_fondo(std::move(fondo))
-    , m_borde(std::move(borde))
-    , m_radio(radio)
+    : RentaCaja(std::move(fondo), std::move(borde), radio, parent)
 {
     m_raiz = new QVBoxLayout(this);
     m_raiz->setContentsMargins(14, 14, 14, 14);
@@ -657,7 +647,6 @@ RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, Q
     m_fila->setSpacing(12);
     m_columnaCabecera->addLayout(m_fila);
     m_raiz->addWidget(m_cabecera);
-    followKorvanTheme(this, [this] { update(); });
 }
 
 void RentaDesplegable::setMargenes(const QMargins &m)
@@ -701,14 +690,4 @@ void RentaDesplegable::alternar()
     if (m_animado)
         animarAltura(this, antes);
     emit alternado(m_abierto);
-}
-
-void RentaDesplegable::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor borde = m_borde ? m_borde(this) : QColor();
-    p.setPen(borde.isValid() ? QPen(borde, 1) : QPen(Qt::NoPen));
-    p.setBrush(m_fondo ? m_fondo(this) : QColor(Qt::transparent));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
 }

@@ -104,11 +104,10 @@ private:
 // A card whose header flips one open flag. The body is built only while it
 // is open, by the function given, and the flip rebuilds this card alone; an
 // animated card eases its height over 220 ms.
-class RentaDesplegable : public QWidget
+class RentaDesplegable : public renta_ui::RentaCaja
 {
     Q_OBJECT
 public:
-    using ColorOf = std::function<QColor(const QWidget *)>;
     RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, QWidget *parent = nullptr);
 
     // The header's row: the owner fills it; the chevron is added last.
@@ -131,13 +130,7 @@ public:
 signals:
     void alternado(bool abierto);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    ColorOf m_fondo;
-    ColorOf m_borde;
-    double m_radio;
     QVBoxLayout *m_raiz;
     QWidget *m_cabecera;
     QVBoxLayout *m_columnaCabecera;
