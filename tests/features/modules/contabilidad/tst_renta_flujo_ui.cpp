@@ -312,18 +312,7 @@ private slots:
     void costos()
     {
         const renta::RentaFlujoFiguras f = renta::figurasFlujo(respuesta(QStringLiteral("MYPE"), true), seleccion(QStringLiteral("2025-03")), false);
-        FlujoCostosGastosEjercicio::Datos d;
-        d.total = renta_ui::monto(f.totalCostosGastos);
-        d.modoMes = true;
-        d.costoVentas = f.costoVentas;
-        d.gastosOperativos = f.gastosOperativos;
-        d.gastosAdministrativos = f.gastosAdministrativos;
-        d.meses = f.mesesDetalleCostos;
-        d.pagado = f.montoPagado;
-        d.documentado = f.costosVsPagado;
-        d.porcentaje = f.porcentajeCostosSobrePagado;
-        d.exceso = f.excedePagado;
-        FlujoCostosGastosEjercicio paso(d);
+        FlujoCostosGastosEjercicio paso(FlujoCostosGastosEjercicio::Datos::de(f));
         paso.resize(700, 400);
         paso.show();
         QCOMPARE(textos(&paso, "RentaPasoTitulo"), QStringList{"Costos y gastos"});

@@ -141,6 +141,22 @@ BarraPagadoVsCostosAviso::BarraPagadoVsCostosAviso(Decimal pagado, Decimal docum
     col->addLayout(fila);
 }
 
+FlujoCostosGastosEjercicio::Datos FlujoCostosGastosEjercicio::Datos::de(const renta::RentaFlujoFiguras &f)
+{
+    Datos c;
+    c.total = renta_ui::monto(f.totalCostosGastos);
+    c.modoMes = f.modoMes;
+    c.costoVentas = f.costoVentas;
+    c.gastosOperativos = f.gastosOperativos;
+    c.gastosAdministrativos = f.gastosAdministrativos;
+    c.meses = f.mesesDetalleCostos;
+    c.pagado = f.montoPagado;
+    c.documentado = f.costosVsPagado;
+    c.porcentaje = f.porcentajeCostosSobrePagado;
+    c.exceso = f.excedePagado;
+    return c;
+}
+
 FlujoCostosGastosEjercicio::FlujoCostosGastosEjercicio(const Datos &d, QWidget *parent)
     : RentaDesplegable(fondoPaso, bordePaso, 16, parent)
 {

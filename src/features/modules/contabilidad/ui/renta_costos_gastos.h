@@ -73,6 +73,9 @@ public:
         Decimal documentado;
         Decimal porcentaje;
         bool exceso = false;
+
+        // The step's inputs as the flow's figures hold them.
+        static Datos de(const renta::RentaFlujoFiguras &f);
     };
     explicit FlujoCostosGastosEjercicio(const Datos &datos, QWidget *parent = nullptr);
 };

@@ -527,21 +527,9 @@ void RentaFlujoAnual::setFiguras(const renta::RentaFlujoFiguras &f)
                                                       QStringLiteral("trending_up"), fija(renta::kVerdeRenta, 0.12), fija(renta::kVerdeRenta)},
                                                      f.mesesIngresos, fmt, this));
             break;
-        case renta::FlujoFilaTipo::costos: {
-            FlujoCostosGastosEjercicio::Datos c;
-            c.total = fmt(f.totalCostosGastos);
-            c.modoMes = f.modoMes;
-            c.costoVentas = f.costoVentas;
-            c.gastosOperativos = f.gastosOperativos;
-            c.gastosAdministrativos = f.gastosAdministrativos;
-            c.meses = f.mesesDetalleCostos;
-            c.pagado = f.montoPagado;
-            c.documentado = f.costosVsPagado;
-            c.porcentaje = f.porcentajeCostosSobrePagado;
-            c.exceso = f.excedePagado;
-            agregar(new FlujoCostosGastosEjercicio(c, this));
+        case renta::FlujoFilaTipo::costos:
+            agregar(new FlujoCostosGastosEjercicio(FlujoCostosGastosEjercicio::Datos::de(f), this));
             break;
-        }
         case renta::FlujoFilaTipo::rentaNeta:
             if (f.modoMes)
                 agregar(new FlujoRentaNetaMesExpandible({f.ingresos, f.costoVentas, f.gastosOperativos, f.gastosAdministrativos, f.rentaNetaImponible},
