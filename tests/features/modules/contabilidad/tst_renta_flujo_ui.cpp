@@ -345,6 +345,8 @@ private slots:
         for (CasillaCostoGastoAcordeon *c : cajas)
             if (c->expandible() && !c->abierto())
                 c->alternar();
+        // Opened down to its documents it still fits the screen's 358 points at 390.
+        QVERIFY2(paso.minimumSizeHint().width() <= 358, qPrintable(QString::number(paso.minimumSizeHint().width())));
         fotos(&paso, QStringLiteral("renta_costos_mes"));
     }
 

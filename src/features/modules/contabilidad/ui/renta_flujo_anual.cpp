@@ -168,35 +168,6 @@ QWidget *cajaResultado(QWidget *parent, const QString &label, const QString &mon
     return caja;
 }
 
-// One line cut with an ellipsis at whatever width it is given.
-class EtiquetaRecortada : public QLabel
-{
-public:
-    EtiquetaRecortada(const QString &completo, QWidget *parent) : QLabel(parent), m_completo(completo)
-    {
-        setTextFormat(Qt::PlainText);
-        setToolTip(completo);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(completo);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
-    }
-    void changeEvent(QEvent *e) override
-    {
-        QLabel::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_completo;
-};
-
 } // namespace
 
 FlujoPaso::FlujoPaso(const Datos &d, QWidget *parent) : RentaCaja(fondoPaso, bordePaso, 16, parent)
@@ -280,10 +251,8 @@ FacturaBaseImponibleTile::FacturaBaseImponibleTile(const QJsonObject &doc, const
     col->addWidget(titulo);
     const QString razon = renta::textoRecortado(doc, "razon_social");
     if (!razon.isEmpty()) {
-        auto *r = new EtiquetaRecortada(razon, this);
-        r->setObjectName(QStringLiteral("RentaFacturaRazon"));
-        followKorvanTheme(r, [r] { estilo(r, 11.5, 500, apagado(r)).applyTo(r); });
-        col->addWidget(r);
+        col->addWidget(recortada(this, QStringLiteral("RentaFacturaRazon"), [](const QWidget *w) { return estilo(w, 11.5, 500, apagado(w)); },
+                                 razon));
     }
     const QString fecha = renta::fechaComprobanteCorta(doc);
     if (!fecha.isEmpty())

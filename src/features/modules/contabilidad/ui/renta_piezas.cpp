@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,48 @@ QLabel *texto(QWidget *parent, const QString &objectName, std::function<KorvanTe
     // Texts from the service are never rich text.
     l->setTextFormat(Qt::PlainText);
     l->setText(valor);
+    followKorvanTheme(l, [l, estiloDe] { estiloDe(l).applyTo(l); });
+    return l;
+}
+
+namespace {
+
+// One line cut with an ellipsis at whatever width it is given.
+class EtiquetaRecortada : public QLabel
+{
+public:
+    EtiquetaRecortada(const QString &completo, QWidget *parent) : QLabel(parent), m_completo(completo)
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(completo);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(completo);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+    void changeEvent(QEvent *e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_completo;
+};
+
+} // namespace
+
+QLabel *recortada(QWidget *parent, const QString &objectName, std::function<KorvanTextStyle(const QWidget *)> estiloDe,
+                  const QString &completo)
+{
+    auto *l = new EtiquetaRecortada(completo, parent);
+    l->setObjectName(objectName);
     followKorvanTheme(l, [l, estiloDe] { estiloDe(l).applyTo(l); });
     return l;
 }
@@ -186,10 +229,8 @@ RentaDetalleTile::RentaDetalleTile(const renta::RentaDetalleTileDatos &d, std::f
     titulo->setWordWrap(true);
     col->addWidget(titulo);
     if (!d.subtitulo.isEmpty()) {
-        QLabel *sub = texto(this, QStringLiteral("RentaTileSubtitulo"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); });
-        sub->setToolTip(d.subtitulo);
-        sub->setText(sub->fontMetrics().elidedText(d.subtitulo, Qt::ElideRight, 420));
-        col->addWidget(sub);
+        col->addWidget(recortada(this, QStringLiteral("RentaTileSubtitulo"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); },
+                                 d.subtitulo));
     }
     if (d.meta && !d.meta->isEmpty())
         col->addWidget(texto(this, QStringLiteral("RentaTileMeta"), [](const QWidget *w) { return estilo(w, 11, 500, apagado(w)); }, *d.meta));
@@ -640,6 +681,8 @@ RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, Q
     m_raiz->setSpacing(0);
     m_cabecera = new QWidget(this);
     m_cabecera->setObjectName(QStringLiteral("RentaDesplegableCabecera"));
+    // Spare height goes below the header, never between its lines.
+    m_cabecera->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_columnaCabecera = new QVBoxLayout(m_cabecera);
     m_columnaCabecera->setContentsMargins(0, 0, 0, 0);
     m_columnaCabecera->setSpacing(8);
@@ -647,6 +690,7 @@ RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, Q
     m_fila->setSpacing(12);
     m_columnaCabecera->addLayout(m_fila);
     m_raiz->addWidget(m_cabecera);
+    m_raiz->addStretch(0);
 }
 
 void RentaDesplegable::setMargenes(const QMargins &m)
@@ -684,7 +728,7 @@ void RentaDesplegable::alternar()
         col->setContentsMargins(0, 12, 0, 0);
         col->setSpacing(8);
         m_construir(m_cuerpo, col);
-        m_raiz->addWidget(m_cuerpo);
+        m_raiz->insertWidget(1, m_cuerpo);
         m_cuerpo->show();
     }
     if (m_animado)

@@ -21,6 +21,10 @@ namespace renta_ui {
 // A plain-text label whose style is computed again on every theme change.
 QLabel *texto(QWidget *parent, const QString &objectName, std::function<KorvanTextStyle(const QWidget *)> estilo,
               const QString &valor = {});
+// One plain-text line cut with an ellipsis at whatever width it is given;
+// the whole text is its tooltip.
+QLabel *recortada(QWidget *parent, const QString &objectName, std::function<KorvanTextStyle(const QWidget *)> estilo,
+                  const QString &completo);
 // The theme's body style at `size` and `weight`, in `color` (none: on-surface).
 KorvanTextStyle estilo(const QWidget *context, double size, int weight, std::optional<QColor> color = std::nullopt);
 QColor apagado(const QWidget *context);
