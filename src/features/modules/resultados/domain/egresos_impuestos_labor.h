@@ -148,6 +148,11 @@ bool especificaEsEssalud(const std::optional<QString> &especifica);
 Decimal gastoEssaludDesdeMovimiento(const MovimientoPlanilla &movimiento);
 bool gastoEnCargasEmpleadorImpuestos(const GastoPendiente &gasto);
 bool economicoEnCargasEmpleador(const Economico *economico);
+// An expense that may be an employer charge: with an amount or a payment,
+// and a charge by its own labels or its catalogue concept.
+bool gastoCandidatoCargaEmpleador(const GastoPendiente &gasto, const CatalogoEconomicos &economicos);
+// What a charged expense counts: its total above 0.005, else what was paid.
+Decimal montoCargaEmpleadorGasto(const GastoPendiente &gasto);
 bool esRubroPlanillaViaPagosEconomico(const Economico *economico);
 bool gastoEsPlanillaViaPagos(const GastoPendiente &gasto, const CatalogoEconomicos &economicos);
 

@@ -83,19 +83,6 @@ GenericaEgresoTotales grupoDesdeLineas(const QString &etiqueta, QList<Especifica
     return g;
 }
 
-const Economico *conceptoCatalogo(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
-{
-    if (!gasto.idEconomico)
-        return nullptr;
-    const auto it = economicos.constFind(*gasto.idEconomico);
-    return it == economicos.constEnd() ? nullptr : &*it;
-}
-
-Decimal montoCargaGasto(const GastoPendiente &gasto)
-{
-    return gasto.montoTotal > kUmbralCargas ? gasto.montoTotal : gasto.pagado;
-}
-
 } // namespace
 
 QList<GenericaEgresoTotales> buildLaborGrupos(const QList<CompensacionPeriodoItem> &compensaciones,
@@ -143,9 +130,7 @@ QList<GenericaEgresoTotales> buildLaborGrupos(const QList<CompensacionPeriodoIte
     if (incluirGastos) {
         QList<GastoPendiente> tomados;
         for (const GastoPendiente &g : gastosCargas) {
-            if (!(g.montoTotal > Decimal() || g.pagado > Decimal()) || contados.contains(g.idGasto))
-                continue;
-            if (!gastoEnCargasEmpleadorImpuestos(g) && !economicoEnCargasEmpleador(conceptoCatalogo(g, economicos)))
+            if (contados.contains(g.idGasto) || !gastoCandidatoCargaEmpleador(g, economicos))
                 continue;
             contados.insert(g.idGasto);
             tomados.append(g);
@@ -201,7 +186,7 @@ buildLaborRentabilidadDesglose(const QList<CompensacionPeriodoItem> &compensacio
             continue;
         if (!especificaEsEssalud(g.economicoEspecifica) && !gastoEnImpuestosYCargas(g))
             continue;
-        const Decimal monto = montoCargaGasto(g);
+        const Decimal monto = montoCargaEmpleadorGasto(g);
         if (monto > kUmbralCargas && !idsAportes.contains(g.idGasto))
             gastosCargados += monto;
     }

@@ -75,19 +75,6 @@ QJsonObject bloqueFiscal(const QJsonObject &resumen, const char *clave)
     return v.toObject();
 }
 
-const Economico *conceptoDeGasto(const GastoPendiente &g, const CatalogoEconomicos &economicos)
-{
-    if (!g.idEconomico)
-        return nullptr;
-    const auto it = economicos.constFind(*g.idEconomico);
-    return it == economicos.constEnd() ? nullptr : &*it;
-}
-
-Decimal montoDeCarga(const GastoPendiente &g)
-{
-    return g.montoTotal > kUmbralContexto ? g.montoTotal : g.pagado;
-}
-
 // The load itself: every request starts before the first wait, so the
 // repositories are not touched once it waits.
 QCoro::Task<EgresosPeriodoContext> cargarDesdeApi(ContabilidadRepository &contabilidad, CatalogoEconomicos economicos,
@@ -149,12 +136,10 @@ QCoro::Task<EgresosPeriodoContext> cargarDesdeApi(ContabilidadRepository &contab
     QList<GastoPendiente> cargados;
     if (!conUnidad) {
         for (const GastoPendiente &g : c.gastos) {
-            if (!(g.montoTotal > Decimal() || g.pagado > Decimal()) || contados.contains(g.idGasto))
-                continue;
-            if (!gastoEnCargasEmpleadorImpuestos(g) && !economicoEnCargasEmpleador(conceptoDeGasto(g, economicos)))
+            if (contados.contains(g.idGasto) || !gastoCandidatoCargaEmpleador(g, economicos))
                 continue;
             cargados.append(g);
-            const Decimal monto = montoDeCarga(g);
+            const Decimal monto = montoCargaEmpleadorGasto(g);
             if (monto > kUmbralContexto) {
                 c.cargasEmpleador += monto;
                 contados.insert(g.idGasto);
