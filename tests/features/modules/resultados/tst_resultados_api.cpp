@@ -82,10 +82,13 @@ void TstResultadosApi::consulta()
     QFETCH(QString, base);
     QFETCH(std::optional<QList<qint64>>, ejecutoras);
     FakeService fake;
-    fake.on("GET", "/api/auth/resultados/ejecutoras/resumen", FakeResponse::json(200, "{}"));
+    // `ejecutoras` as an object reads as no units, not as a failure.
+    fake.on("GET", "/api/auth/resultados/ejecutoras/resumen",
+            FakeResponse::json(200, R"({"ejecutoras": {"id_ejecutora": 1}, "pool_administrativo": "1,500"})"));
     ResultadosRepository repository(client(fake.baseUrl() + base));
     const ResumenEjecutorasResponse r = runTask(repository.getResumenEjecutoras(ejecutoras, "202505"));
     QVERIFY(r.ejecutoras.isEmpty());
+    QCOMPARE(r.poolAdministrativo, Decimal());
     QCOMPARE(fake.requests().size(), 1);
     const FakeRequest &sent = fake.requests().first();
     QCOMPARE(sent.path, QStringLiteral("/api/auth/resultados/ejecutoras/resumen"));

@@ -123,7 +123,7 @@ QCoro::Task<EgresosPeriodoContext> cargarDesdeApi(ContabilidadRepository &contab
         if (!esConceptoGastosLaborales(item.conceptoCompensacion))
             continue;
         c.compensaciones.append(item);
-        if (item.conceptoCompensacion.trimmed().toLower() != QLatin1String("aporte_empleador"))
+        if (!esConceptoCargaEmpleador(item.conceptoCompensacion))
             continue;
         aportes.append(item);
         if (item.montoComprometido > kUmbralContexto) {
