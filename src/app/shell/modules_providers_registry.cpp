@@ -48,6 +48,8 @@
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/personal/repositories/personal_repository.h"
 #include "features/modules/planillas/controllers/planillas_controller.h"
+#include "features/modules/resultados/domain/egresos_periodo_context.h"
+#include "features/modules/resultados/repositories/resultados_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
@@ -278,4 +280,12 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<PersonalApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
     p.provide<PersonalRepository>(
         [](ModulesProviders &p) { return std::make_unique<PersonalRepository>(p.get<PersonalApi>()); });
+
+    // Results: the per-unit summary client, and the month expense contexts
+    // with their loads in flight (payroll and taxes: this login's only).
+    p.provide<ResultadosRepository>([](ModulesProviders &p) {
+        return std::make_unique<ResultadosRepository>(
+            std::make_unique<ResultadosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<EgresosPeriodoCache>([](ModulesProviders &) { return std::make_unique<EgresosPeriodoCache>(); });
 }

@@ -46,6 +46,13 @@ struct GastosListQuery
     bool pendienteComprobante = false;
 };
 
+// The expenses list cannot page: a reply with as many rows as asked for may
+// have left some out, and the screens say so ("primeros N").
+inline bool gastosPosiblementeCortados(qsizetype filas, int limitePedido)
+{
+    return filas >= limitePedido;
+}
+
 // One application line of a payment: the expense, the amount applied to it,
 // whether it needs a voucher and, where a supplier is named, that supplier.
 // The client writes it as `id_gasto`, `monto_aplicado`, `requiere_comprobante`

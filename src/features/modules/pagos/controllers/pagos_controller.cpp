@@ -407,7 +407,7 @@ QCoro::Task<PagosController::Resultado> PagosController::pull(quint64 numero)
         co_return Resultado{};
 
     // The cut mark reads the rows as they came, before any local filter.
-    m_gastosCortados = carga->gastosOk && carga->gastos.size() >= kLimiteGastos;
+    m_gastosCortados = carga->gastosOk && ::gastosPosiblementeCortados(carga->gastos.size(), kLimiteGastos);
     m_pagosCortados = carga->pagosOk && carga->pagos.size() >= kLimitePagos;
     m_agrupadosCortados = carga->agrupadosOk && carga->agrupados.size() >= kLimitePagos;
 

@@ -94,14 +94,6 @@ QString etiquetaConCatalogo(const std::optional<QString> &propio, const std::opt
     return texto.isEmpty() ? sinEtiqueta : texto;
 }
 
-const Economico *conceptoDe(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
-{
-    if (!gasto.idEconomico)
-        return nullptr;
-    const auto it = economicos.constFind(*gasto.idEconomico);
-    return it == economicos.constEnd() ? nullptr : &*it;
-}
-
 bool ausenteONulo(const QJsonValue &v)
 {
     return v.isUndefined() || v.isNull();
@@ -109,16 +101,24 @@ bool ausenteONulo(const QJsonValue &v)
 
 } // namespace
 
+const Economico *economicoDeGasto(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
+{
+    if (!gasto.idEconomico)
+        return nullptr;
+    const auto it = economicos.constFind(*gasto.idEconomico);
+    return it == economicos.constEnd() ? nullptr : &*it;
+}
+
 QString GenericaEgresoTotales::labelGenericaGasto(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
 {
-    const Economico *e = gasto.economicoGenerica ? nullptr : conceptoDe(gasto, economicos);
+    const Economico *e = gasto.economicoGenerica ? nullptr : economicoDeGasto(gasto, economicos);
     return etiquetaConCatalogo(gasto.economicoGenerica, e ? e->generica : std::nullopt,
                                QStringLiteral("Sin genérica"));
 }
 
 QString GenericaEgresoTotales::labelEspecificaGasto(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
 {
-    const Economico *e = gasto.economicoEspecifica ? nullptr : conceptoDe(gasto, economicos);
+    const Economico *e = gasto.economicoEspecifica ? nullptr : economicoDeGasto(gasto, economicos);
     return etiquetaConCatalogo(gasto.economicoEspecifica, e ? e->especifica : std::nullopt,
                                QStringLiteral("Sin específica"));
 }
@@ -164,7 +164,7 @@ QList<GenericaEgresoTotales> GenericaEgresoTotales::agrupar(const QList<QJsonObj
     const Decimal cero;
     ArbolEnCurso arbol;
     for (const GastoPendiente &g : gastos) {
-        const Economico *concepto = conceptoDe(g, economicos);
+        const Economico *concepto = economicoDeGasto(g, economicos);
         if (excluirGasto && excluirGasto(concepto))
             continue;
         if (g.montoTotal <= cero && g.pagado <= cero)

@@ -52,6 +52,9 @@ using ExclusionGastoEconomico = std::function<bool(const Economico *)>;
 
 struct AmbitoEgresoTotales;
 
+// The expense's catalogue concept; null when it names none the catalogue holds.
+const Economico *economicoDeGasto(const GastoPendiente &gasto, const CatalogoEconomicos &economicos);
+
 // One generic group with its lines.
 struct GenericaEgresoTotales
 {

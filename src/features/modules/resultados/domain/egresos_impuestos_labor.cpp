@@ -170,6 +170,18 @@ bool economicoEnCargasEmpleador(const Economico *economico)
     return especificaEsEssalud(economico->especifica) || economicoEnImpuestosYCargas(economico);
 }
 
+bool gastoCandidatoCargaEmpleador(const GastoPendiente &gasto, const CatalogoEconomicos &economicos)
+{
+    if (!(gasto.montoTotal > Decimal() || gasto.pagado > Decimal()))
+        return false;
+    return gastoEnCargasEmpleadorImpuestos(gasto) || economicoEnCargasEmpleador(economicoDeGasto(gasto, economicos));
+}
+
+Decimal montoCargaEmpleadorGasto(const GastoPendiente &gasto)
+{
+    return gasto.montoTotal > kUmbralLabor ? gasto.montoTotal : gasto.pagado;
+}
+
 bool esRubroPlanillaViaPagosEconomico(const Economico *economico)
 {
     if (!economico || economicoEnImpuestosYCargas(economico))

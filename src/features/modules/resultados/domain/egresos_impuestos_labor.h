@@ -3,6 +3,7 @@
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/modules/economicos/models/economico.h"
+#include "features/modules/personal/models/personal_compensacion.h"
 #include "features/modules/planillas/models/planillas_modelos.h"
 #include "features/modules/resultados/domain/egresos_generica_totales.h"
 
@@ -47,6 +48,36 @@ struct LaborRentabilidadDesglose
     bool tieneCompensacion() const;
     bool tieneDatos() const;
 };
+
+// The labour-charge groups of the expenses accordion: the employer
+// contributions by worker, then (with `incluirGastos`) the charged expenses
+// not already carried by a contribution (by `id_gasto`), then, when no group
+// names ESSALUD, the payroll lines' employer contributions; descending by
+// committed amount.
+QList<GenericaEgresoTotales> buildLaborGrupos(const QList<CompensacionPeriodoItem> &compensaciones,
+                                              const QList<QJsonObject> &comprobantes,
+                                              const CatalogoEconomicos &economicos,
+                                              const QList<GastoPendiente> &gastosCargas, bool incluirGastos,
+                                              const std::optional<QString> &mes,
+                                              const QList<MovimientoPlanilla> &movimientos);
+// The figure ESSALUD takes: contributions, else charged expenses, else the
+// ESSALUD groups, else the payroll lines; none when nothing is above 0.005.
+std::optional<LaborRentabilidadDesglose>
+buildLaborRentabilidadDesglose(const QList<CompensacionPeriodoItem> &compensaciones,
+                               const QList<GenericaEgresoTotales> &grupos,
+                               const QList<MovimientoPlanilla> &movimientos,
+                               const QList<GastoPendiente> &gastosCargas = {});
+// The breakdowns of several months in one; nulls skipped, none when nothing is left.
+std::optional<LaborRentabilidadDesglose>
+fusionarLaborDesglose(const QList<std::optional<LaborRentabilidadDesglose>> &desgloses);
+
+// ---- Tax groups ----
+
+// The period's tax groups from the FV 621 summary: "IGV por pagar" first,
+// then "Impuesto a la renta" (with a non-empty annual map) or "Renta por
+// pagar"; each line carries its detail figures.
+QList<GenericaEgresoTotales> buildImpuestosGrupos(const QJsonObject &resumenFv621, const QString &periodo,
+                                                  const std::optional<QJsonObject> &rentaEjercicio = std::nullopt);
 
 // ---- Income-tax breakdown ----
 
@@ -117,6 +148,11 @@ bool especificaEsEssalud(const std::optional<QString> &especifica);
 Decimal gastoEssaludDesdeMovimiento(const MovimientoPlanilla &movimiento);
 bool gastoEnCargasEmpleadorImpuestos(const GastoPendiente &gasto);
 bool economicoEnCargasEmpleador(const Economico *economico);
+// An expense that may be an employer charge: with an amount or a payment,
+// and a charge by its own labels or its catalogue concept.
+bool gastoCandidatoCargaEmpleador(const GastoPendiente &gasto, const CatalogoEconomicos &economicos);
+// What a charged expense counts: its total above 0.005, else what was paid.
+Decimal montoCargaEmpleadorGasto(const GastoPendiente &gasto);
 bool esRubroPlanillaViaPagosEconomico(const Economico *economico);
 bool gastoEsPlanillaViaPagos(const GastoPendiente &gasto, const CatalogoEconomicos &economicos);
 

@@ -1,5 +1,6 @@
 #include "features/modules/resultados/domain/rentabilidad_viaje_engine.h"
 
+#include "features/modules/resultados/domain/egresos_periodo_context.h"
 #include "features/modules/resultados/domain/fiscal_alcance_ejecutora.h"
 #include "features/modules/resultados/domain/rentabilidad_atribucion_servicio.h"
 
@@ -10,16 +11,6 @@ namespace {
 const Decimal kUmbralMotor = Decimal::fromUnits(50);         // 0.005
 const Decimal kUmbralDetraccionEmpresa = Decimal::fromUnits(100); // 0.01
 const Decimal kFactorIgv = Decimal::fromUnits(11800);        // 1.18
-
-QList<GenericaEgresoTotales> gruposQueNombran(const QList<GenericaEgresoTotales> &grupos, QLatin1String palabra)
-{
-    QList<GenericaEgresoTotales> out;
-    for (const GenericaEgresoTotales &g : grupos) {
-        if (g.generica.trimmed().toLower().contains(palabra))
-            out.append(g);
-    }
-    return out;
-}
 
 Decimal entradaDe(const QMap<qint64, Decimal> &mapa, qint64 id)
 {
@@ -55,12 +46,12 @@ RentabilidadPeriodoSnapshot RentabilidadPeriodoSnapshot::vacio(const QString &pe
 
 QList<GenericaEgresoTotales> RentabilidadPeriodoSnapshot::gruposIgv() const
 {
-    return gruposQueNombran(gruposImpuestos, QLatin1String("igv"));
+    return gruposImpuestosIgv(gruposImpuestos);
 }
 
 QList<GenericaEgresoTotales> RentabilidadPeriodoSnapshot::gruposRenta() const
 {
-    return gruposQueNombran(gruposImpuestos, QLatin1String("renta"));
+    return gruposImpuestosRenta(gruposImpuestos);
 }
 
 RentabilidadViajeResult calcularRentabilidadViaje(const RentabilidadPeriodoSnapshot &snapshot,

@@ -117,3 +117,48 @@ double resolverTasaRentaEmpresa(const EmpresaDatos &empresa);
 int contarViajesEnMes(const QList<Servicio> &servicios, const QString &periodo);
 // "YYYYMM" of the service's date; "" without a date.
 QString periodoYyyymmDesdeServicio(const Servicio &servicio);
+
+// ---- Totals over results and snapshots ----
+
+// The charges a view shows: labour, IGV payable floored at 0, income tax and their sum.
+struct CargasFiscalesVista
+{
+    Decimal cargas;
+    Decimal igv;
+    Decimal renta;
+    Decimal total;
+
+    bool operator==(const CargasFiscalesVista &) const = default;
+};
+
+// The items' summed IGV payable, labour charges and income tax.
+struct CargasDesdeItems
+{
+    Decimal igv;
+    Decimal labor;
+    Decimal renta;
+
+    bool operator==(const CargasDesdeItems &) const = default;
+};
+
+// The items summed into one result. The period's eventual total replaces the
+// items' when it is larger (expenses no service carries), and the snapshot's
+// IGV figures replace theirs; the net profit stays the items' sum. Throws
+// std::logic_error("resumenAgregado requiere al menos un ítem") for no items.
+RentabilidadViajeResult resumenAgregado(const QList<RentabilidadViajeResult> &items,
+                                        const std::optional<RentabilidadPeriodoSnapshot> &snapshot);
+// The same with the direct cost of services not yet complete left out.
+RentabilidadViajeResult resumenConGastosSoloCompletos(const QList<RentabilidadViajeResult> &items,
+                                                      const std::optional<RentabilidadPeriodoSnapshot> &snapshot);
+RentabilidadViajeResult itemConGastosSoloSiCompleto(const RentabilidadViajeResult &item);
+CargasFiscalesVista totalesCargasFiscalesParaVista(const QList<RentabilidadViajeResult> &items,
+                                                   const std::optional<RentabilidadPeriodoSnapshot> &snapshot);
+CargasDesdeItems impuestosCargasDesdeItems(const QList<RentabilidadViajeResult> &items);
+CargasFiscalesVista totalesCargasFiscalesDesdeSnapshot(const RentabilidadPeriodoSnapshot &snapshot);
+// The period as a single result on a placeholder service; none when the period has no figures.
+std::optional<RentabilidadViajeResult> resumenDesdeSnapshotPeriodo(const RentabilidadPeriodoSnapshot &snapshot);
+// Several months merged under "multi"; none for no snapshots.
+std::optional<RentabilidadPeriodoSnapshot> agregarSnapshotsRentabilidad(const QList<RentabilidadPeriodoSnapshot> &snapshots);
+// The placeholder service of a period: id 0, dated the first of its month
+// (the current UTC year or month for a part that does not read), complete.
+Servicio servicioAnclaPeriodo(const QString &periodo);
