@@ -36,6 +36,7 @@
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/reportes/api/reportes_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
@@ -278,4 +279,6 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<PersonalApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
     p.provide<PersonalRepository>(
         [](ModulesProviders &p) { return std::make_unique<PersonalRepository>(p.get<PersonalApi>()); });
+    p.provide<ReportesApi>(
+        [](ModulesProviders &p) { return std::make_unique<ReportesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
 }
