@@ -41,7 +41,7 @@ QJsonObject objetoDe(const HttpResponse &r, const QString &nombre)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw DecodeException(QStringLiteral("La respuesta de %1 no es válida.").arg(nombre));
+        throw DecodeException(QStringLiteral("La respuesta %1 no es válida.").arg(nombre));
     return doc.object();
 }
 
@@ -52,7 +52,7 @@ R leer(const QString &nombre, Leer leerlo)
     try {
         return leerlo();
     } catch (const DecodeException &e) {
-        throw DecodeException(QStringLiteral("La respuesta de %1 no tiene el formato esperado: %2")
+        throw DecodeException(QStringLiteral("La respuesta %1 no tiene el formato esperado: %2")
                                   .arg(nombre, e.message()));
     }
 }
@@ -70,8 +70,8 @@ OrderedJsonObject cuerpoPreferencias(const QString &scope, const QStringList &bl
 
 QStringList bloquesDe(const HttpResponse &r)
 {
-    const QJsonObject o = objetoDe(r, QStringLiteral("las preferencias del reporte"));
-    return leer<QStringList>(QStringLiteral("las preferencias del reporte"),
+    const QJsonObject o = objetoDe(r, QStringLiteral("de las preferencias del reporte"));
+    return leer<QStringList>(QStringLiteral("de las preferencias del reporte"),
                              [&] { return reportes_lectura::textos(o, QStringLiteral("bloques_activos")); });
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<TrazabilidadServiciosResponse> ReportesApi::getTrazabilidadServicios
     p.prefijo = QStringLiteral("Error reportes/servicios");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("la trazabilidad de servicios");
+    const QString nombre = QStringLiteral("de la trazabilidad de servicios");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<TrazabilidadServiciosResponse>(nombre, [&] { return TrazabilidadServiciosResponse::fromJson(o); });
 }
@@ -186,7 +186,7 @@ QCoro::Task<TrazabilidadEventualesResponse> ReportesApi::getTrazabilidadEventual
     p.prefijo = QStringLiteral("Error reportes/eventuales");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("la trazabilidad de eventuales");
+    const QString nombre = QStringLiteral("de la trazabilidad de eventuales");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<TrazabilidadEventualesResponse>(nombre,
                                                    [&] { return TrazabilidadEventualesResponse::fromJson(o); });
@@ -204,7 +204,7 @@ QCoro::Task<ReporteCuentasResponse> ReportesApi::getReporteCuentas(QString lado,
     p.prefijo = QStringLiteral("Error reportes/cuentas");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("el reporte de cuentas");
+    const QString nombre = QStringLiteral("del reporte de cuentas");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<ReporteCuentasResponse>(nombre, [&] { return ReporteCuentasResponse::fromJson(o); });
 }
@@ -275,7 +275,7 @@ QCoro::Task<ReporteDevolucionIscResponse> ReportesApi::getReporteDevolucionIsc(Q
     p.prefijo = QStringLiteral("Error reportes/devolucion-isc");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("la devolución del ISC");
+    const QString nombre = QStringLiteral("de la devolución del ISC");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<ReporteDevolucionIscResponse>(nombre, [&] { return ReporteDevolucionIscResponse::fromJson(o); });
 }
@@ -289,7 +289,7 @@ QCoro::Task<ReporteSubsidioDieselResponse> ReportesApi::getReporteSubsidioS4()
     p.prefijo = QStringLiteral("Error reportes/subsidio-s4");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("el subsidio al diésel");
+    const QString nombre = QStringLiteral("del subsidio al diésel");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<ReporteSubsidioDieselResponse>(nombre, [&] { return ReporteSubsidioDieselResponse::fromJson(o); });
 }
@@ -303,7 +303,7 @@ QCoro::Task<SubsidioGrifosPendientesResponse> ReportesApi::getGrifosPendientesSu
     p.prefijo = QStringLiteral("Error grifos pendientes");
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("los grifos pendientes");
+    const QString nombre = QStringLiteral("de los grifos pendientes");
     const QJsonObject o = objetoDe(r, nombre);
     co_return leer<SubsidioGrifosPendientesResponse>(nombre,
                                                      [&] { return SubsidioGrifosPendientesResponse::fromJson(o); });
@@ -325,7 +325,7 @@ QCoro::Task<SubsidioGrifo> ReportesApi::crearGrifoSubsidioS4(QString rucGrifo, Q
     QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
     const HttpResponse r = co_await std::move(pidiendo);
     // An answer without the station it promises is lost, not a refusal.
-    const QString nombre = QStringLiteral("el grifo guardado");
+    const QString nombre = QStringLiteral("del grifo guardado");
     const QJsonObject o = objetoDe(r, nombre);
     if (refusedInSuccess(o)) {
         const QString dicho = serviceRefusalText(o);
@@ -333,7 +333,7 @@ QCoro::Task<SubsidioGrifo> ReportesApi::crearGrifoSubsidioS4(QString rucGrifo, Q
     }
     const QJsonValue data = o.value(QStringLiteral("data"));
     if (!data.isObject())
-        throw DecodeException(QStringLiteral("La respuesta de %1 no trae el grifo.").arg(nombre));
+        throw DecodeException(QStringLiteral("La respuesta %1 no trae el grifo.").arg(nombre));
     co_return leer<SubsidioGrifo>(nombre, [&] { return SubsidioGrifo::fromJson(data.toObject()); });
 }
 
