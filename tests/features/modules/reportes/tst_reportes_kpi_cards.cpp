@@ -31,8 +31,10 @@ reportes_kpi_cards::Categoria categoria(const QStringList &valores, std::optiona
 // A KPI row of the five identification cards over a few services.
 struct Fila
 {
+    // The cards scroll sideways on narrow windows, as a screen's KPI row does.
     QWidget widget;
-    QHBoxLayout *row = new QHBoxLayout(&widget);
+    QWidget *fila = new QWidget;
+    QHBoxLayout *row = new QHBoxLayout(fila);
     QList<FinancialKpiDonutFilterCard *> cards;
     QList<std::optional<QString>> elegidas;
 
@@ -50,8 +52,11 @@ struct Fila
         in.generica = categoria({"Bienes", "Servicios", "Bienes", "Bienes", "Servicios"}, std::nullopt, &elegidas);
         in.especifica = categoria({"Diésel", "Peaje Ancón", "Diésel B5", "", "Hospedaje"}, std::nullopt, &elegidas);
         row->setContentsMargins(8, 8, 8, 8);
-        cards = reportes_kpi_cards::appendIdentificacionCards(row, &widget, in);
+        cards = reportes_kpi_cards::appendIdentificacionCards(row, fila, in);
         row->addStretch(1);
+        auto *pagina = new QVBoxLayout(&widget);
+        pagina->setContentsMargins(0, 0, 0, 0);
+        pagina->addWidget(FinancialKpiTheme::rowHScroll({fila}, &widget));
     }
 };
 
