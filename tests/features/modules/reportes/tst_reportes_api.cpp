@@ -149,6 +149,7 @@ private slots:
     void droppedConnection();
     void answersThatAreNotTheReport_data();
     void answersThatAreNotTheReport();
+    void largeReports();
     void preferenceLists_data();
     void preferenceLists();
     void stationSavedOnce_data();
@@ -379,6 +380,27 @@ void TstReportesApi::answersThatAreNotTheReport()
     const std::exception_ptr e = runTaskError(o.llamar(api));
     QVERIFY(errorAs<DecodeException>(e));
     QTEST(errorMessage(e), "message");
+}
+
+// Past the inline limit the report decodes on a worker, with the same rules and words.
+void TstReportesApi::largeReports()
+{
+    QByteArray servicios;
+    for (int i = 0; i < 2000; ++i)
+        servicios += (i ? "," : "") + QByteArray(R"({"id_servicio": )") + QByteArray::number(i)
+                     + R"(, "cliente_nombre": "Cliente de prueba", "monto_servicio": "10.5"})";
+    FakeService fake;
+    fake.on("GET", "/api/auth/reportes/servicios/trazabilidad",
+            {FakeResponse::json(200, R"({"servicios": [)" + servicios + "]}"),
+             FakeResponse::json(200, R"({"servicios": [)" + servicios + R"(, {"id_servicio": "x"}]})")});
+    ReportesApi api = cliente(fake.baseUrl());
+    const TrazabilidadServiciosResponse r = runTask(api.getTrazabilidadServicios({}, {}));
+    QCOMPARE(r.servicios.size(), 2000);
+    QCOMPARE(r.servicios.last().montoServicio, *Decimal::fromString(u"10.5"));
+    const std::exception_ptr e = runTaskError(api.getTrazabilidadServicios({}, {}));
+    QVERIFY(errorAs<DecodeException>(e));
+    QCOMPARE(errorMessage(e), QStringLiteral("La respuesta de la trazabilidad de servicios no tiene el formato "
+                                             "esperado: Valor de tipo inesperado en «id_servicio»."));
 }
 
 void TstReportesApi::preferenceLists_data()

@@ -2,6 +2,7 @@
 
 #include "core/api/mensaje_error_amigable.h"
 #include "core/async/alive_guard.h"
+#include "core/async/worker.h"
 #include "features/modules/reportes/models/reportes_lectura.h"
 
 #include <QJsonArray>
@@ -156,6 +157,25 @@ QCoro::Task<HttpResponse> ReportesApi::pedir(Pedido p)
     throw ApiException(r.status, r.body, mensaje);
 }
 
+// A large report (thousands of services) decodes on a worker, so the window keeps painting.
+template<typename R>
+QCoro::Task<R> ReportesApi::pedirRegistro(Pedido p, QString nombre)
+{
+    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
+    HttpResponse r = co_await std::move(pidiendo);
+    const qsizetype bytes = r.body.size();
+    const auto decodificar = [r = std::move(r), nombre] {
+        const QJsonObject o = objetoDe(r, nombre);
+        return leer<R>(nombre, [&o] { return R::fromJson(o); });
+    };
+    if (bytes <= worker::kInlineDecodeLimit) {
+        R registro = decodificar();
+        co_return registro;
+    }
+    QCoro::Task<R> decodificando = worker::run(decodificar);
+    co_return co_await std::move(decodificando);
+}
+
 QCoro::Task<TrazabilidadServiciosResponse> ReportesApi::getTrazabilidadServicios(QStringList meses,
                                                                                 QStringList bloques)
 {
@@ -166,11 +186,9 @@ QCoro::Task<TrazabilidadServiciosResponse> ReportesApi::getTrazabilidadServicios
         p.query.append({QStringLiteral("bloques"), bloques.join(QLatin1Char(','))});
     p.deadline = m_tiempos.reportes;
     p.prefijo = QStringLiteral("Error reportes/servicios");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("de la trazabilidad de servicios");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<TrazabilidadServiciosResponse>(nombre, [&] { return TrazabilidadServiciosResponse::fromJson(o); });
+    QCoro::Task<TrazabilidadServiciosResponse> leyendo =
+        pedirRegistro<TrazabilidadServiciosResponse>(std::move(p), QStringLiteral("de la trazabilidad de servicios"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<TrazabilidadEventualesResponse> ReportesApi::getTrazabilidadEventuales(std::optional<QString> ambito,
@@ -184,12 +202,9 @@ QCoro::Task<TrazabilidadEventualesResponse> ReportesApi::getTrazabilidadEventual
         p.query.append({QStringLiteral("ambito"), a});
     p.deadline = m_tiempos.reportes;
     p.prefijo = QStringLiteral("Error reportes/eventuales");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("de la trazabilidad de eventuales");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<TrazabilidadEventualesResponse>(nombre,
-                                                   [&] { return TrazabilidadEventualesResponse::fromJson(o); });
+    QCoro::Task<TrazabilidadEventualesResponse> leyendo =
+        pedirRegistro<TrazabilidadEventualesResponse>(std::move(p), QStringLiteral("de la trazabilidad de eventuales"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<ReporteCuentasResponse> ReportesApi::getReporteCuentas(QString lado, QStringList meses)
@@ -202,11 +217,9 @@ QCoro::Task<ReporteCuentasResponse> ReportesApi::getReporteCuentas(QString lado,
         p.query.append({QStringLiteral("lado"), l});
     p.deadline = m_tiempos.reportes;
     p.prefijo = QStringLiteral("Error reportes/cuentas");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("del reporte de cuentas");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<ReporteCuentasResponse>(nombre, [&] { return ReporteCuentasResponse::fromJson(o); });
+    QCoro::Task<ReporteCuentasResponse> leyendo =
+        pedirRegistro<ReporteCuentasResponse>(std::move(p), QStringLiteral("del reporte de cuentas"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<QStringList> ReportesApi::preferencias(QString scope)
@@ -273,11 +286,9 @@ QCoro::Task<ReporteDevolucionIscResponse> ReportesApi::getReporteDevolucionIsc(Q
         p.query.append({QStringLiteral("trimestre"), t});
     p.deadline = m_tiempos.devolucionIsc;
     p.prefijo = QStringLiteral("Error reportes/devolucion-isc");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("de la devolución del ISC");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<ReporteDevolucionIscResponse>(nombre, [&] { return ReporteDevolucionIscResponse::fromJson(o); });
+    QCoro::Task<ReporteDevolucionIscResponse> leyendo =
+        pedirRegistro<ReporteDevolucionIscResponse>(std::move(p), QStringLiteral("de la devolución del ISC"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<ReporteSubsidioDieselResponse> ReportesApi::getReporteSubsidioS4()
@@ -287,11 +298,9 @@ QCoro::Task<ReporteSubsidioDieselResponse> ReportesApi::getReporteSubsidioS4()
     p.query = ventanaSubsidio();
     p.deadline = m_tiempos.reportes;
     p.prefijo = QStringLiteral("Error reportes/subsidio-s4");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("del subsidio al diésel");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<ReporteSubsidioDieselResponse>(nombre, [&] { return ReporteSubsidioDieselResponse::fromJson(o); });
+    QCoro::Task<ReporteSubsidioDieselResponse> leyendo =
+        pedirRegistro<ReporteSubsidioDieselResponse>(std::move(p), QStringLiteral("del subsidio al diésel"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<SubsidioGrifosPendientesResponse> ReportesApi::getGrifosPendientesSubsidioS4()
@@ -301,12 +310,9 @@ QCoro::Task<SubsidioGrifosPendientesResponse> ReportesApi::getGrifosPendientesSu
     p.query = ventanaSubsidio();
     p.deadline = m_tiempos.reportes;
     p.prefijo = QStringLiteral("Error grifos pendientes");
-    QCoro::Task<HttpResponse> pidiendo = pedir(std::move(p));
-    const HttpResponse r = co_await std::move(pidiendo);
-    const QString nombre = QStringLiteral("de los grifos pendientes");
-    const QJsonObject o = objetoDe(r, nombre);
-    co_return leer<SubsidioGrifosPendientesResponse>(nombre,
-                                                     [&] { return SubsidioGrifosPendientesResponse::fromJson(o); });
+    QCoro::Task<SubsidioGrifosPendientesResponse> leyendo =
+        pedirRegistro<SubsidioGrifosPendientesResponse>(std::move(p), QStringLiteral("de los grifos pendientes"));
+    co_return co_await std::move(leyendo);
 }
 
 QCoro::Task<SubsidioGrifo> ReportesApi::crearGrifoSubsidioS4(QString rucGrifo, QString direccion, qint64 idUbigeo)

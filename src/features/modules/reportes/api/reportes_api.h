@@ -76,6 +76,9 @@ public:
 private:
     struct Pedido;
     QCoro::Task<HttpResponse> pedir(Pedido pedido);
+    // The answer read as R by its JSON constructor; `nombre` names it in a failure.
+    template<typename R>
+    QCoro::Task<R> pedirRegistro(Pedido pedido, QString nombre);
     QCoro::Task<QStringList> preferencias(QString scope);
     QCoro::Task<QStringList> guardarPreferencias(QString scope, QStringList bloques);
 
