@@ -500,8 +500,11 @@ void TstReportesApi::stationSavedOnce()
         QCOMPARE(r.record->codigo_grifo, QStringLiteral("G2"));
     // Lost answers were looked up, never resent.
     QCOMPARE(dicho.isEmpty(), r.answered || r.end == IssueEnd::refused);
-    if (!dicho.isEmpty())
+    if (!dicho.isEmpty()) {
+        // The send's own ending was unknown: only the look-up placed the station.
+        QCOMPARE(writeOutcome(r.failure), WriteOutcome::unknown);
         QCOMPARE(dicho.first(), QStringLiteral("No llegó la respuesta. Estamos comprobando si el grifo se registró…"));
+    }
     QCOMPARE(fake.requestsTo("POST", ruta).size(), 1);
     QVERIFY(fake.requestsTo("GET", "/api/auth/reportes/subsidio-s4/grifos-pendientes").size() >= 1);
 }
