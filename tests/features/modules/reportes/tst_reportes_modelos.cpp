@@ -6,6 +6,9 @@
 #include "core/api/api_client.h"
 
 #include <QJsonDocument>
+
+#include <functional>
+#include <map>
 #include <QTest>
 #include "test_main.h"
 
@@ -71,6 +74,8 @@ private slots:
     void subsidyFails_data();
     void subsidyFails();
     void subsidyReading();
+    void droppedKeysAreChecked_data();
+    void droppedKeysAreChecked();
 };
 
 void TstReportesModelos::servicesReportFails_data()
@@ -501,6 +506,126 @@ void TstReportesModelos::subsidyReading()
     QCOMPARE(g.grifos.size(), 1);
     QCOMPARE(g.grifos.first().codigo_grifo, QStringLiteral("G1"));
     QCOMPARE(g.grifos.first().direccion, QString());
+}
+
+// Every key read and then dropped is checked by its rule: a value of the
+// wrong kind fails the record; a value of the right kind, or null, does not.
+void TstReportesModelos::droppedKeysAreChecked_data()
+{
+    QTest::addColumn<QString>("registro");
+    QTest::addColumn<QByteArray>("base");  // the record's required keys
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QByteArray>("malo");
+    QTest::addColumn<QByteArray>("bueno");
+    struct Fila
+    {
+        const char *registro;
+        const char *base;
+        const char *regla; // "texto", "entero", "numero", "lista", "booleano", "id"
+        QList<const char *> claves;
+    };
+    const QList<Fila> filas{
+        {"comprobante", R"("id_comprobante": 1)", "texto", {"sentido", "serie", "numero"}},
+        {"item", R"("id_item": 1)", "texto", {"unidad", "economico_grupo", "economico_generica", "economico_especifica"}},
+        {"item", R"("id_item": 1)", "entero", {"orden", "id_gasto"}},
+        {"evento", "", "entero", {"orden", "id_ref"}},
+        {"evento", "", "texto", {"fecha", "descripcion", "moneda", "estado", "documento", "brecha"}},
+        {"evento", "", "numero", {"monto"}},
+        {"evento", "", "booleano", {"requiere_comprobante"}},
+        {"gasto", R"("id_gasto": 1)", "entero", {"id_economico", "id_ejecutora"}},
+        {"gasto", R"("id_gasto": 1)", "lista", {"recorrido"}},
+        {"pago", R"("id_pago": 1, "id_aplicacion": 2)", "numero", {"monto_pago"}},
+        {"pago", R"("id_pago": 1, "id_aplicacion": 2)", "entero", {"id_instrumento_libro"}},
+        {"cobro", R"("id_cobro": 1)", "texto", {"origen", "referencia"}},
+        {"cobro", R"("id_cobro": 1)", "numero", {"itf"}},
+        {"servicios", "", "lista", {"meses", "bloques_activos"}},
+        {"servicios", "", "entero", {"total"}},
+        {"eventuales", "", "lista", {"meses"}},
+        {"eventuales", "", "texto", {"ambito"}},
+        {"eventuales", "", "entero", {"total"}},
+        {"cuentas", "", "booleano", {"ok"}},
+        {"cuentas", "", "lista", {"meses"}},
+        {"cuentas", "", "texto", {"lado"}},
+        {"cuentas", "", "entero", {"total"}},
+        {"cuenta", R"("id_ref": 1)", "entero", {"id_servicio", "id_gasto"}},
+        {"movimiento", "", "entero", {"id_aplicacion"}},
+        {"linea", "", "entero", {"id_item", "id_gasto"}},
+        {"linea", "", "numero", {"cantidad", "tope_galones", "precio_unitario", "item_total", "monto_isc",
+                                 "monto_isc_estimado"}},
+        {"linea", "", "lista", {"observaciones"}},
+        {"itemDiesel", "", "entero", {"id_item", "id_comprobante", "id_gasto"}},
+        {"itemDiesel", "", "numero", {"tope_galones", "subtotal", "igv", "isc_monto"}},
+        {"itemDiesel", "", "lista", {"observaciones"}},
+        {"proveedor", "", "entero", {"comprobantes", "lineas_diesel", "lineas_urea_aditivo", "lineas_gasolina",
+                                     "lineas_revisar", "lineas_otro", "lineas_elegibles"}},
+        {"proveedor", "", "numero", {"galones", "subsidio_estimado"}},
+        {"beneficioIsc", "", "numero", {"porcentaje_devolucion", "isc_unitario_estimado", "isc_pct_participacion"}},
+        {"organizacionIsc", "", "entero", {"id_organizacion"}},
+        {"filtroIsc", "", "entero", {"anio", "quarter"}},
+        {"filtroIsc", "", "lista", {"meses"}},
+        {"problema", "", "entero", {"id_comprobante", "id_servicio"}},
+        {"devolucion", "", "lista", {"proveedores", "anexo4"}},
+        {"beneficioS4", "", "lista", {"topes_categoria"}},
+        {"organizacionS4", "", "entero", {"id_organizacion"}},
+        {"vehiculo", "", "numero", {"galones_remanente"}},
+        {"pendiente", "", "entero", {"lineas"}},
+    };
+    for (const Fila &f : filas) {
+        const QByteArray regla(f.regla);
+        const QByteArray malo = regla == "texto" ? "5" : regla == "lista" ? "{}" : "\"1\"";
+        const QByteArray bueno = regla == "texto"    ? "\"x\""
+                                 : regla == "lista"  ? "[]"
+                                 : regla == "booleano" ? "true"
+                                                     : "1";
+        for (const char *clave : f.claves)
+            QTest::addRow("%s.%s", f.registro, clave)
+                << QString::fromLatin1(f.registro) << QByteArray(f.base) << QString::fromLatin1(clave) << malo << bueno;
+    }
+}
+
+void TstReportesModelos::droppedKeysAreChecked()
+{
+    QFETCH(QString, registro);
+    QFETCH(QByteArray, base);
+    QFETCH(QString, clave);
+    QFETCH(QByteArray, malo);
+    QFETCH(QByteArray, bueno);
+    const auto leer = [&](const QByteArray &valor) {
+        const QByteArray campos = (base.isEmpty() ? QByteArray() : base + ", ") + "\"" + clave.toLatin1() + "\": " + valor;
+        QJsonObject o = obj("{" + campos + "}");
+        // The estimated ISC is read only when monto_isc is missing.
+        if (registro == QLatin1String("linea") && clave == QLatin1String("monto_isc_estimado"))
+            o.insert(QStringLiteral("monto_isc"), QJsonValue::Null);
+        const std::map<QString, std::function<void()>> lectores{
+            {"comprobante", [&] { ComprobanteTrazabilidad::fromJson(o); }},
+            {"item", [&] { ComprobanteItemTrazabilidad::fromJson(o); }},
+            {"evento", [&] { EventoRecorrido::fromJson(o); }},
+            {"gasto", [&] { GastoTrazabilidad::fromJson(o); }},
+            {"pago", [&] { PagoTrazabilidad::fromJson(o); }},
+            {"cobro", [&] { CobroTrazabilidad::fromJson(o); }},
+            {"servicios", [&] { TrazabilidadServiciosResponse::fromJson(o); }},
+            {"eventuales", [&] { TrazabilidadEventualesResponse::fromJson(o); }},
+            {"cuentas", [&] { ReporteCuentasResponse::fromJson(o); }},
+            {"cuenta", [&] { CuentaReporte::fromJson(o); }},
+            {"movimiento", [&] { MovimientoCuenta::fromJson(o); }},
+            {"linea", [&] { SubsidioDieselLinea::fromJson(o); }},
+            {"itemDiesel", [&] { SubsidioDieselItem::fromJson(o); }},
+            {"proveedor", [&] { SubsidioDieselProveedor::fromJson(o); }},
+            {"beneficioIsc", [&] { DevolucionIscBeneficioMeta::fromJson(o); }},
+            {"organizacionIsc", [&] { DevolucionIscOrganizacion::fromJson(o); }},
+            {"filtroIsc", [&] { DevolucionIscFiltro::fromJson(o); }},
+            {"problema", [&] { DevolucionIscMacroProblema::fromJson(o); }},
+            {"devolucion", [&] { ReporteDevolucionIscResponse::fromJson(o); }},
+            {"beneficioS4", [&] { SubsidioDieselBeneficioMeta::fromJson(o); }},
+            {"organizacionS4", [&] { SubsidioDieselOrganizacion::fromJson(o); }},
+            {"vehiculo", [&] { SubsidioVehiculoCupo::fromJson(o); }},
+            {"pendiente", [&] { SubsidioGrifoPendiente::fromJson(o); }},
+        };
+        lectores.at(registro)();
+    };
+    QVERIFY_THROWS_EXCEPTION(DecodeException, leer(malo));
+    leer(bueno);
+    leer("null");
 }
 
 KORVAN_TEST_MAIN(TstReportesModelos)
