@@ -163,6 +163,7 @@ void TstReportesApi::requests_data()
     for (int i = 0; i < operaciones().size(); ++i) {
         QTest::addRow("%s, bare base", operaciones().at(i).nombre) << i << QString();
         QTest::addRow("%s, base ending in /api/auth/", operaciones().at(i).nombre) << i << QStringLiteral("/api/auth/");
+        QTest::addRow("%s, base ending in /api/auth", operaciones().at(i).nombre) << i << QStringLiteral("/api/auth");
     }
 }
 

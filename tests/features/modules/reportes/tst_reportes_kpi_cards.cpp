@@ -123,6 +123,23 @@ void TstReportesKpiCards::menuAndChoice()
     QCOMPARE(acciones.at(1)->text(), QStringLiteral("unidad 14"));
     QCOMPARE(card->fields().segments.size(), 4);
     QVERIFY(card->fields().compact);
+    // Plain text on one line: no mnemonic, a long name cut.
+    const QStringList raras{"Pérez & Hijos", "Municipalidad Distrital de San Juan de Lurigancho y Anexos del Valle "
+                                             "del Rímac, Oficina de Administración"};
+    const reportes_kpi_cards::Categoria c2 = categoria(raras, std::nullopt, &elegidas);
+    const auto muestras = c2.samples;
+    const auto etiqueta = [muestras](const QString &k) { return ReportesKpiCategoria::labelOf(k, muestras, {}); };
+    const ReportesKpiDonutView view2 =
+        ReportesKpiCategoria::buildView(0xFFFF0000, kNeutral, c2.keys, etiqueta, {0xFFFF0000}, std::nullopt);
+    FinancialKpiDonutFilterCard *card2 =
+        reportes_kpi_cards::donutCard(&host, false, c2.onSelected, QStringLiteral("Cliente"), view2, 220, 116);
+    QMenu menu2;
+    card2->fields().menuItemsBuilder(&menu2, &host);
+    QCOMPARE(menu2.actions().at(1)->text(), QStringLiteral("Pérez && Hijos"));
+    QVERIFY(menu2.actions().at(2)->text().endsWith(QStringLiteral("…")));
+    QCOMPARE(menu2.actions().at(2)->toolTip(), raras.at(1));
+    QCOMPARE(menu2.actions().at(2)->data().toString(), ReportesKpiCategoria::keyOf(raras.at(1)));
+
     card->fields().onSelected(acciones.first()->data());
     card->fields().onSelected(acciones.at(1)->data());
     QCOMPARE(elegidas, (QList<std::optional<QString>>{std::nullopt, QStringLiteral("v:unidad 14")}));

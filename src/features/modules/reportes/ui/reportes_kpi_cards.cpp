@@ -2,9 +2,19 @@
 
 #include "features/general/ui/facet_donut_card.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QMenu>
 
 namespace reportes_kpi_cards {
+
+namespace {
+
+// A menu entry is one line at most this wide.
+constexpr int kAnchoEntrada = 280;
+
+} // namespace
 
 FinancialKpiDonutFilterCard *donutCard(QWidget *parent, bool compact, AlElegir onSelected, const QString &title,
                                        const ReportesKpiDonutView &view, double width, double height)
@@ -30,6 +40,19 @@ FinancialKpiDonutFilterCard *donutCard(QWidget *parent, bool compact, AlElegir o
             f.segments.append({QColor::fromRgba(s.color), s.pct.toDouble()});
     f.valueLabel = view.centerLabel;
     f.sharePercent = view.centerPct;
+    // The service's values are plain text on one line: an "&" is no mnemonic,
+    // a long name ends in "…" (the whole name in its tip).
+    f.menuItemsBuilder = [entradas = std::move(f.menuItemsBuilder)](QMenu *menu, QWidget *context) {
+        entradas(menu, context);
+        const QFontMetrics fm(menu->font());
+        for (QAction *a : menu->actions()) {
+            const QString completo = a->text();
+            const QString corto = fm.elidedText(completo, Qt::ElideRight, kAnchoEntrada);
+            a->setText(QString(corto).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            if (corto != completo)
+                a->setToolTip(completo);
+        }
+    };
     return FinancialKpiTheme::donutFilterCard(parent, std::move(f));
 }
 
