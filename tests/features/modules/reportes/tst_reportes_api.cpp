@@ -150,6 +150,7 @@ private slots:
     void answersThatAreNotTheReport_data();
     void answersThatAreNotTheReport();
     void largeReports();
+    void endsWithTheClient();
     void preferenceLists_data();
     void preferenceLists();
     void stationSavedOnce_data();
@@ -402,6 +403,21 @@ void TstReportesApi::largeReports()
     QVERIFY(errorAs<DecodeException>(e));
     QCOMPARE(errorMessage(e), QStringLiteral("La respuesta de la trazabilidad de servicios no tiene el formato "
                                              "esperado: Valor de tipo inesperado en «id_servicio»."));
+}
+
+// The client goes at logout while a report is on its way: the call stops cleanly.
+void TstReportesApi::endsWithTheClient()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/reportes/cuentas", FakeResponse::never());
+    auto api = std::make_unique<ReportesApi>(
+        fake.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
+        [] { return QStringLiteral("7"); });
+    auto watched = startWatched(api->getReporteCuentas(QStringLiteral("cxc"), {}));
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requests().size(), 1, 5000);
+    api.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(watched->done, 5000);
+    QVERIFY(errorAs<CancelledException>(watched->error));
 }
 
 void TstReportesApi::preferenceLists_data()
