@@ -36,6 +36,7 @@
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/reportes/api/reportes_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
@@ -288,4 +289,6 @@ void registerModuleProviders(ModulesProviders &p)
             std::make_unique<ResultadosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
     p.provide<EgresosPeriodoCache>([](ModulesProviders &) { return std::make_unique<EgresosPeriodoCache>(); });
+    p.provide<ReportesApi>(
+        [](ModulesProviders &p) { return std::make_unique<ReportesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
 }
