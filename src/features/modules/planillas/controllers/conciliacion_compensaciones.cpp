@@ -50,7 +50,7 @@ QCoro::Task<void> ConciliacionCompensaciones::load(QString periodo)
         m_totales = totales;
         m_compensaciones = std::move(compensaciones);
     } else {
-        m_error = describeException(failure);
+        m_error = operationFriendlyText(failure);
     }
     m_loading = false;
     emit changed();
@@ -74,7 +74,7 @@ QCoro::Task<OperationOutcome<QString>> ConciliacionCompensaciones::sincronizar(s
         m_syncing = on;
         emit changed();
     };
-    options.words = [](const std::exception_ptr &e) { return describeException(e); };
+    options.words = [](const std::exception_ptr &e) { return operationFriendlyText(e); };
     QCoro::Task<OperationOutcome<QString>> running = runOperation<QString>(alive, options, work);
     OperationOutcome<QString> outcome = co_await std::move(running);
     if (!alive || !outcome.done())
