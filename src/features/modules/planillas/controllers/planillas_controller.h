@@ -52,6 +52,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // The register as last read, every page (the service's order).
     const QList<TrabajadorPlanilla> &trabajadores() const { return m_trabajadores.items(); }
+    // The register's index, for a list model over it.
+    const RegisterStore<TrabajadorPlanilla> &indiceTrabajadores() const { return m_trabajadores; }
     // The register narrowed by the search text (document or name, folded once per load).
     QList<TrabajadorPlanilla> trabajadoresBuscados() const;
     const QString &searchTrabajadores() const { return m_search; }
