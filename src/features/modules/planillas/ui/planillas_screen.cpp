@@ -10,6 +10,11 @@
 #include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
 #include "features/modules/planillas/ui/planilla_movimiento_table.h"
 #include "features/modules/planillas/ui/planillas_ui_parts.h"
+#include "features/modules/planillas/ui/declaracion_periodo_panel.h"
+#include "features/modules/planillas/ui/tab_beneficios.h"
+#include "features/modules/planillas/ui/tab_conciliacion.h"
+#include "features/modules/planillas/ui/tab_trabajadores.h"
+#include "features/modules/planillas/ui/trabajador_planilla_sheet.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -337,7 +342,7 @@ void PlanillaDetallePeriodo::comprobar()
 }
 
 PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriodoStore *periodos,
-                                 ShellVariantNotifier *shellVariant, QWidget *parent)
+                                 ShellVariantNotifier *shellVariant, PersonalRepository *personal, QWidget *parent)
     : MonthListPage(periodos, scope(), parent)
     , m_controller(controller)
     , m_acciones(std::make_unique<PlanillasAccionesPeriodo>(controller))
@@ -347,7 +352,7 @@ PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriod
     // The module's month always holds one month.
     if (periodos)
         periodos->setMesPara(scope(), periodos->mesYyyyMmRequeridoPara(scope()));
-    construir(shellVariant);
+    construir(shellVariant, personal);
     connect(&controller, &PlanillasController::changed, this, &PlanillasScreen::reflejar);
     reflejar();
     QTimer::singleShot(0, this, [this] {
@@ -367,7 +372,7 @@ void PlanillasScreen::syncSubpantalla()
     m_subpantalla = KorvanExpertContext::instance().updateSubpantalla(korvanExpertTabSubpantalla(scope(), m_tab));
 }
 
-void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
+void PlanillasScreen::construir(ShellVariantNotifier *shellVariant, PersonalRepository *personal)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -410,6 +415,10 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
     s.onChanged = [this](const QString &texto) {
         if (m_detallePeriodo)
             m_detallePeriodo->setBusqueda(texto);
+        if (m_declaracion)
+            m_declaracion->setBusqueda(texto);
+        if (m_conciliacion)
+            m_conciliacion->setBusqueda(texto);
     };
     m_busqueda = new ExpandableSearchToolbar(s, m_cabecera);
     m_periodoBoton->setRow(m_busqueda);
@@ -417,19 +426,35 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
     col->addWidget(m_cabecera);
 
     m_stack = new QStackedWidget(this);
-    for (int i = 0; i < 5; ++i) {
-        if (i == 1) {
-            auto *scroll = transparentVerticalScrollArea(m_stack, QStringLiteral("PlanillasLiquidacionScroll"));
-            m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
-            scroll->setWidget(m_detallePeriodo);
-            m_stack->addWidget(scroll);
-        } else {
-            // The other tabs come with their own views; their places keep the order.
-            auto *vacio = new QWidget(m_stack);
-            vacio->setObjectName(QStringLiteral("PlanillasTab%1").arg(i));
-            m_stack->addWidget(vacio);
-        }
+    const auto enScroll = [this](QWidget *vista, const QString &nombre) {
+        auto *scroll = transparentVerticalScrollArea(m_stack, nombre);
+        scroll->setWidget(vista);
+        m_stack->addWidget(scroll);
+    };
+    m_tabTrabajadores = new TabTrabajadores(
+        m_controller, [this](const TrabajadorPlanilla &t) { startDetached(abrirTrabajador(t), QStringLiteral("[Planillas]")); },
+        m_stack);
+    m_stack->addWidget(m_tabTrabajadores);
+    m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
+    enScroll(m_detallePeriodo, QStringLiteral("PlanillasLiquidacionScroll"));
+    m_declaracion = new DeclaracionPeriodoPanel(m_controller);
+    enScroll(m_declaracion, QStringLiteral("PlanillasDeclaracionScroll"));
+    if (personal) {
+        m_conciliacion = new TabConciliacion(*personal);
+        enScroll(m_conciliacion, QStringLiteral("PlanillasConciliacionScroll"));
+    } else {
+        auto *vacio = new QWidget(m_stack);
+        vacio->setObjectName(QStringLiteral("PlanillasTab3"));
+        m_stack->addWidget(vacio);
     }
+    m_beneficios = new TabBeneficios(m_controller);
+    enScroll(m_beneficios, QStringLiteral("PlanillasBeneficiosScroll"));
+    m_nuevaPersona = KorvanModuleViews::moduleCreateFab(
+        this, QStringLiteral("Nueva persona"),
+        [this] { startDetached(abrirTrabajador(std::nullopt), QStringLiteral("[Planillas]")); },
+        QStringLiteral("person_add_outlined"));
+    m_nuevaPersona->setObjectName(QStringLiteral("PlanillasNuevaPersona"));
+    setFabs({m_nuevaPersona});
     col->addWidget(m_stack, 1);
 }
 
@@ -495,9 +520,33 @@ void PlanillasScreen::widthChanged()
         m_detallePeriodo->seguirAncho();
 }
 
+QString PlanillasScreen::periodoDeTabs() const
+{
+    const QString actual = m_controller.periodoSeleccionado().value_or(QString());
+    return actual.isEmpty() ? periodoRequerido() : actual;
+}
+
+QCoro::Task<void> PlanillasScreen::abrirTrabajador(std::optional<TrabajadorPlanilla> trabajador)
+{
+    const AliveGuard alive(this);
+    const bool nuevo = !trabajador;
+    QCoro::Task<std::optional<bool>> abriendo = showTrabajadorPlanillaSheet(this, m_controller, std::move(trabajador));
+    const std::optional<bool> guardado = co_await std::move(abriendo);
+    if (!alive || guardado != true)
+        co_return;
+    MirethFeedback::success(nuevo ? QStringLiteral("Trabajador creado") : QStringLiteral("Trabajador actualizado"));
+    QCoro::Task<void> cargando = m_controller.loadTrabajadores(true);
+    co_await std::move(cargando);
+}
+
 void PlanillasScreen::reflejar()
 {
     m_cabecera->setVisible(m_tab != 0);
+    m_nuevaPersona->setVisible(m_tab == 0);
+    const QString periodoTabs = periodoDeTabs();
+    if (m_conciliacion)
+        m_conciliacion->setPeriodo(periodoTabs);
+    m_beneficios->setPeriodo(periodoTabs);
     if (m_tab == 1)
         m_busqueda->setHints(QStringLiteral("Buscar por documento o nombre..."),
                              QStringLiteral("Buscar trabajador por documento o nombre..."));
