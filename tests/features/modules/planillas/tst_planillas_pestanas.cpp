@@ -121,18 +121,17 @@ struct Banco
                     {"concepto_compensacion": "Honorario", "modalidad_laboral": "recibo_honorarios", "trabajador_documento": "10401234", "monto_comprometido": 1500, "monto_pagado": 800},
                     {"concepto_compensacion": "Flete", "modalidad_laboral": "locacion_servicios", "monto_comprometido": 1100, "monto_pagado": 1000}]})"));
         periodos.setMesPara(PlanillasScreen::scope(), QStringLiteral("2025-05"));
-        AppMessenger::setWindow(&ventana);
-        screen = new PlanillasScreen(controller, &periodos, nullptr, &personal, &ventana);
-        ventana.resize(1280, 900);
+        screenOwner = std::make_unique<PlanillasScreen>(controller, &periodos, nullptr, &personal);
+        screen = screenOwner.get();
+        AppMessenger::setWindow(screen);
         screen->resize(1280, 900);
-        ventana.show();
         screen->show();
         runTask(controller.loadTrabajadores());
     }
     ~Banco()
     {
         setSaveFilePathPickerForTests({});
-        AppMessenger::clearWindow(&ventana);
+        AppMessenger::clearWindow(screen);
     }
     FakeService fake;
     PlanillasApi api;
@@ -141,7 +140,7 @@ struct Banco
     PersonalRepository personal;
     PlanillasController controller;
     FinanzasPeriodoStore periodos;
-    QWidget ventana;
+    std::unique_ptr<PlanillasScreen> screenOwner;
     PlanillasScreen *screen = nullptr;
 };
 

@@ -179,6 +179,7 @@ DeclaracionPeriodoPanel::DeclaracionPeriodoPanel(PlanillasController &controller
     col->addStretch(1);
     m_contenido = new QWidget(this);
     m_contenido->setMaximumWidth(700);
+    m_contenido->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_columna = new QVBoxLayout(m_contenido);
     m_columna->setContentsMargins(0, 0, 0, 0);
     m_columna->setSpacing(10);
@@ -199,25 +200,40 @@ void DeclaracionPeriodoPanel::setBusqueda(const QString &texto)
 void DeclaracionPeriodoPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    seguirAncho();
+}
+
+void DeclaracionPeriodoPanel::seguirAncho()
+{
     const int ancho = KorvanTheme::windowWidthAtLeast(this, 600) ? 1 : 0;
-    const int kpis = m_contenido->width() >= 600 ? 2 : 0;
+    const int kpis = anchoContenido() >= 600 ? 2 : 0;
     if (ancho + kpis != m_anchoConstruido)
         reconstruir();
 }
 
+int DeclaracionPeriodoPanel::anchoContenido() const
+{
+    // The panel's own width decides, never the content's (which follows it).
+    return std::min(700, KorvanTheme::windowSize(this).width() - 32);
+}
+
 void DeclaracionPeriodoPanel::reconstruir()
 {
-    m_anchoConstruido = (KorvanTheme::windowWidthAtLeast(this, 600) ? 1 : 0) + (m_contenido->width() >= 600 ? 2 : 0);
+    m_anchoConstruido = (KorvanTheme::windowWidthAtLeast(this, 600) ? 1 : 0) + (anchoContenido() >= 600 ? 2 : 0);
     // The panel holds no state of its own: its content follows the record.
     while (QLayoutItem *item = m_columna->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            // Hidden at once: it lives until the event loop deletes it.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_exports.clear();
     m_boletas.clear();
     if (m_controller.loadingDeclaracion()) {
         m_columna->addWidget(new CircularProgressIndicator(36, 4.0, m_contenido), 0, Qt::AlignHCenter);
+        mostrarNuevos();
         return;
     }
     const std::optional<DeclaracionPeriodo> &d = m_controller.declaracion();
@@ -227,6 +243,7 @@ void DeclaracionPeriodoPanel::reconstruir()
         vacio->setAlignment(Qt::AlignCenter);
         vacio->setContentsMargins(24, 24, 24, 24);
         m_columna->addWidget(vacio);
+        mostrarNuevos();
         return;
     }
     const bool angosto = !KorvanTheme::windowWidthAtLeast(this, 600);
@@ -263,6 +280,7 @@ void DeclaracionPeriodoPanel::reconstruir()
         QLabel *t = textoPlanilla(card, QStringLiteral("DeclaracionPasoTitulo"), angosto ? 12 : 14, 800);
         t->setText(p.titulo);
         t->setAlignment(Qt::AlignCenter);
+        t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         t->setStyleSheet(QStringLiteral("color: %1;").arg(tinte.name()));
         cc->addWidget(t);
         QLabel *s = textoPlanilla(card, QStringLiteral("DeclaracionPasoSubtitulo"), angosto ? 11 : 12, 500);
@@ -280,7 +298,7 @@ void DeclaracionPeriodoPanel::reconstruir()
 
     // The two amounts: side by side from 600 px of panel.
     auto *montos = new QWidget(m_contenido);
-    const bool lado = m_contenido->width() >= 600;
+    const bool lado = anchoContenido() >= 600;
     QBoxLayout *ml = lado ? static_cast<QBoxLayout *>(new QHBoxLayout(montos)) : new QVBoxLayout(montos);
     ml->setContentsMargins(0, 0, 0, 0);
     ml->setSpacing(10);
@@ -332,6 +350,16 @@ void DeclaracionPeriodoPanel::reconstruir()
     }
     m_columna->addWidget(barra);
     m_columna->addWidget(guia(m_contenido));
+    mostrarNuevos();
+}
+
+void DeclaracionPeriodoPanel::mostrarNuevos()
+{
+    // A layout shows the widgets it takes only later, from the event loop.
+    for (int i = 0; i < m_columna->count(); ++i) {
+        if (QWidget *w = m_columna->itemAt(i)->widget())
+            w->show();
+    }
 }
 
 QWidget *DeclaracionPeriodoPanel::guia(QWidget *parent)

@@ -17,6 +17,8 @@ public:
     explicit DeclaracionPeriodoPanel(PlanillasController &controller, QWidget *parent = nullptr);
 
     void setBusqueda(const QString &texto);
+    // The window's width changed: the narrow layout and the cards' arrangement follow it.
+    void seguirAncho();
     // The export bar's buttons, in order.
     QList<QPushButton *> botonesExport() const { return m_exports; }
     QList<QPushButton *> botonesBoleta() const { return m_boletas; }
@@ -30,6 +32,8 @@ protected:
 
 private:
     void reconstruir();
+    int anchoContenido() const;
+    void mostrarNuevos();
     QWidget *guia(QWidget *parent);
 
     PlanillasController &m_controller;

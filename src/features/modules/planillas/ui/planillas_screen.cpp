@@ -518,6 +518,8 @@ void PlanillasScreen::widthChanged()
     reflejar();
     if (m_detallePeriodo)
         m_detallePeriodo->seguirAncho();
+    if (m_declaracion)
+        m_declaracion->seguirAncho();
 }
 
 QString PlanillasScreen::periodoDeTabs() const

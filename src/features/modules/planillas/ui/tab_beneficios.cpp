@@ -264,8 +264,10 @@ void TabBeneficios::reflejar()
 
 void TabBeneficios::reflejarFilas()
 {
-    for (QWidget *w : m_filas)
+    for (QWidget *w : m_filas) {
+        w->hide();
         w->deleteLater();
+    }
     m_filas.clear();
     const QList<BeneficioProceso> procesos = planilla_reglas::procesosDeTipo(m_controller.beneficios(), m_tipo);
     const bool corriendo = m_controller.loadingBeneficios();
@@ -278,6 +280,8 @@ void TabBeneficios::reflejarFilas()
         QWidget *w = fila(p, d && d->proceso.idProceso == p.idProceso);
         m_lista->addWidget(w);
         m_filas.append(w);
+        if (isVisible())
+            w->show();
     }
 }
 

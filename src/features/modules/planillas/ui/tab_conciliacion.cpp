@@ -227,8 +227,10 @@ void TabConciliacion::reflejar()
         m_chips[i]->setChecked(valor.isEmpty() ? !m_familia : m_familia == valor);
     }
 
-    for (QWidget *w : m_filas)
+    for (QWidget *w : m_filas) {
+        w->hide();
         w->deleteLater();
+    }
     m_filas.clear();
     const bool hay = e.compensaciones() || e.loading();
     QList<CompensacionPeriodoItem> items;
@@ -268,6 +270,8 @@ void TabConciliacion::reflejar()
         row->addLayout(der);
         m_lista->addWidget(w);
         m_filas.append(w);
+        if (isVisible())
+            w->show();
     }
     m_sync->setText(e.syncing() ? QStringLiteral("Sincronizando…") : QStringLiteral("Sincronizar histórico"));
     m_sync->setIcon(MaterialIcons::icon(e.syncing() ? QStringLiteral("hourglass_empty_rounded") : QStringLiteral("sync"),

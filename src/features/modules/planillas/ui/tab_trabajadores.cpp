@@ -260,25 +260,44 @@ void TabTrabajadores::reflejar()
 {
     const bool vacia = m_controller.trabajadores().isEmpty();
     m_toolbar->setVisible(!(vacia && (m_controller.loadingTrabajadores() || m_controller.error())));
-    const bool ancho = KorvanTheme::windowWidthAtLeast(this, 720);
-    m_activos->setFixedSize(ancho ? 152 : 132, ancho ? 48 : 52);
-    m_modalidad->setFixedSize(ancho ? 176 : 148, ancho ? 48 : 52);
     const bool solo = m_controller.soloActivos();
-    m_activos->setText(solo ? QStringLiteral("Activos") : QStringLiteral("Todos"));
+    m_activos->setProperty("etiqueta", solo ? QStringLiteral("Activos") : QStringLiteral("Todos"));
     PlanillasController *c = &m_controller;
     llenarMenu(m_activos, {{QStringLiteral("Activos"), solo}, {QStringLiteral("Todos"), !solo}},
                [c](int i) { c->setSoloActivos(i == 0); });
     const std::optional<QString> filtro = m_controller.filtroModalidad();
-    m_modalidad->setText(filtro ? labelModalidadLaboralCorto(filtro) : QStringLiteral("Todas"));
+    m_modalidad->setProperty("etiqueta", filtro ? labelModalidadLaboralCorto(filtro) : QStringLiteral("Todas"));
     QList<std::pair<QString, bool>> entradas{{QStringLiteral("Todas"), !filtro}};
     for (const QString &m : kModalidades)
         entradas.append({labelModalidadLaboralCorto(m), filtro == m});
     llenarMenu(m_modalidad, entradas, [c](int i) {
         c->setFiltroModalidad(i == 0 ? std::nullopt : std::optional<QString>(kModalidades.at(i - 1)));
     });
+    medirMenus();
     if (searchField() && searchField()->text() != m_controller.searchTrabajadores())
         searchField()->setText(m_controller.searchTrabajadores());
     updateListState();
+}
+
+void TabTrabajadores::medirMenus()
+{
+    const bool ancho = KorvanTheme::windowWidthAtLeast(this, 720);
+    // On a phone the two menus beside the search would not fit at their
+    // widths: they keep their icon, and their label goes to the tooltip.
+    const bool telefono = !KorvanTheme::windowWidthAtLeast(this, 480);
+    m_activos->setFixedSize(telefono ? 52 : (ancho ? 152 : 132), ancho ? 48 : 52);
+    m_modalidad->setFixedSize(telefono ? 52 : (ancho ? 176 : 148), ancho ? 48 : 52);
+    for (QPushButton *b : {m_activos, m_modalidad}) {
+        const QString etiqueta = b->property("etiqueta").toString();
+        b->setText(telefono ? QString() : etiqueta);
+        b->setToolTip(etiqueta);
+    }
+}
+
+void TabTrabajadores::resizeEvent(QResizeEvent *event)
+{
+    RecordListScreen::resizeEvent(event);
+    medirMenus();
 }
 
 void TabTrabajadores::abrirFila(const QModelIndex &index)

@@ -58,9 +58,12 @@ protected:
     bool loadingStateShown() const override;
     void syncRows() override;
     void afterFirstFrame() override {}
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reflejar();
+    // The menus' sizes follow the window's width.
+    void medirMenus();
     void abrirFila(const QModelIndex &index);
 
     PlanillasController &m_controller;

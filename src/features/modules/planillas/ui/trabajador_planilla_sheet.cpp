@@ -80,10 +80,12 @@ QWidget *TrabajadorPlanillaSheetForm::seccionIdentidad()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     nuevaLista(Lista::tipoDocumento, QStringLiteral("Tipo *"), QString());
+    m_listFields[int(Lista::tipoDocumento)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_listFields[int(Lista::tipoDocumento)], 2, Qt::AlignTop);
     m_lookup = new RegisterLookupButton(QStringLiteral("Consultar DNI"));
     nuevoCampo(Texto::documento, QStringLiteral("DNI *"), QStringLiteral("badge_outlined"), m_lookup);
     m_edits[int(Texto::documento)]->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_fields[int(Texto::documento)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_fields[int(Texto::documento)], 3, Qt::AlignTop);
     w->layout()->addWidget(fila);
     nuevoCampo(Texto::nombre, QStringLiteral("Nombre completo *"), QStringLiteral("person_outline"));
@@ -155,12 +157,15 @@ QWidget *TrabajadorPlanillaSheetForm::seccionVinculo()
     }
     col->addWidget(m_filaJornada);
 
-    col->addWidget(nuevoInterruptor(Interruptor::asignacionFamiliar, QStringLiteral("Asignación familiar"), QString(), w));
-    col->addWidget(nuevoInterruptor(Interruptor::otrosIngresos5ta, QStringLiteral("Otros ingresos 5ta"),
-                                    QStringLiteral("Tiene ingresos de quinta categoría adicionales"), w));
-    col->addWidget(nuevoInterruptor(Interruptor::retencion4ta, QStringLiteral("Aplicar retención 4ta (8% s/ renta neta)"),
-                                    QStringLiteral("Si la empresa actúa como agente de retención"), w));
-    col->addWidget(nuevoInterruptor(Interruptor::activo, QStringLiteral("Activo"), QString(), w));
+    nuevoInterruptor(Interruptor::asignacionFamiliar, QStringLiteral("Asignación familiar"), QString(), w);
+    nuevoInterruptor(Interruptor::otrosIngresos5ta, QStringLiteral("Otros ingresos 5ta"),
+                     QStringLiteral("Tiene ingresos de quinta categoría adicionales"), w);
+    nuevoInterruptor(Interruptor::retencion4ta, QStringLiteral("Aplicar retención 4ta (8% s/ renta neta)"),
+                     QStringLiteral("Si la empresa actúa como agente de retención"), w);
+    nuevoInterruptor(Interruptor::activo, QStringLiteral("Activo"), QString(), w);
+    for (Interruptor i : {Interruptor::asignacionFamiliar, Interruptor::otrosIngresos5ta, Interruptor::retencion4ta,
+                          Interruptor::activo})
+        col->addWidget(m_filaSwitch[int(i)]);
     m_cajaCese = campoFecha(Texto::fechaCese, QStringLiteral("Fecha de cese"), QStringLiteral("event_busy_outlined"));
     col->addWidget(m_cajaCese);
     return w;
