@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -246,6 +248,9 @@ void TstPlanillasPestanas::workerSheetRefusalAndSnapshots()
     QVERIFY(s->envolturaLista(Lista::afp)->isVisibleTo(s));
     QVERIFY(s->envoltura(TrabajadorPlanillaForm::Texto::fechaCese)->isVisibleTo(s)); // an inactive worker
     saveSnapshotsInThemes(s->window(), QStringLiteral("planillas_persona_editar"), {390, 700, 1280}, 860);
+    for (QScrollArea *area : s->window()->findChildren<QScrollArea *>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    saveSnapshotsInThemes(s->window(), QStringLiteral("planillas_persona_editar_pie"), {390}, 860);
     QTest::mouseClick(s->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(s->envoltura(TrabajadorPlanillaForm::Texto::nombre)->errorText(), QStringLiteral("Documento duplicado"));
     QVERIFY(s->saveButton()->isEnabled());

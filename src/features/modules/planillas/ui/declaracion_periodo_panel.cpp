@@ -77,26 +77,15 @@ private:
 };
 
 // The guide's frosted card.
-class TarjetaGuia : public QWidget
+std::pair<QColor, QColor> coloresGuia(const QWidget *w)
 {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KorvanThemeData t = KorvanTheme::of(this);
-        QColor fill = t.scheme.surface;
-        fill.setAlphaF(0.7);
-        QColor borde = t.scheme.outlineVariant;
-        borde.setAlphaF(0.5);
-        p.setPen(QPen(borde, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
+    const KorvanColorScheme &s = KorvanTheme::of(w).scheme;
+    QColor fill = s.surface;
+    fill.setAlphaF(0.7);
+    QColor borde = s.outlineVariant;
+    borde.setAlphaF(0.5);
+    return {fill, borde};
+}
 
 // A box row: accent strip, code badge, label and amount.
 class FilaCasilla : public QWidget
@@ -142,29 +131,13 @@ private:
 
 QLabel *textoDeclaracion(QWidget *parent, const QString &nombre, int px, int peso, bool atenuado)
 {
-    QLabel *l = textoPlanilla(parent, nombre, px, peso);
-    if (atenuado) {
-        followKorvanTheme(l, [l] {
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, KorvanTheme::of(l).scheme.onSurfaceVariant);
-            l->setPalette(pal);
-        });
-    }
-    return l;
+    return textoPlanillaEn(parent, nombre, px, peso, atenuado ? TonoTexto::atenuado : TonoTexto::normal);
 }
 
 QString textoItem(const QJsonObject &o, const char *clave)
 {
     const QJsonValue v = o.value(QLatin1String(clave));
     return v.isNull() || v.isUndefined() ? QString() : json::text(v);
-}
-
-QString sinExcepcion(QString t)
-{
-    const QString prefijo = QStringLiteral("Exception:");
-    if (t.startsWith(prefijo))
-        t = t.mid(prefijo.size()).trimmed();
-    return t;
 }
 
 } // namespace
@@ -366,7 +339,7 @@ QWidget *DeclaracionPeriodoPanel::guia(QWidget *parent)
 {
     const DeclaracionPeriodo d = declaracionFiltrada(*m_controller.declaracion(), m_busqueda);
     const bool angosto = !KorvanTheme::windowWidthAtLeast(this, 600);
-    auto *card = new TarjetaGuia(parent);
+    auto *card = new CajaPlanilla(&coloresGuia, 14, parent);
     card->setObjectName(QStringLiteral("DeclaracionGuia"));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 14);
@@ -511,7 +484,7 @@ QCoro::Task<void> DeclaracionPeriodoPanel::exportar(int indice)
         }(c, x, periodo, pantalla);
     };
     OperationOptions options;
-    options.words = [](const std::exception_ptr &e) { return sinExcepcion(operationFriendlyText(e)); };
+    options.words = [](const std::exception_ptr &e) { return operationFriendlyText(e); };
     options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     QCoro::Task<OperationOutcome<bool>> running = runOperation<bool>(alive, options, work);
     co_await std::move(running);
@@ -537,7 +510,7 @@ QCoro::Task<void> DeclaracionPeriodoPanel::descargarBoleta(qint64 idTrabajador, 
         }(c, periodo, idTrabajador, documento, pantalla);
     };
     OperationOptions options;
-    options.words = [](const std::exception_ptr &e) { return sinExcepcion(operationFriendlyText(e)); };
+    options.words = [](const std::exception_ptr &e) { return operationFriendlyText(e); };
     options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     QCoro::Task<OperationOutcome<bool>> running = runOperation<bool>(alive, options, work);
     co_await std::move(running);

@@ -1,6 +1,7 @@
 #include "features/modules/planillas/ui/planillas_ui_parts.h"
 
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
 #include <QLabel>
@@ -17,6 +18,39 @@ QLabel *textoPlanilla(QWidget *parent, const QString &objectName, int px, int pe
     f.setWeight(QFont::Weight(peso));
     l->setFont(f);
     return l;
+}
+
+QLabel *textoPlanillaEn(QWidget *parent, const QString &objectName, int px, int peso, TonoTexto tono)
+{
+    QLabel *l = textoPlanilla(parent, objectName, px, peso);
+    if (tono == TonoTexto::normal)
+        return l;
+    followKorvanTheme(l, [l, tono] {
+        const KorvanColorScheme &s = KorvanTheme::of(l).scheme;
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, tono == TonoTexto::error     ? s.error
+                                           : tono == TonoTexto::primario ? s.primary
+                                                                         : s.onSurfaceVariant);
+        l->setPalette(pal);
+    });
+    return l;
+}
+
+CajaPlanilla::CajaPlanilla(Colores colores, qreal radio, QWidget *parent)
+    : QWidget(parent)
+    , m_colores(std::move(colores))
+    , m_radio(radio)
+{
+}
+
+void CajaPlanilla::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto [fill, borde] = m_colores(this);
+    p.setPen(borde.isValid() ? QPen(borde, 1) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
 }
 
 PlanillaMetricCard::PlanillaMetricCard(const QColor &acento, const QString &icono, const QString &etiqueta,

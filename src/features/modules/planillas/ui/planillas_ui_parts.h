@@ -4,11 +4,35 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 class QLabel;
 class QWidget;
 
 // A plain-text label of the payroll views at a pixel size and weight.
 QLabel *textoPlanilla(QWidget *parent, const QString &objectName, int px, int peso);
+
+// The colour a payroll label takes from the theme.
+enum class TonoTexto { normal, atenuado, error, primario };
+// textoPlanilla in a theme colour, kept as the theme changes.
+QLabel *textoPlanillaEn(QWidget *parent, const QString &objectName, int px, int peso, TonoTexto tono);
+
+// A box painted in the theme: its fill and border (from the theme, each with
+// its alpha) with rounded corners; the tinted rows and cards of the tabs.
+class CajaPlanilla : public QWidget
+{
+public:
+    using Colores = std::function<std::pair<QColor, QColor>(const QWidget *)>;
+    CajaPlanilla(Colores colores, qreal radio, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Colores m_colores;
+    qreal m_radio;
+};
 
 // One figure of the month: icon, label and value in its accent, on a card
 // tinted with it.

@@ -64,39 +64,16 @@ private:
     std::function<void()> m_abrir;
 };
 
-// The totals bar's box.
-class CajaTotales : public QWidget
+QColor conAlfaBeneficio(QColor c, qreal alfa)
 {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
-        QColor fill = s.surfaceContainerHigh;
-        fill.setAlphaF(0.4);
-        QColor borde = s.outlineVariant;
-        borde.setAlphaF(0.4);
-        p.setPen(QPen(borde, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
+    c.setAlphaF(alfa);
+    return c;
+}
 
 QLabel *textoTema(QWidget *parent, const QString &nombre, int px, int peso, bool atenuado)
 {
-    QLabel *l = textoPlanilla(parent, nombre, px, peso);
+    QLabel *l = textoPlanillaEn(parent, nombre, px, peso, atenuado ? TonoTexto::atenuado : TonoTexto::normal);
     l->setWordWrap(true);
-    if (atenuado) {
-        followKorvanTheme(l, [l] {
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, KorvanTheme::of(l).scheme.onSurfaceVariant);
-            l->setPalette(pal);
-        });
-    }
     return l;
 }
 
@@ -158,15 +135,16 @@ TabBeneficios::TabBeneficios(PlanillasController &controller, QWidget *parent)
     flow->addWidget(m_comprobar);
     col->addWidget(cabecera);
 
-    m_aviso = textoTema(this, QStringLiteral("BeneficiosAviso"), 13, 500, false);
-    followKorvanTheme(m_aviso, [this] {
-        QPalette pal = m_aviso->palette();
-        pal.setColor(QPalette::WindowText, KorvanTheme::of(m_aviso).scheme.error);
-        m_aviso->setPalette(pal);
-    });
+    m_aviso = textoPlanillaEn(this, QStringLiteral("BeneficiosAviso"), 13, 500, TonoTexto::error);
+    m_aviso->setWordWrap(true);
     col->addWidget(m_aviso);
 
-    m_totales = new CajaTotales(this);
+    m_totales = new CajaPlanilla(
+        [](const QWidget *w) {
+            const KorvanColorScheme &s = KorvanTheme::of(w).scheme;
+            return std::pair{conAlfaBeneficio(s.surfaceContainerHigh, 0.4), conAlfaBeneficio(s.outlineVariant, 0.4)};
+        },
+        10, this);
     m_totales->setObjectName(QStringLiteral("BeneficiosTotales"));
     auto *tc = new QVBoxLayout(m_totales);
     tc->setContentsMargins(12, 12, 12, 12);
@@ -175,13 +153,7 @@ TabBeneficios::TabBeneficios(PlanillasController &controller, QWidget *parent)
     QLabel *tt = textoTema(m_totales, QStringLiteral("BeneficiosTotalesTitulo"), 13, 600, true);
     tt->setText(QStringLiteral("Totales generados"));
     tr->addWidget(tt, 1);
-    m_totalesMonto = textoTema(m_totales, QStringLiteral("BeneficiosTotalesMonto"), 16, 700, false);
-    m_totalesMonto->setWordWrap(false);
-    followKorvanTheme(m_totalesMonto, [this] {
-        QPalette pal = m_totalesMonto->palette();
-        pal.setColor(QPalette::WindowText, KorvanTheme::of(m_totalesMonto).scheme.primary);
-        m_totalesMonto->setPalette(pal);
-    });
+    m_totalesMonto = textoPlanillaEn(m_totales, QStringLiteral("BeneficiosTotalesMonto"), 16, 700, TonoTexto::primario);
     tr->addWidget(m_totalesMonto);
     tc->addLayout(tr);
     m_totalesTexto = textoTema(m_totales, QStringLiteral("BeneficiosTotalesTexto"), 12, 500, true);
@@ -342,33 +314,29 @@ QCoro::Task<void> TabBeneficios::crearYGenerar()
 {
     if (m_ocupado || m_pendiente || m_periodo.size() != 6)
         co_return;
-    const AliveGuard alive(this);
     PlanillasController *c = &m_controller;
     const QString periodo = m_periodo;
     const QString tipo = m_tipo;
-    OperationOptions options;
-    options.busy = [this](bool on) { setOcupado(on); };
-    options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
-    std::function<QCoro::Task<BeneficioGenerado>()> work = [c, periodo, tipo] { return c->crearYGenerarBeneficio(periodo, tipo); };
-    QCoro::Task<OperationOutcome<BeneficioGenerado>> running = runOperation<BeneficioGenerado>(alive, options, work);
-    const OperationOutcome<BeneficioGenerado> outcome = co_await std::move(running);
-    if (!alive || !outcome.done())
-        co_return;
-    mostrarEmision(outcome.value->emision, outcome.value->detalle);
-    reflejar();
+    QCoro::Task<void> tomando = tomarGeneracion([c, periodo, tipo] { return c->crearYGenerarBeneficio(periodo, tipo); });
+    co_await std::move(tomando);
 }
 
 QCoro::Task<void> TabBeneficios::comprobar()
 {
     if (m_ocupado || !m_pendiente)
         co_return;
-    const AliveGuard alive(this);
     PlanillasController *c = &m_controller;
     const IssueResult<BeneficioProceso> pendiente = *m_pendiente;
+    QCoro::Task<void> tomando = tomarGeneracion([c, pendiente] { return c->comprobarBeneficio(pendiente); });
+    co_await std::move(tomando);
+}
+
+QCoro::Task<void> TabBeneficios::tomarGeneracion(std::function<QCoro::Task<BeneficioGenerado>()> work)
+{
+    const AliveGuard alive(this);
     OperationOptions options;
     options.busy = [this](bool on) { setOcupado(on); };
     options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
-    std::function<QCoro::Task<BeneficioGenerado>()> work = [c, pendiente] { return c->comprobarBeneficio(pendiente); };
     QCoro::Task<OperationOutcome<BeneficioGenerado>> running = runOperation<BeneficioGenerado>(alive, options, work);
     const OperationOutcome<BeneficioGenerado> outcome = co_await std::move(running);
     if (!alive || !outcome.done())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/planillas/models/planillas_modelos.h"
+#include "features/modules/planillas/controllers/planillas_controller.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -9,7 +9,6 @@
 #include <optional>
 
 class CircularProgressIndicator;
-class PlanillasController;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -54,6 +53,7 @@ private:
     void reflejarFilas();
     QWidget *fila(const BeneficioProceso &p, bool actual);
     void setOcupado(bool on);
+    QCoro::Task<void> tomarGeneracion(std::function<QCoro::Task<BeneficioGenerado>()> work);
     void mostrarEmision(const IssueResult<BeneficioProceso> &emision, const std::optional<BeneficioDetalle> &detalle);
 
     PlanillasController &m_controller;

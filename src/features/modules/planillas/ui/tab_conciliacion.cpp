@@ -26,39 +26,24 @@ namespace {
 
 const QString kTagConciliacion = QStringLiteral("[TabConciliacion]");
 
-// A compensation's row on a painted frosted tint.
-class FilaCompensacion : public QWidget
+QColor conAlfaConciliacion(QColor c, qreal alfa)
 {
-public:
-    using QWidget::QWidget;
+    c.setAlphaF(alfa);
+    return c;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KorvanThemeData t = KorvanTheme::of(this);
-        QColor fill = t.dark ? t.scheme.surfaceContainerHigh : t.scheme.surfaceContainerLow;
-        fill.setAlphaF(t.dark ? 0.55 : 0.75);
-        QColor borde = t.scheme.outlineVariant;
-        borde.setAlphaF(0.4);
-        p.setPen(QPen(borde, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
+// A compensation's row: a frosted tint painted in the theme.
+std::pair<QColor, QColor> coloresFilaCompensacion(const QWidget *w)
+{
+    const KorvanThemeData t = KorvanTheme::of(w);
+    const QColor fill = t.dark ? conAlfaConciliacion(t.scheme.surfaceContainerHigh, 0.55)
+                               : conAlfaConciliacion(t.scheme.surfaceContainerLow, 0.75);
+    return {fill, conAlfaConciliacion(t.scheme.outlineVariant, 0.4)};
+}
 
 QLabel *textoConciliacion(QWidget *parent, const QString &nombre, int px, int peso, bool atenuado)
 {
-    QLabel *l = textoPlanilla(parent, nombre, px, peso);
-    if (atenuado) {
-        followKorvanTheme(l, [l] {
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, KorvanTheme::of(l).scheme.onSurfaceVariant);
-            l->setPalette(pal);
-        });
-    }
-    return l;
+    return textoPlanillaEn(parent, nombre, px, peso, atenuado ? TonoTexto::atenuado : TonoTexto::normal);
 }
 
 struct MetricaConciliacion
@@ -95,13 +80,8 @@ TabConciliacion::TabConciliacion(PersonalRepository &repository, QWidget *parent
     auto *cc = new QVBoxLayout(m_contenido);
     cc->setContentsMargins(0, 0, 0, 0);
     cc->setSpacing(12);
-    m_error = textoConciliacion(m_contenido, QStringLiteral("ConciliacionError"), 13, 500, false);
+    m_error = textoPlanillaEn(m_contenido, QStringLiteral("ConciliacionError"), 13, 500, TonoTexto::error);
     m_error->setWordWrap(true);
-    followKorvanTheme(m_error, [this] {
-        QPalette pal = m_error->palette();
-        pal.setColor(QPalette::WindowText, KorvanTheme::of(m_error).scheme.error);
-        m_error->setPalette(pal);
-    });
     cc->addWidget(m_error);
 
     m_metricas = new QWidget(m_contenido);
@@ -243,7 +223,7 @@ void TabConciliacion::reflejar()
                                                                           : QStringLiteral("Sin compensaciones registradas en este período."));
     m_textoLista->setVisible(!hay || items.isEmpty());
     for (const CompensacionPeriodoItem &i : items) {
-        auto *w = new FilaCompensacion(m_contenido);
+        auto *w = new CajaPlanilla(&coloresFilaCompensacion, 12, m_contenido);
         w->setObjectName(QStringLiteral("ConciliacionFila"));
         auto *row = new QHBoxLayout(w);
         row->setContentsMargins(14, 10, 14, 10);

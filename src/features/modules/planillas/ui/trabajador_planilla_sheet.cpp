@@ -229,7 +229,7 @@ QCheckBox *TrabajadorPlanillaSheetForm::nuevoInterruptor(Interruptor i, const QS
     if (!subtitulo.isEmpty()) {
         auto *sub = new QLabel(subtitulo, fila);
         sub->setWordWrap(true);
-        sub->setContentsMargins(0, 0, 0, 4);
+        sub->setContentsMargins(56, 0, 0, 4);
         followKorvanTheme(sub, [sub] {
             const KorvanThemeData t = KorvanTheme::of(sub);
             t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(sub);
