@@ -75,7 +75,9 @@ void KorvanNumberField::fitPrefix()
     if (!m_prefix)
         return;
     m_prefix->adjustSize();
-    m_edit->setTextMargins(m_prefix->sizeHint().width() + 4, 0, m_edit->textMargins().right(), 0);
+    // A prefix hidden to make room leaves the whole field to the text.
+    const int left = m_prefix->isHidden() ? 0 : m_prefix->sizeHint().width() + 4;
+    m_edit->setTextMargins(left, 0, m_edit->textMargins().right(), 0);
 }
 
 KorvanMoneyField::KorvanMoneyField(const KorvanNumberFieldOptions &options, QWidget *parent)

@@ -38,7 +38,7 @@ public:
     // The label in front of the text (icon or currency); none without one.
     QLabel *prefixView() const { return m_prefix; }
     void setPrefixText(const QString &text);
-    // Keeps the typing clear of the prefix after its text or look changed.
+    // Keeps the typing clear of the prefix after its text, look or visibility changed.
     void fitPrefix();
 
 protected:

@@ -74,6 +74,15 @@ public:
         });
     }
 
+    void setIconOnlyWhenOff(bool on)
+    {
+        if (on == m_iconOnlyWhenOff)
+            return;
+        m_iconOnlyWhenOff = on;
+        update();
+    }
+    void setDuration(int ms) { m_animation->setDuration(ms); }
+
     void setSelected(bool selected)
     {
         if (isChecked() == selected)
@@ -101,7 +110,7 @@ protected:
             painter.drawRoundedRect(area.adjusted(6, 6, -6, -6), 8, 8);
         }
 
-        if (isIconOnly(m_option)) {
+        if (isIconOnly(m_option) || (m_iconOnlyWhenOff && !isChecked())) {
             const double size = m_iconOnlyIconSize;
             paintIcon(&painter, QRectF(area.center().x() - size / 2, area.center().y() - size / 2, size, size), off, on);
             return;
@@ -164,6 +173,7 @@ private:
     double m_amount;
     QVariantAnimation *m_animation;
     bool m_keyboardFocus = false;
+    bool m_iconOnlyWhenOff = false;
 };
 
 } // namespace
@@ -209,6 +219,19 @@ void ModuleSlidingPillSelector::setSelectedIndex(int index)
         static_cast<SlidingPillOptionButton *>(m_optionWidgets.at(i))->setSelected(i == m_selected);
     m_pillAnimation->start();
     update();
+}
+
+void ModuleSlidingPillSelector::setAnimationDuration(int ms)
+{
+    m_pillAnimation->setDuration(ms);
+    for (QWidget *w : std::as_const(m_optionWidgets))
+        static_cast<SlidingPillOptionButton *>(w)->setDuration(ms);
+}
+
+void ModuleSlidingPillSelector::setLabelOnlyWhenSelectedBelow(int windowWidth)
+{
+    m_labelOnlyWhenSelectedBelow = windowWidth;
+    layoutOptions();
 }
 
 QList<double> ModuleSlidingPillSelector::optionWidths(const QList<SlidingPillOption> &options, double width)
@@ -270,11 +293,14 @@ void ModuleSlidingPillSelector::resizeEvent(QResizeEvent *event)
 void ModuleSlidingPillSelector::layoutOptions()
 {
     const QList<double> widths = optionWidths(m_options, width());
+    const bool selectedLabelOnly =
+        m_labelOnlyWhenSelectedBelow > 0 && !KorvanTheme::windowWidthAtLeast(this, m_labelOnlyWhenSelectedBelow);
     double left = 0;
     for (int i = 0; i < m_optionWidgets.size(); ++i) {
         const int x = int(std::lround(left));
         left += widths.at(i);
         m_optionWidgets.at(i)->setGeometry(x, 0, int(std::lround(left)) - x, trackHeight);
+        static_cast<SlidingPillOptionButton *>(m_optionWidgets.at(i))->setIconOnlyWhenOff(selectedLabelOnly);
     }
 }
 

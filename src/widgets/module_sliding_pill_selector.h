@@ -38,6 +38,11 @@ public:
                               int selectedIndex, int iconOnlyIconSize = 18, QWidget *parent = nullptr);
 
     void setSelectedIndex(int index);
+    // The pill's slide and the options' fade, in place of their defaults.
+    void setAnimationDuration(int ms);
+    // In windows narrower than this the options keep their widths but only
+    // the selected one shows its label; the others show their icon alone.
+    void setLabelOnlyWhenSelectedBelow(int windowWidth);
     // The given index clamped to the options.
     int selectedIndex() const { return m_selected; }
     int iconOnlyIconSize() const { return m_iconOnlyIconSize; }
@@ -68,4 +73,5 @@ private:
     QList<QWidget *> m_optionWidgets;
     QVariantAnimation *m_pillAnimation;
     QRectF m_pillFrom;
+    int m_labelOnlyWhenSelectedBelow = 0;
 };

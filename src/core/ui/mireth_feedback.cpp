@@ -88,6 +88,13 @@ void MirethFeedback::warning(const QString &message)
     show(MirethToastKind::warning(), message);
 }
 
+void MirethFeedback::warning(const QString &message, int durationMs)
+{
+    MirethToastKind kind = MirethToastKind::warning();
+    kind.durationMs = durationMs;
+    show(kind, message);
+}
+
 void MirethFeedback::success(const QString &message)
 {
     show(MirethToastKind::success(), message);

@@ -15,6 +15,8 @@ class MirethFeedback
 public:
     static void error(const QString &message);
     static void warning(const QString &message);
+    // A warning that stays `durationMs` instead of the kind's own time.
+    static void warning(const QString &message, int durationMs);
     static void success(const QString &message);
     static void info(const QString &message);
     // The notice in its own kind.

@@ -408,11 +408,15 @@ std::optional<QString> GastoPendiente::terceroLabel() const
     return std::nullopt;
 }
 
+bool esRubroImpuestoODetraccionLabels(const std::optional<QString> &generica, const std::optional<QString> &grupo)
+{
+    const QString g = normalizado(generica);
+    return g == QLatin1String("impuestos") || g == QLatin1String("detracciones") || normalizado(grupo) == QLatin1String("impuestos");
+}
+
 bool GastoPendiente::esRubroImpuestoODetraccion() const
 {
-    const QString generica = normalizado(economicoGenerica);
-    return generica == QLatin1String("impuestos") || generica == QLatin1String("detracciones") ||
-           normalizado(economicoGrupo) == QLatin1String("impuestos");
+    return esRubroImpuestoODetraccionLabels(economicoGenerica, economicoGrupo);
 }
 
 bool GastoPendiente::permitePagoDesdeCuentaDetracciones() const

@@ -152,3 +152,7 @@ struct GastoPendiente
 
     bool operator==(const GastoPendiente &) const = default;
 };
+
+// Taxes and detractions by a concept's texts (trimmed, lower-cased): the
+// generic is "impuestos" or "detracciones", or the group is "impuestos".
+bool esRubroImpuestoODetraccionLabels(const std::optional<QString> &generica, const std::optional<QString> &grupo);

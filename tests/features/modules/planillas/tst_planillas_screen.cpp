@@ -5,7 +5,11 @@
 #include "features/modules/planillas/ui/planilla_movimiento_table.h"
 #include "features/modules/planillas/ui/planillas_screen.h"
 #include "widgets/korvan_number_fields.h"
+#include "widgets/module_sliding_pill_selector.h"
+#include "core/ui/local_document_picker.h"
+#include "core/ui/save_file_dialog.h"
 #include "fake_service.h"
+#include "register_ui_test_support.h"
 #include "theme_test_support.h"
 
 #include <QApplication>
@@ -17,8 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
+#include <QVariantAnimation>
 #include "test_main.h"
 
 namespace tst_planillas_screen {
@@ -77,12 +86,22 @@ struct Banco
         fake.on("POST", kBase + "/recalcular", FakeResponse::json(200, "{}"));
         periodos.setMesPara(PlanillasScreen::scope(), QStringLiteral("2025-05"));
         screen = std::make_unique<PlanillasScreen>(controller, &periodos, nullptr);
+        pantalla = screen.get();
         screen->resize(1280, 900);
         screen->show();
         screen->seleccionarTab(1);
         QTRY_VERIFY_WITH_TIMEOUT(!controller.loadingMovimiento() && !controller.movimientos().isEmpty(), 8000);
+        // Pictures show the tab bar at rest.
+        auto *tabs = screen->findChild<ModuleSlidingPillSelector *>(QStringLiteral("PlanillasTabs"));
+        QTRY_VERIFY(tabs && tabs->pillAnimation()->state() == QAbstractAnimation::Stopped);
     }
-    PlanillaDetallePeriodo &detalle() const { return *screen->detallePeriodo(); }
+    PlanillaDetallePeriodo &detalle() const { return *pantalla->detallePeriodo(); }
+    // The screen moves into a window with a page host, where toasts show.
+    void enVentana(PageHostWindow &ventana)
+    {
+        ventana.show(screen.release());
+        QTRY_VERIFY(pantalla->isVisible());
+    }
     void abrir(int fila)
     {
         PlanillaMovimientoModelo *m = detalle().tabla()->modelo();
@@ -95,6 +114,7 @@ struct Banco
     PlanillasController controller;
     FinanzasPeriodoStore periodos;
     std::unique_ptr<PlanillasScreen> screen;
+    PlanillasScreen *pantalla = nullptr;
 };
 
 } // namespace
@@ -104,7 +124,17 @@ class TstPlanillasScreen : public QObject
     Q_OBJECT
 private slots:
     void init() { useTheme(false); }
+    void cleanup()
+    {
+        setLocalDocumentFileChooserForTests({});
+        setSaveFilePathPickerForTests({});
+    }
     void runShownSortedAndSnapshots();
+    void paintedEditarOpensItsLine();
+    void cardHeightFollowsTheWindow_data();
+    void cardHeightFollowsTheWindow();
+    void attachAndRemoveAtTheCard();
+    void payslipLandsInTheChosenFolder();
     void typedAmountSavedOnTheSameWorker();
     void closedMonthIsReadOnly();
     void narrowFiguresShowWhole();
@@ -127,9 +157,13 @@ void TstPlanillasScreen::runShownSortedAndSnapshots()
     QVERIFY(d.tabla()->vista()->horizontalHeader()->length() >= PlanillaMovimientoTable::kAnchoMinimo);
     saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_liquidacion"));
     b.abrir(0);
+    auto *pagina = b.screen->findChild<QScrollArea *>(QStringLiteral("PlanillasLiquidacionScroll"));
+    QVERIFY(pagina);
+    pagina->verticalScrollBar()->setValue(pagina->verticalScrollBar()->maximum());
     saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_card_del_mes"));
     d.card()->setSeccion(1);
     QVERIFY(qobject_cast<TabResumenBoleta *>(d.card()->seccionActual()));
+    pagina->verticalScrollBar()->setValue(pagina->verticalScrollBar()->maximum());
     saveSnapshotsInThemes(b.screen.get(), QStringLiteral("planillas_card_resumen"));
     b.abrir(1);
     QCOMPARE(d.card()->seccion(), 1); // the section survives another line
@@ -159,6 +193,120 @@ void TstPlanillasScreen::typedAmountSavedOnTheSameWorker()
                                  && qobject_cast<TabNovedadesSimplificada *>(b.detalle().card()->seccionActual()),
                              8000);
     QCOMPARE(b.detalle().detalle().seleccionada()->idTrabajador, 1);
+}
+
+// Only the painted "Editar" of a row opens it; the rest of the row does nothing.
+void TstPlanillasScreen::paintedEditarOpensItsLine()
+{
+    Banco b;
+    QTableView *vista = b.detalle().tabla()->vista();
+    PlanillaMovimientoModelo *m = b.detalle().tabla()->modelo();
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                      vista->visualRect(m->index(1, PlanillaMovimientoModelo::trabajador)).center());
+    QTest::qWait(50);
+    QVERIFY(!b.detalle().detalle().seleccionada());
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                      vista->visualRect(m->index(1, PlanillaMovimientoModelo::accion)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(b.detalle().detalle().seleccionada() && !b.detalle().detalle().cargando(), 8000);
+    QCOMPARE(b.detalle().detalle().seleccionada()->idTrabajador, m->recordAt(1).idTrabajador);
+    QTRY_VERIFY(b.detalle().card()->isVisible());
+}
+
+void TstPlanillasScreen::cardHeightFollowsTheWindow_data()
+{
+    QTest::addColumn<int>("alto");
+    QTest::addColumn<int>("limite");
+    QTest::newRow("tall window: 620 at most") << 1100 << 620;
+    QTest::newRow("0.7 of the window") << 700 << 490;
+    QTest::newRow("short window: 280 at least") << 360 << 280;
+}
+
+// The card stays within 0.7 of the window's height (280 to 620) and its
+// section scrolls inside once it is taller than that.
+void TstPlanillasScreen::cardHeightFollowsTheWindow()
+{
+    QFETCH(int, alto);
+    QFETCH(int, limite);
+    Banco b;
+    b.screen->resize(1280, alto);
+    b.abrir(0);
+    PanelDetalleTecnicoCard *card = b.detalle().card();
+    QTRY_COMPARE(card->maximumHeight(), limite);
+    // The changes form is taller than any of these limits: the card takes its
+    // limit and the form scrolls inside, none of it cut off.
+    QTRY_VERIFY2(card->height() <= limite && card->height() > limite - 40, qPrintable(QString::number(card->height())));
+    QTRY_VERIFY(card->areaContenido()->verticalScrollBar()->maximum() > 0);
+}
+
+// Attaching uploads the picked file once and reloads the line; removing
+// deletes it; each tells the user.
+void TstPlanillasScreen::attachAndRemoveAtTheCard()
+{
+    Banco b;
+    const QString subida = kBase + "/movimiento/30/sustento";
+    const QString borrado = kBase + "/movimiento/20/sustento";
+    b.fake.on("POST", subida, FakeResponse::json(200, R"({"ok": true})"));
+    b.fake.on("DELETE", borrado, FakeResponse::json(200, R"({"ok": true})"));
+    PageHostWindow ventana;
+    b.enVentana(ventana);
+    PlanillaMovimientoModelo *m = b.detalle().tabla()->modelo();
+    const auto filaDe = [m](qint64 id) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->recordAt(r).idTrabajador == id)
+                return r;
+        return -1;
+    };
+    b.abrir(filaDe(3));
+    PanelDetalleTecnicoCard *card = b.detalle().card();
+    QVERIFY(card->botonAdjuntar()->isVisible());
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    PlatformFile archivo;
+    archivo.name = QStringLiteral("rh_mayo.pdf");
+    archivo.bytes = pdf;
+    setLocalDocumentFileChooserForTests([archivo](QWidget *, const QString &) { return std::optional<PlatformFile>(archivo); });
+    const qsizetype lecturas = b.fake.requestsTo("GET", kBase + "/cambios-mes/3").size();
+    QTest::mouseClick(card->botonAdjuntar(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.fake.requestsTo("POST", subida).size(), 1, 8000);
+    QVERIFY(b.fake.requestsTo("POST", subida).first().body.contains(pdf));
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Documento adjunto"), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.fake.requestsTo("GET", kBase + "/cambios-mes/3").size() > lecturas, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.detalle().detalle().sustentoEnCurso() && card->botonAdjuntar()->isEnabled(), 8000);
+    QCOMPARE(b.fake.requestsTo("POST", subida).size(), 1);
+
+    b.abrir(filaDe(2));
+    QVERIFY(card->botonQuitar()->isVisible());
+    QTest::mouseClick(card->botonQuitar(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(b.fake.requestsTo("DELETE", borrado).size(), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Documento quitado"), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.detalle().detalle().sustentoEnCurso(), 8000);
+}
+
+// The payslip's bytes land as the file the user chose.
+void TstPlanillasScreen::payslipLandsInTheChosenFolder()
+{
+    Banco b;
+    const QByteArray pdf = "%PDF-1.4\nboleta\n%%EOF\n";
+    b.fake.on("GET", kBase + "/boleta/1", FakeResponse{200, pdf, {{"Content-Type", "application/pdf"}}});
+    QTemporaryDir carpeta;
+    QVERIFY(carpeta.isValid());
+    QString sugerido;
+    setSaveFilePathPickerForTests([&](QWidget *, QString, QString nombre, QStringList) -> QCoro::Task<std::optional<QString>> {
+        sugerido = nombre;
+        co_return carpeta.filePath(nombre);
+    });
+    PageHostWindow ventana;
+    b.enVentana(ventana);
+    b.abrir(0);
+    b.detalle().card()->setSeccion(1);
+    auto *resumen = qobject_cast<TabResumenBoleta *>(b.detalle().card()->seccionActual());
+    QVERIFY(resumen && resumen->botonDescarga());
+    QTest::mouseClick(resumen->botonDescarga(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sugerido.isEmpty() && QFile::exists(carpeta.filePath(sugerido)), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Archivo guardado"), 8000);
+    QFile f(carpeta.filePath(sugerido));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), pdf);
+    QVERIFY2(!sugerido.contains(QLatin1Char('/')), qPrintable(sugerido));
 }
 
 void TstPlanillasScreen::closedMonthIsReadOnly()

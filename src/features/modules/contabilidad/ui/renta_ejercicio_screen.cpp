@@ -7,6 +7,7 @@
 #include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "features/modules/contabilidad/domain/renta_lectores.h"
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
+#include "features/modules/contabilidad/ui/renta_flujo_anual.h"
 #include "features/modules/contabilidad/ui/renta_genericas_casilla_modal.h"
 #include "features/modules/contabilidad/ui/renta_piezas.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
@@ -204,7 +205,9 @@ void RentaEjercicioScreen::construir(ShellVariantNotifier *shellVariant)
     cc->addSpacing(20);
     m_seccionFlujo = new RentaSectionLabel(m_contenido);
     cc->addWidget(m_seccionFlujo);
-    cc->addSpacing(12);
+    m_flujo = new RentaFlujoAnual(m_contenido);
+    cc->addWidget(m_flujo);
+    cc->addSpacing(20);
     m_validaciones = new RentaValidacionesBlock(m_contenido);
     cc->addWidget(m_validaciones);
     cc->addSpacing(20);
@@ -272,10 +275,14 @@ void RentaEjercicioScreen::reflejar()
         m_seccionMes->set(QStringLiteral("MES SELECCIONADO"), sel.periodoLabel());
         m_hero->setDatos(s.hero());
     }
-    // The flow itself draws these figures (its steps come with their own views).
     const renta::RentaFlujoFiguras figuras = s.figuras();
     const renta::RentaSeccion seccion = renta::seccionFlujo(sel, figuras.modoMes);
     m_seccionFlujo->set(seccion.titulo, seccion.subtitulo, seccion.badge);
+    std::tuple<QJsonObject, QString, bool> de{*s.renta(), sel.mesFiltro.value_or(QString()), s.vistaAcumulada()};
+    if (m_flujoDe != de) {
+        m_flujoDe = std::move(de);
+        m_flujo->setFiguras(figuras);
+    }
     m_validaciones->setResumenes(renta::validacionesResumidas(*s.renta()));
     const std::optional<QJsonObject> &personal = s.resumenPersonal();
     m_personal->setVisible(personal.has_value());

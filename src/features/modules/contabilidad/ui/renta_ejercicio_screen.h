@@ -3,7 +3,11 @@
 #include "features/modules/contabilidad/controllers/renta_ejercicio_state.h"
 #include "features/modules/finanzas/ui/month_list_screen.h"
 
+#include <QJsonObject>
 #include <QPointer>
+
+#include <optional>
+#include <tuple>
 
 #include <memory>
 
@@ -15,6 +19,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class RentaFlujoAnual;
 class RentaMesHeroCard;
 class RentaSectionLabel;
 class RentaValidacionesBlock;
@@ -46,6 +51,7 @@ public:
     RentaSectionLabel *seccionMes() const { return m_seccionMes; }
     RentaMesHeroCard *hero() const { return m_hero; }
     RentaSectionLabel *seccionFlujo() const { return m_seccionFlujo; }
+    RentaFlujoAnual *flujo() const { return m_flujo; }
     RentaValidacionesBlock *validaciones() const { return m_validaciones; }
     QWidget *personal() const { return m_personal; }
     QPushButton *clasificarButton() const { return m_clasificar; }
@@ -74,6 +80,10 @@ private:
     RentaSectionLabel *m_seccionMes = nullptr;
     RentaMesHeroCard *m_hero = nullptr;
     RentaSectionLabel *m_seccionFlujo = nullptr;
+    RentaFlujoAnual *m_flujo = nullptr;
+    // What the flow was last built from: a notification that changes none of
+    // it (a reload starting) leaves the steps as the user opened them.
+    std::optional<std::tuple<QJsonObject, QString, bool>> m_flujoDe;
     RentaValidacionesBlock *m_validaciones = nullptr;
     QWidget *m_personal = nullptr;
     QLabel *m_planilla = nullptr;

@@ -6,9 +6,20 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/themed_icon_view.h"
 
+#include "theme/material_icons.h"
+
+#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace renta_ui {
 
@@ -20,6 +31,48 @@ QLabel *texto(QWidget *parent, const QString &objectName, std::function<KorvanTe
     // Texts from the service are never rich text.
     l->setTextFormat(Qt::PlainText);
     l->setText(valor);
+    followKorvanTheme(l, [l, estiloDe] { estiloDe(l).applyTo(l); });
+    return l;
+}
+
+namespace {
+
+// One line cut with an ellipsis at whatever width it is given.
+class EtiquetaRecortada : public QLabel
+{
+public:
+    EtiquetaRecortada(const QString &completo, QWidget *parent) : QLabel(parent), m_completo(completo)
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(completo);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(completo);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+    void changeEvent(QEvent *e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            setText(fontMetrics().elidedText(m_completo, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_completo;
+};
+
+} // namespace
+
+QLabel *recortada(QWidget *parent, const QString &objectName, std::function<KorvanTextStyle(const QWidget *)> estiloDe,
+                  const QString &completo)
+{
+    auto *l = new EtiquetaRecortada(completo, parent);
+    l->setObjectName(objectName);
     followKorvanTheme(l, [l, estiloDe] { estiloDe(l).applyTo(l); });
     return l;
 }
@@ -73,13 +126,6 @@ using namespace renta_ui;
 
 namespace {
 
-QColor fijo(quint32 argb, double alfa = 1)
-{
-    QColor c = QColor::fromRgba(argb);
-    c.setAlphaF(c.alphaF() * alfa);
-    return c;
-}
-
 // A small pill: the text in `color` on `color` at 12 %.
 QLabel *pastilla(QWidget *parent, const QString &objectName, const QString &valor, std::function<QColor(const QWidget *)> color)
 {
@@ -105,7 +151,7 @@ RentaSectionLabel::RentaSectionLabel(QWidget *parent) : QWidget(parent)
         return estilo(w, 11, 800, apagado(w));
     });
     fila->addWidget(m_titulo, 0);
-    m_badge = pastilla(this, QStringLiteral("RentaSectionBadge"), QString(), [](const QWidget *) { return fijo(renta::kVerdeRenta); });
+    m_badge = pastilla(this, QStringLiteral("RentaSectionBadge"), QString(), [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); });
     fila->addWidget(m_badge, 0);
     fila->addStretch(1);
     col->addLayout(fila);
@@ -174,7 +220,7 @@ RentaDetalleTile::RentaDetalleTile(const renta::RentaDetalleTileDatos &d, std::f
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(12, 10, 12, 10);
     fila->setSpacing(10);
-    const QColor accent = fijo(d.accent);
+    const QColor accent = renta_ui::color(d.accent);
     fila->addWidget(pastilla(this, QStringLiteral("RentaTileBadge"), d.badge, [accent](const QWidget *) { return accent; }), 0,
                     Qt::AlignTop);
     auto *col = new QVBoxLayout;
@@ -183,10 +229,8 @@ RentaDetalleTile::RentaDetalleTile(const renta::RentaDetalleTileDatos &d, std::f
     titulo->setWordWrap(true);
     col->addWidget(titulo);
     if (!d.subtitulo.isEmpty()) {
-        QLabel *sub = texto(this, QStringLiteral("RentaTileSubtitulo"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); });
-        sub->setToolTip(d.subtitulo);
-        sub->setText(sub->fontMetrics().elidedText(d.subtitulo, Qt::ElideRight, 420));
-        col->addWidget(sub);
+        col->addWidget(recortada(this, QStringLiteral("RentaTileSubtitulo"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); },
+                                 d.subtitulo));
     }
     if (d.meta && !d.meta->isEmpty())
         col->addWidget(texto(this, QStringLiteral("RentaTileMeta"), [](const QWidget *w) { return estilo(w, 11, 500, apagado(w)); }, *d.meta));
@@ -230,7 +274,7 @@ QWidget *heroMonto(QWidget *parent, const QString &label, const QString &casilla
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     if (!colorDe)
-        colorDe = [color](const QWidget *) { return fijo(color); };
+        colorDe = [color](const QWidget *) { return renta_ui::color(color); };
     // The pill's border is painted by its box, so a wrapped label keeps its height.
     auto *pill = new RentaCaja([](const QWidget *) { return QColor(Qt::transparent); },
                                [colorDe](const QWidget *c) { return korvan_color::withAlpha(colorDe(c), 0.5); }, 8, w);
@@ -305,13 +349,13 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
     franja->setContentsMargins(0, 0, 0, 0);
     franja->setSpacing(6);
     franja->addWidget(new ThemedIconView(QStringLiteral("check_circle_outline_rounded"), 18,
-                                         [](const QWidget *) { return fijo(renta::kVerdeRenta); }, m_pagado));
+                                         [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); }, m_pagado));
     QLabel *pagadoTexto = texto(m_pagado, QStringLiteral("RentaHeroPagadoTexto"), [](const QWidget *w) { return estilo(w, 12, 500, apagado(w)); },
                                 QStringLiteral("Pagado en cierre FV 621:"));
     pagadoTexto->setWordWrap(true);
     franja->addWidget(pagadoTexto, 1);
     m_pagadoMonto = texto(m_pagado, QStringLiteral("RentaHeroPagadoMonto"),
-                          [](const QWidget *w) { return estilo(w, 13, 700, fijo(renta::kVerdeRenta)); });
+                          [](const QWidget *w) { return estilo(w, 13, 700, renta_ui::color(renta::kVerdeRenta)); });
     franja->addWidget(m_pagadoMonto);
     col->addWidget(m_pagado);
     m_divisor = new RentaCaja([this](const QWidget *) { return korvan_color::withAlpha(acento(), 0.35); }, {}, 0, m_cuerpo);
@@ -320,7 +364,7 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
     auto *metricas = new QHBoxLayout;
     metricas->setSpacing(4);
     metricas->addWidget(metrica(m_cuerpo, QStringLiteral("Ingresos"), QStringLiteral("301"), QStringLiteral("trending_up_rounded"),
-                                [](const QWidget *) { return fijo(renta::kVerdeRenta); }, &m_ingresos),
+                                [](const QWidget *) { return renta_ui::color(renta::kVerdeRenta); }, &m_ingresos),
                         1);
     metricas->addWidget(divisorVertical(m_cuerpo), 0, Qt::AlignVCenter);
     metricas->addWidget(metrica(m_cuerpo, QStringLiteral("Costo de ventas"), QString(), QStringLiteral("receipt_outlined"),
@@ -340,7 +384,7 @@ RentaMesHeroCard::RentaMesHeroCard(QWidget *parent) : QWidget(parent)
 QColor RentaMesHeroCard::acento() const
 {
     const bool conMonto = m_datos.impuestoMes > Decimal() || m_datos.pagoCuenta > Decimal();
-    return conMonto ? fijo(renta::kAzulRenta) : KorvanTheme::of(this).scheme.primary;
+    return conMonto ? renta_ui::color(renta::kAzulRenta) : KorvanTheme::of(this).scheme.primary;
 }
 
 void RentaMesHeroCard::setDatos(const renta::RentaHeroDatos &d)
@@ -392,11 +436,11 @@ RentaValidacionesBlock::RentaValidacionesBlock(QWidget *parent) : QWidget(parent
     col->setSpacing(10);
     auto *cab = new QHBoxLayout;
     cab->setSpacing(8);
-    cab->addWidget(new ThemedIconView(QStringLiteral("warning_amber_rounded"), 18, [](const QWidget *) { return fijo(renta::kAmbarRenta); }, this));
+    cab->addWidget(new ThemedIconView(QStringLiteral("warning_amber_rounded"), 18, [](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); }, this));
     cab->addWidget(texto(this, QStringLiteral("RentaValidacionesTitulo"),
-                         [](const QWidget *w) { return estilo(w, 13, 700, fijo(renta::kAmbarRenta)); }, QStringLiteral("A revisar")),
+                         [](const QWidget *w) { return estilo(w, 13, 700, renta_ui::color(renta::kAmbarRenta)); }, QStringLiteral("A revisar")),
                    1);
-    m_contador = pastilla(this, QStringLiteral("RentaValidacionesContador"), QString(), [](const QWidget *) { return fijo(renta::kAmbarRenta); });
+    m_contador = pastilla(this, QStringLiteral("RentaValidacionesContador"), QString(), [](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); });
     cab->addWidget(m_contador);
     col->addLayout(cab);
     m_filas = new QVBoxLayout;
@@ -419,7 +463,7 @@ void RentaValidacionesBlock::setResumenes(const QList<renta::ValidacionResumen> 
         auto *h = new QHBoxLayout(fila);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
-        auto *punto = new RentaCaja([](const QWidget *) { return fijo(renta::kAmbarRenta); }, {}, 3, fila);
+        auto *punto = new RentaCaja([](const QWidget *) { return renta_ui::color(renta::kAmbarRenta); }, {}, 3, fila);
         punto->setFixedSize(6, 6);
         h->addWidget(punto, 0, Qt::AlignTop | Qt::AlignHCenter);
         auto *c = new QVBoxLayout;
@@ -443,8 +487,251 @@ void RentaValidacionesBlock::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ambar = fijo(renta::kAmbarRenta);
+    const QColor ambar = renta_ui::color(renta::kAmbarRenta);
     p.setPen(QPen(korvan_color::withAlpha(ambar, 0.45), 1));
     p.setBrush(korvan_color::withAlpha(ambar, 0.08));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+namespace renta_ui {
+
+QColor color(quint32 argb, double alfa)
+{
+    QColor c = QColor::fromRgba(argb);
+    c.setAlphaF(c.alphaF() * alfa);
+    return c;
+}
+
+namespace {
+
+bool digitosIguales(const QFont &f)
+{
+    const QFontMetricsF m(f);
+    const double ancho = m.horizontalAdvance(QLatin1Char('0'));
+    for (char c = '1'; c <= '9'; ++c) {
+        if (std::abs(m.horizontalAdvance(QLatin1Char(c)) - ancho) > 0.01)
+            return false;
+    }
+    return true;
+}
+
+// Empty when the application's own font already has tabular digits.
+const QString &familiaCifras()
+{
+    static const QString familia = [] {
+        if (digitosIguales(QFont()))
+            return QString();
+        const QStringList instaladas = QFontDatabase::families();
+        for (const char *f : {"Segoe UI", "DejaVu Sans", "Liberation Sans", "Arial", "Noto Sans"}) {
+            const QString nombre = QString::fromLatin1(f);
+            if (instaladas.contains(nombre) && digitosIguales(QFont(nombre)))
+                return nombre;
+        }
+        return QString();
+    }();
+    return familia;
+}
+
+class Pulsador : public QObject
+{
+public:
+    Pulsador(QWidget *w, std::function<void()> accion) : QObject(w), m_accion(std::move(accion)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *w = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint())) {
+                m_accion();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
+                m_accion();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_accion;
+};
+
+} // namespace
+
+KorvanTextStyle cifras(const QWidget *context, double size, int weight, std::optional<QColor> c)
+{
+    KorvanTextStyle s = estilo(context, size, weight, c);
+    if (!familiaCifras().isEmpty())
+        s.family = familiaCifras();
+    return s;
+}
+
+void alPulsar(QWidget *w, std::function<void()> accion)
+{
+    w->setCursor(Qt::PointingHandCursor);
+    w->setFocusPolicy(Qt::StrongFocus);
+    new Pulsador(w, std::move(accion));
+}
+
+void animarAltura(QWidget *w, int antes)
+{
+    if (!w->isVisible() || !w->layout())
+        return;
+    w->layout()->activate();
+    const int despues = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+    auto *a = new QPropertyAnimation(w, "maximumHeight", w);
+    a->setDuration(220);
+    a->setEasingCurve(QEasingCurve::InOutQuad);
+    a->setStartValue(antes);
+    a->setEndValue(std::max(despues, 1));
+    QObject::connect(a, &QPropertyAnimation::finished, w, [w] { w->setMaximumHeight(QWIDGETSIZE_MAX); });
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+RentaBarra::RentaBarra(int alto, double radio, QWidget *parent) : QWidget(parent), m_radio(radio)
+{
+    setFixedHeight(alto);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pista = [](const QWidget *w) { return KorvanTheme::of(w).scheme.surfaceContainerHighest; };
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void RentaBarra::setPartes(QList<Parte> partes)
+{
+    m_partes = std::move(partes);
+    update();
+}
+
+void RentaBarra::setProgreso(double fraccion, QColor c)
+{
+    const int lleno = static_cast<int>(std::lround(std::clamp(fraccion, 0.0, 1.0) * 1000));
+    setPartes({{lleno, c, {}}, {1000 - lleno, QColor(Qt::transparent), {}}});
+}
+
+void RentaBarra::setPista(std::function<QColor(const QWidget *)> pista)
+{
+    m_pista = std::move(pista);
+    update();
+}
+
+void RentaBarra::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QPainterPath forma;
+    forma.addRoundedRect(r, m_radio, m_radio);
+    p.setClipPath(forma);
+    p.fillRect(r, m_pista(this));
+    long total = 0;
+    for (const Parte &parte : m_partes)
+        total += std::max(0, parte.unidades);
+    if (total <= 0)
+        return;
+    double x = 0;
+    QFont f = font();
+    f.setPixelSize(std::max(8, height() - 8));
+    f.setBold(true);
+    p.setFont(f);
+    for (const Parte &parte : m_partes) {
+        const double ancho = r.width() * std::max(0, parte.unidades) / static_cast<double>(total);
+        const QRectF trozo(x, 0, ancho, r.height());
+        p.fillRect(trozo, parte.color);
+        if (!parte.texto.isEmpty() && QFontMetricsF(f).horizontalAdvance(parte.texto) + 4 <= ancho) {
+            p.setPen(Qt::white);
+            p.drawText(trozo, Qt::AlignCenter, parte.texto);
+        }
+        x += ancho;
+    }
+}
+
+RentaIcono::RentaIcono(const QString &icono, int size, ColorOf c, QWidget *parent)
+    : QWidget(parent)
+    , m_icono(icono)
+    , m_color(std::move(c))
+{
+    setFixedSize(size, size);
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void RentaIcono::setIcono(const QString &icono)
+{
+    m_icono = icono;
+    update();
+}
+
+void RentaIcono::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    MaterialIcons::paint(&p, QRectF(rect()), m_icono, m_color(this));
+}
+
+} // namespace renta_ui
+
+RentaDesplegable::RentaDesplegable(ColorOf fondo, ColorOf borde, double radio, QWidget *parent)
+    : RentaCaja(std::move(fondo), std::move(borde), radio, parent)
+{
+    m_raiz = new QVBoxLayout(this);
+    m_raiz->setContentsMargins(14, 14, 14, 14);
+    m_raiz->setSpacing(0);
+    m_cabecera = new QWidget(this);
+    m_cabecera->setObjectName(QStringLiteral("RentaDesplegableCabecera"));
+    // Spare height goes below the header, never between its lines.
+    m_cabecera->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_columnaCabecera = new QVBoxLayout(m_cabecera);
+    m_columnaCabecera->setContentsMargins(0, 0, 0, 0);
+    m_columnaCabecera->setSpacing(8);
+    m_fila = new QHBoxLayout;
+    m_fila->setSpacing(12);
+    m_columnaCabecera->addLayout(m_fila);
+    m_raiz->addWidget(m_cabecera);
+    m_raiz->addStretch(0);
+}
+
+void RentaDesplegable::setMargenes(const QMargins &m)
+{
+    m_raiz->setContentsMargins(m);
+}
+
+void RentaDesplegable::setCuerpo(std::function<void(QWidget *, QVBoxLayout *)> construir, QBoxLayout *dondeChevron, int tamano)
+{
+    m_construir = std::move(construir);
+    if (!m_construir)
+        return;
+    m_chevron = new RentaIcono(QStringLiteral("expand_more"), tamano, [](const QWidget *w) { return apagado(w); }, m_cabecera);
+    m_chevron->setObjectName(QStringLiteral("RentaChevron"));
+    (dondeChevron ? dondeChevron : m_fila)->addWidget(m_chevron, 0, Qt::AlignRight | Qt::AlignVCenter);
+    alPulsar(m_cabecera, [this] { alternar(); });
+}
+
+void RentaDesplegable::alternar()
+{
+    if (!m_construir)
+        return;
+    const int antes = height();
+    m_abierto = !m_abierto;
+    m_chevron->setIcono(m_abierto ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    if (m_cuerpo) {
+        m_cuerpo->hide();
+        m_cuerpo->deleteLater();
+        m_cuerpo = nullptr;
+    }
+    if (m_abierto) {
+        m_cuerpo = new QWidget(this);
+        m_cuerpo->setObjectName(QStringLiteral("RentaDesplegableCuerpo"));
+        auto *col = new QVBoxLayout(m_cuerpo);
+        col->setContentsMargins(0, 12, 0, 0);
+        col->setSpacing(8);
+        m_construir(m_cuerpo, col);
+        m_raiz->insertWidget(1, m_cuerpo);
+        m_cuerpo->show();
+    }
+    if (m_animado)
+        animarAltura(this, antes);
+    emit alternado(m_abierto);
 }

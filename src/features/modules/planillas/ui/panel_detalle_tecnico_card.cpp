@@ -13,6 +13,8 @@
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/dual_pill_toggle.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/transparent_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +22,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -97,25 +103,76 @@ PanelDetalleTecnicoCard::PanelDetalleTecnicoCard(PlanillaDetalleLinea &detalle, 
     m_adjuntar->setObjectName(QStringLiteral("SustentoAdjuntar"));
     setKorvanStyleVariant(m_adjuntar, KorvanStyleVariant::textButton);
     connect(m_adjuntar, &QPushButton::clicked, this, &PanelDetalleTecnicoCard::adjuntarSustento);
+    m_anilloAdjuntar = new CircularProgressIndicator(16, 2.0, m_adjuntar);
+    m_anilloAdjuntar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_anilloAdjuntar->hide();
     bh->addWidget(m_adjuntar);
     m_quitar = new QToolButton(m_barra);
     m_quitar->setObjectName(QStringLiteral("SustentoQuitar"));
     m_quitar->setToolTip(QStringLiteral("Quitar documento"));
     m_quitar->setAutoRaise(true);
+    m_quitar->setIconSize(QSize(18, 18));
     connect(m_quitar, &QToolButton::clicked, this, &PanelDetalleTecnicoCard::quitarSustento);
+    m_anilloQuitar = new CircularProgressIndicator(18, 2.0, m_quitar);
+    m_anilloQuitar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_anilloQuitar->hide();
     bh->addWidget(m_quitar);
     auto *bw = new QHBoxLayout;
     bw->setContentsMargins(16, 0, 16, 0);
     bw->addWidget(m_barra);
     col->addLayout(bw);
 
-    m_area = new QVBoxLayout;
+    // The section scrolls inside the card once the card reaches its height limit.
+    m_scroll = transparentVerticalScrollArea(this, QStringLiteral("DetalleContenidoScroll"), ScrollAreaHeight::content);
+    auto *area = new QWidget(m_scroll);
+    m_area = new QVBoxLayout(area);
     m_area->setContentsMargins(0, 0, 0, 0);
-    col->addLayout(m_area, 1);
+    m_scroll->setWidget(area);
+    col->addWidget(m_scroll, 1);
 
     connect(&m_detalle, &PlanillaDetalleLinea::changed, this, &PanelDetalleTecnicoCard::reflejar);
     followKorvanTheme(this, [this] { reflejar(); update(); });
     reflejar();
+}
+
+int PanelDetalleTecnicoCard::altoMaximoPara(double altoVentana)
+{
+    return std::clamp(int(std::lround(0.7 * altoVentana)), 280, 620);
+}
+
+void PanelDetalleTecnicoCard::ajustarAlto()
+{
+    setMaximumHeight(altoMaximoPara(KorvanTheme::safeLayoutHeight(this, KorvanTheme::windowSize(this).height())));
+}
+
+QSize PanelDetalleTecnicoCard::minimumSizeHint() const
+{
+    // A page gives its rows their minimum height: the card asks for its whole
+    // content up to its limit, and the section scrolls inside past it.
+    QSize s = QWidget::minimumSizeHint();
+    s.setHeight(std::min(sizeHint().height(), maximumHeight()));
+    return s;
+}
+
+void PanelDetalleTecnicoCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The limit follows the window's height, which the card's own size does not tell.
+    QWidget *ventana = window();
+    if (ventana != this && ventana != m_ventana) {
+        if (m_ventana)
+            m_ventana->removeEventFilter(this);
+        m_ventana = ventana;
+        m_ventana->installEventFilter(this);
+    }
+    ajustarAlto();
+}
+
+bool PanelDetalleTecnicoCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ventana && event->type() == QEvent::Resize)
+        ajustarAlto();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PanelDetalleTecnicoCard::setSeccion(int seccion)
@@ -170,10 +227,21 @@ void PanelDetalleTecnicoCard::reflejar()
     const bool enCurso = m_detalle.sustentoEnCurso();
     m_adjuntar->setVisible(abierto && !tiene);
     m_adjuntar->setEnabled(!enCurso);
-    m_adjuntar->setIcon(MaterialIcons::icon(QStringLiteral("upload_file"), QPalette::ButtonText));
+    showBusyRingOverIcon(m_adjuntar, m_anilloAdjuntar, enCurso, MaterialIcons::icon(QStringLiteral("upload_file"), QPalette::ButtonText),
+                         18, t.scheme.primary);
     m_quitar->setVisible(abierto && tiene);
     m_quitar->setEnabled(!enCurso);
-    m_quitar->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
+    // Busy, the ring stands alone where the icon was.
+    if (enCurso) {
+        QPixmap vacio(18, 18);
+        vacio.fill(Qt::transparent);
+        m_quitar->setIcon(QIcon(vacio));
+        m_anilloQuitar->setColor(t.scheme.onSurfaceVariant);
+        m_anilloQuitar->move((m_quitar->width() - 18) / 2, (m_quitar->height() - 18) / 2);
+    } else {
+        m_quitar->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
+    }
+    m_anilloQuitar->setVisible(enCurso);
     reconstruirContenido();
 }
 

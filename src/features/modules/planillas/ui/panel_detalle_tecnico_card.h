@@ -2,12 +2,14 @@
 
 #include "features/modules/planillas/controllers/planilla_detalle_linea.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CircularProgressIndicator;
 class DualPillToggleButton;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -33,13 +35,20 @@ public:
     QToolButton *botonCerrar() const { return m_cerrar; }
     void adjuntarSustento();
     void quitarSustento();
+    QScrollArea *areaContenido() const { return m_scroll; }
+    // At most 0.7 of the window's height, 280 to 620.
+    static int altoMaximoPara(double altoVentana);
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reflejar();
     void reconstruirContenido();
+    void ajustarAlto();
 
     PlanillaDetalleLinea &m_detalle;
     PlanillasController &m_controller;
@@ -53,7 +62,11 @@ private:
     QLabel *m_textoSustento = nullptr;
     QLabel *m_iconoSustento = nullptr;
     QPushButton *m_adjuntar = nullptr;
+    CircularProgressIndicator *m_anilloAdjuntar = nullptr;
     QToolButton *m_quitar = nullptr;
+    CircularProgressIndicator *m_anilloQuitar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_ventana;
     QVBoxLayout *m_area = nullptr;
     QWidget *m_contenido = nullptr;
     // What the section was built from: rebuilt only when it changes.

@@ -12,7 +12,9 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
 #include "widgets/korvan_number_fields.h"
+#include "widgets/module_sheet_buttons.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/themed_icon_view.h"
 
@@ -170,6 +172,10 @@ TabNovedadesSimplificada::TabNovedadesSimplificada(PlanillaDetalleLinea &detalle
     m_guardar->setMinimumHeight(44);
     setKorvanStyleVariant(m_guardar, KorvanStyleVariant::filledButton);
     connect(m_guardar, &QPushButton::clicked, this, &TabNovedadesSimplificada::guardar);
+    // Saving, a ring stands in the label's place.
+    m_anilloGuardar = new CircularProgressIndicator(22, 2.0, m_guardar);
+    m_anilloGuardar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_anilloGuardar->hide();
     col->addWidget(m_guardar);
 
     if (m_asignacion)
@@ -181,6 +187,19 @@ TabNovedadesSimplificada::TabNovedadesSimplificada(PlanillaDetalleLinea &detalle
         m_form->setAsignacionActual(planilla_reglas::asignacionFamiliarActual(m_detalle.detalle()));
     });
     reflejar();
+}
+
+void TabNovedadesSimplificada::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Three fields a row leave a phone too little room for an icon and a figure: the figure wins.
+    const bool iconos = KorvanTheme::windowWidthAtLeast(this, 500);
+    for (KorvanNumberField *c : m_campos) {
+        if (c && c->prefixView() && c->prefixView()->isHidden() == iconos) {
+            c->prefixView()->setVisible(iconos);
+            c->fitPrefix();
+        }
+    }
 }
 
 void TabNovedadesSimplificada::reflejar()
@@ -201,7 +220,12 @@ void TabNovedadesSimplificada::reflejar()
         m_cese->setEnabled(!f.cerrado());
     }
     m_guardar->setEnabled(f.puedeGuardar());
-    m_guardar->setText(f.guardando() ? QStringLiteral("Guardando…") : QStringLiteral("Guardar y recalcular"));
+    const bool guardando = f.guardando();
+    m_guardar->setText(guardando ? QString() : QStringLiteral("Guardar y recalcular"));
+    m_guardar->setAccessibleName(guardando ? QStringLiteral("Guardando…") : QStringLiteral("Guardar y recalcular"));
+    m_anilloGuardar->setColor(KorvanTheme::of(this).scheme.onPrimary);
+    m_anilloGuardar->move((m_guardar->width() - 22) / 2, (m_guardar->height() - 22) / 2);
+    m_anilloGuardar->setVisible(guardando);
 }
 
 void TabNovedadesSimplificada::guardar()
@@ -267,6 +291,9 @@ TabResumenBoleta::TabResumenBoleta(PlanillaDetalleLinea &detalle, PlanillasContr
         m_descarga->setObjectName(QStringLiteral("BoletaDescargar"));
         setKorvanStyleVariant(m_descarga, KorvanStyleVariant::outlinedButton);
         connect(m_descarga, &QPushButton::clicked, this, &TabResumenBoleta::descargarBoleta);
+        m_anilloDescarga = new CircularProgressIndicator(16, 2.0, m_descarga);
+        m_anilloDescarga->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_anilloDescarga->hide();
         col->addWidget(m_descarga, 0, Qt::AlignLeft);
     }
 
@@ -341,6 +368,9 @@ void TabResumenBoleta::descargarBoleta()
         if (m_descarga) {
             m_descarga->setEnabled(!on);
             m_descarga->setText(on ? QStringLiteral("Descargando…") : QStringLiteral("Descargar boleta"));
+            showBusyRingOverIcon(m_descarga, m_anilloDescarga, on,
+                                 MaterialIcons::icon(QStringLiteral("picture_as_pdf_outlined"), QPalette::ButtonText), 18,
+                                 KorvanTheme::of(m_descarga).scheme.primary);
         }
     };
     options.showFailure = [](const QString &t) { MirethFeedback::error(t); };

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class CircularProgressIndicator;
 class KorvanNumberField;
 class QCheckBox;
 class QPlainTextEdit;
@@ -29,6 +30,9 @@ public:
     QPlainTextEdit *observaciones() const { return m_observaciones; }
     void guardar();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void reflejar();
 
@@ -39,6 +43,7 @@ private:
     QCheckBox *m_cese = nullptr;
     QPlainTextEdit *m_observaciones = nullptr;
     QPushButton *m_guardar = nullptr;
+    CircularProgressIndicator *m_anilloGuardar = nullptr;
 };
 
 // The "Resumen" section: the payslip of the line (read-only) and, for
@@ -56,5 +61,6 @@ private:
     PlanillaDetalleLinea &m_detalle;
     PlanillasController &m_controller;
     QPushButton *m_descarga = nullptr;
+    CircularProgressIndicator *m_anilloDescarga = nullptr;
     bool m_descargando = false;
 };

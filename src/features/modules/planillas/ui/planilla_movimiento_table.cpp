@@ -54,14 +54,14 @@ QColor conAlfa(QColor c, double a)
 
 // A chip of text in `color` on `fill`, outlined at 45 %.
 void pintarChip(QPainter *p, const QRect &celda, const QString &texto, const QColor &color, const QColor &fill,
-                const QString &icono = {})
+                const QPixmap &icono = {})
 {
     QFont f = p->font();
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     p->setFont(f);
     const QFontMetrics fm(f);
-    const int iconW = icono.isEmpty() ? 0 : 14 + 4;
+    const int iconW = icono.isNull() ? 0 : 14 + 4;
     // A pixel to spare, so a label that fits is never elided by rounding.
     const int w = std::min(celda.width() - 4, fm.horizontalAdvance(texto) + 18 + iconW);
     const QRectF r(celda.left() + 2, celda.center().y() - (fm.height() + 8) / 2.0, w, fm.height() + 8);
@@ -69,8 +69,8 @@ void pintarChip(QPainter *p, const QRect &celda, const QString &texto, const QCo
     p->setBrush(fill);
     p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     int x = int(r.left()) + 8;
-    if (!icono.isEmpty()) {
-        MaterialIcons::icon(icono, color).paint(p, QRect(x, int(r.center().y()) - 7, 14, 14));
+    if (!icono.isNull()) {
+        p->drawPixmap(QRect(x, int(r.center().y()) - 7, 14, 14), icono);
         x += iconW;
     }
     p->setPen(color);
@@ -135,16 +135,11 @@ QVariant PlanillaMovimientoModelo::cellData(const MovimientoPlanilla &m, int col
         return familiaDeLinea(m);
     if (role == sustentoRole)
         return !m.requiereSustento ? 0 : m.tieneSustento ? 2 : 1;
-    const ValoresFila v = valoresFila(m);
-    const bool guion = (column == adicionales && !v.muestraAdicionales) || (column == aporte && !v.muestraAporteTrabajador)
-                       || (column == aporteEmpleador && !v.muestraAporteEmpleador);
-    if (role == guionRole)
-        return guion;
     if (role == Qt::TextAlignmentRole)
         return column >= base ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole) {
         if (column == modalidad)
-            return etiquetaFamiliaCorta(v.familia);
+            return etiquetaFamiliaCorta(familiaDeLinea(m));
         if (column == doc && m.requiereSustento)
             return m.tieneSustento ? guionSi(m.nombreArchivoSustento.value_or(QString())) == QStringLiteral("—")
                                          ? QStringLiteral("Documento adjunto")
@@ -154,18 +149,31 @@ QVariant PlanillaMovimientoModelo::cellData(const MovimientoPlanilla &m, int col
             return QStringLiteral("Editar");
         return {};
     }
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != guionRole)
         return {};
+    if (column < base) {
+        if (role == guionRole)
+            return false;
+        switch (column) {
+        case accion: return QString();
+        case trabajador: {
+            const QString nombre = m.nombreCompleto.value_or(QString()).trimmed();
+            const QString documento = guionSi(m.numeroDocumento.value_or(QString()));
+            return nombre.isEmpty() ? documento : nombre + QStringLiteral(" (") + documento + QLatin1Char(')');
+        }
+        case modalidad: return labelModalidadLaboralCorto(m.modalidadLaboral);
+        case doc:
+            return !m.requiereSustento ? QStringLiteral("—") : m.tieneSustento ? QStringLiteral("Listo") : QStringLiteral("Falta");
+        default: return {};
+        }
+    }
+    const ValoresFila v = valoresFila(m);
+    const bool guion = (column == adicionales && !v.muestraAdicionales) || (column == aporte && !v.muestraAporteTrabajador)
+                       || (column == aporteEmpleador && !v.muestraAporteEmpleador);
+    if (role == guionRole)
+        return guion;
     const auto dinero = [guion](Decimal d) { return guion ? QStringLiteral("—") : formatAppCurrency(d, QStringLiteral("PEN")); };
     switch (column) {
-    case accion: return QString();
-    case trabajador: {
-        const QString nombre = m.nombreCompleto.value_or(QString()).trimmed();
-        const QString documento = guionSi(m.numeroDocumento.value_or(QString()));
-        return nombre.isEmpty() ? documento : nombre + QStringLiteral(" (") + documento + QLatin1Char(')');
-    }
-    case modalidad: return labelModalidadLaboralCorto(m.modalidadLaboral);
-    case doc: return !m.requiereSustento ? QStringLiteral("—") : m.tieneSustento ? QStringLiteral("Listo") : QStringLiteral("Falta");
     case base: return dinero(v.base);
     case adicionales: return dinero(v.adicionales);
     case ingresos: return dinero(v.ingresos);
@@ -178,28 +186,36 @@ QVariant PlanillaMovimientoModelo::cellData(const MovimientoPlanilla &m, int col
     }
 }
 
+void PlanillaMovimientoDelegate::setTema(const KorvanThemeData &t, const QColor &iconoMarca, qreal dpr)
+{
+    m_dark = t.dark;
+    m_borde = conAlfa(ConciliacionTheme::tableBorderColor(t), 0.6);
+    m_texto = ConciliacionTheme::tableTextColor(t);
+    m_tenue = t.scheme.onSurfaceVariant;
+    m_editar = MaterialIcons::pixmap(QStringLiteral("edit_note"), 20, iconoMarca, dpr);
+    m_falta = MaterialIcons::pixmap(QStringLiteral("attach_file"), 14, colorSustento(true, t.dark), dpr);
+    m_listo = MaterialIcons::pixmap(QStringLiteral("check_circle"), 14, colorSustento(false, t.dark), dpr);
+}
+
 void PlanillaMovimientoDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QWidget *w = option.widget;
-    const KorvanThemeData t = KorvanTheme::of(w);
-    const ColoresFamilia colores = coloresDe(index.data(PlanillaMovimientoModelo::familiaRole).toString(), t.dark);
+    const ColoresFamilia colores = coloresDe(index.data(PlanillaMovimientoModelo::familiaRole).toString(), m_dark);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->fillRect(option.rect, colores.fila);
-    p->setPen(QPen(conAlfa(ConciliacionTheme::tableBorderColor(t), 0.6), 0.4));
+    p->setPen(QPen(m_borde, 0.4));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     const QRect celda = option.rect.adjusted(12, 0, -12, 0);
     const int col = index.column();
     const QString texto = index.data(Qt::DisplayRole).toString();
     p->setFont(option.font);
     if (col == Col::accion) {
-        MaterialIcons::icon(QStringLiteral("edit_note"), KorvanTheme::brandIconColor(w))
-            .paint(p, QRect(celda.left() + 4, celda.center().y() - 10, 20, 20));
+        p->drawPixmap(QRect(celda.left() + 4, celda.center().y() - 10, 20, 20), m_editar);
     } else if (col == Col::trabajador) {
         p->setPen(Qt::NoPen);
         p->setBrush(colores.acento);
         p->drawRoundedRect(QRectF(celda.left(), celda.center().y() - 14, 4, 28), 4, 4);
-        p->setPen(ConciliacionTheme::tableTextColor(t));
+        p->setPen(m_texto);
         const QRect r = celda.adjusted(12, 0, 0, 0);
         p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, option.fontMetrics.elidedText(texto, Qt::ElideRight, r.width()));
     } else if (col == Col::modalidad) {
@@ -207,16 +223,16 @@ void PlanillaMovimientoDelegate::paint(QPainter *p, const QStyleOptionViewItem &
     } else if (col == Col::doc) {
         const int estado = index.data(PlanillaMovimientoModelo::sustentoRole).toInt();
         if (estado == 0) {
-            p->setPen(t.scheme.onSurfaceVariant);
+            p->setPen(m_tenue);
             p->drawText(celda, Qt::AlignVCenter | Qt::AlignLeft, texto);
         } else {
-            const QColor c = colorSustento(estado == 1, t.dark);
-            pintarChip(p, celda, texto, c, conAlfa(c, 0.12),
-                       estado == 1 ? QStringLiteral("attach_file") : QStringLiteral("check_circle"));
+            const QColor c = colorSustento(estado == 1, m_dark);
+            pintarChip(p, celda, texto, c, conAlfa(c, 0.12), estado == 1 ? m_falta : m_listo);
         }
     } else {
-        const bool guion = index.data(PlanillaMovimientoModelo::guionRole).toBool();
-        p->setPen(guion ? t.scheme.onSurfaceVariant : ConciliacionTheme::tableTextColor(t));
+        // The amount columns show "—" exactly where the row's family has no such figure.
+        const bool guion = texto == QStringLiteral("—");
+        p->setPen(guion ? m_tenue : m_texto);
         p->drawText(celda, Qt::AlignVCenter | Qt::AlignRight, option.fontMetrics.elidedText(texto, Qt::ElideRight, celda.width()));
     }
     p->restore();
@@ -258,6 +274,7 @@ PlanillaMovimientoTable::PlanillaMovimientoTable(QWidget *parent)
     m_tabla = KorvanTableViews::moduleRecordTable(QStringLiteral("PlanillaMovimientoVista"), m_modelo, -1, anchos,
                                                   kAltoFila, 18);
     auto *delegate = new PlanillaMovimientoDelegate(m_tabla);
+    m_delegate = delegate;
     m_tabla->setItemDelegate(delegate);
     m_tabla->horizontalHeader()->setFixedHeight(kAltoCabecera - 4);
     m_tabla->horizontalHeader()->setStretchLastSection(true);
@@ -279,6 +296,7 @@ PlanillaMovimientoTable::PlanillaMovimientoTable(QWidget *parent)
                                korvan_color::cssColor(ConciliacionTheme::tableBorderColor(t)),
                                korvan_color::cssColor(ConciliacionTheme::tableHeadingColor(t)),
                                korvan_color::cssColor(ConciliacionTheme::tableTextColor(t))));
+        m_delegate->setTema(t, KorvanTheme::brandIconColor(this), devicePixelRatioF());
         m_modelo->rowsLookChanged();
     });
 }

@@ -3,7 +3,10 @@
 #include "features/general/record_list_model.h"
 #include "features/modules/planillas/models/planillas_modelos.h"
 
+#include "theme/korvan_theme_data.h"
+
 #include <QFrame>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 class QTableView;
@@ -39,6 +42,8 @@ class PlanillaMovimientoDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The colours and icons of a theme, read once per theme change rather than per cell.
+    void setTema(const KorvanThemeData &tema, const QColor &iconoMarca, qreal dpr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
@@ -49,6 +54,15 @@ signals:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+private:
+    bool m_dark = false;
+    QColor m_borde;
+    QColor m_texto;
+    QColor m_tenue;
+    QPixmap m_editar;
+    QPixmap m_falta;
+    QPixmap m_listo;
 };
 
 // The table in its rounded frame: at least 1,560 px wide (sideways inside
@@ -82,6 +96,7 @@ private:
     void ajustarColumnas();
 
     PlanillaMovimientoModelo *m_modelo = nullptr;
+    PlanillaMovimientoDelegate *m_delegate = nullptr;
     QTableView *m_tabla = nullptr;
     bool m_cerrado = false;
 };

@@ -258,9 +258,12 @@ void PlanillaDetallePeriodo::reflejar()
     m_banner->setStyleSheet(QStringLiteral("QWidget#PlanillaCerradaBanner { background: %1; border-radius: 12px; }")
                                 .arg(korvan_color::cssColor(tinte)));
     m_accionesCaja->setVisible(!cerrado);
-    // Narrow windows give the two buttons the whole row.
+    // Narrow windows give the two buttons the whole row; neither gets less
+    // than its label needs, whatever a third of the row is.
     if (auto *fila = qobject_cast<QHBoxLayout *>(m_accionesCaja->layout()))
         fila->setStretch(0, KorvanTheme::windowWidthAtLeast(this, 600) ? 6 : 0);
+    m_recalcular->setMinimumWidth(m_recalcular->sizeHint().width());
+    m_cerrar->setMinimumWidth(m_cerrar->sizeHint().width());
     m_recalcular->setEnabled(m_acciones.abierta(PlanillasAccionesPeriodo::Accion::generar));
     m_cerrar->setEnabled(!m_preguntando && m_acciones.abierta(PlanillasAccionesPeriodo::Accion::cerrar));
     m_aviso->setVisible(m_acciones.aviso().has_value());
@@ -392,6 +395,9 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant, PersonalRepo
                                         {QStringLiteral("card_giftcard_outlined"), QStringLiteral("Beneficios")}};
     m_tabBar = new ModuleSlidingPillSelector(tabs, [this](int i) { seleccionarTab(i); }, 0, 18, this);
     m_tabBar->setObjectName(QStringLiteral("PlanillasTabs"));
+    // The payroll tabs change in 200 ms; narrow, only the selected tab keeps its label.
+    m_tabBar->setAnimationDuration(200);
+    m_tabBar->setLabelOnlyWhenSelectedBelow(500);
     auto *tb = new QHBoxLayout;
     tb->setContentsMargins(16, 8, 16, 8);
     tb->addWidget(m_tabBar);
@@ -434,6 +440,8 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant, PersonalRepo
     m_tabTrabajadores = new TabTrabajadores(
         m_controller, [this](const TrabajadorPlanilla &t) { startDetached(abrirTrabajador(t), QStringLiteral("[Planillas]")); },
         m_stack);
+    // Its pages never hold the window taller than the other tabs do: the list scrolls.
+    m_tabTrabajadores->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_stack->addWidget(m_tabTrabajadores);
     m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
     enScroll(m_detallePeriodo, QStringLiteral("PlanillasLiquidacionScroll"));

@@ -1,0 +1,17 @@
+#include "features/modules/resultados/domain/rentabilidad_atribucion_servicio.h"
+
+#include "core/api/json_readers.h"
+#include "features/modules/resultados/domain/rentabilidad_eventuales_clasificacion.h"
+
+Decimal eventualesAtribuidosAlServicio(qint64 idServicio, const QList<QJsonObject> &rows)
+{
+    Decimal suma;
+    for (const QJsonObject &row : rows) {
+        if (json::integer(row.value(QStringLiteral("id_servicio"))) != idServicio)
+            continue;
+        if (debeExcluirDeEgresosEventualesRentabilidad(row))
+            continue;
+        suma += montoSoloNumero(row.value(QStringLiteral("monto")));
+    }
+    return suma;
+}
