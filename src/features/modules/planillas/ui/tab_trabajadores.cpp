@@ -15,6 +15,7 @@
 #include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListView>
 #include <QMenu>
@@ -147,7 +148,16 @@ TabTrabajadores::TabTrabajadores(PlanillasController &controller, std::function<
     ExpandableSearchToolbarSettings s;
     s.hintText = QStringLiteral("Buscar por documento o nombre...");
     s.expandedHintText = QStringLiteral("Buscar persona por documento o nombre...");
-    s.actions = {m_activos, m_modalidad};
+    // The two menus 12 apart, as one action of the toolbar.
+    auto *menus = new QWidget(this);
+    auto *mr = new QHBoxLayout(menus);
+    mr->setContentsMargins(0, 0, 0, 0);
+    mr->setSpacing(12);
+    m_activos->setParent(menus);
+    m_modalidad->setParent(menus);
+    mr->addWidget(m_activos);
+    mr->addWidget(m_modalidad);
+    s.actions = {menus};
     s.compactBreakpoint = 720;
     s.barHeight = 48;
     s.actionsGap = 12;
