@@ -267,7 +267,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("stag_planillas"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             return new PlanillasScreen(p.get<PlanillasController>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+             return new PlanillasScreen(p.get<PlanillasController>(), &p.get<FinanzasPeriodoStore>(), a.shellVariant,
+                                        &p.get<PersonalRepository>());
          }},
         {QStringLiteral("stag_renta_ejercicio"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

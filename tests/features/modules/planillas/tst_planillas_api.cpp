@@ -188,7 +188,7 @@ void TstPlanillasApi::failures_data()
         << QByteArray("GET") << "/api/auth/planillas/periodos/202505/movimiento" << FakeResponse::text(500, "x")
         << "Error listando movimientos del período (500): x";
     QTest::newRow("update 404 whatever the body")
-        << Call([](PlanillasApi &a) -> QCoro::Task<void> { co_await a.updateTrabajador(5, {}); }) << QByteArray("PUT")
+        << Call([](PlanillasApi &a) -> QCoro::Task<void> { co_await a.updateTrabajador(5, TrabajadorCambio{}); }) << QByteArray("PUT")
         << "/api/auth/planillas/trabajadores/5" << FakeResponse::json(404, R"({"detail": "otro"})")
         << "Trabajador no encontrado";
     QTest::newRow("a worker with a text id fails the page")

@@ -291,7 +291,16 @@ QCoro::Task<ListPage<TrabajadorPlanilla>> PlanillasApi::listTrabajadores(std::op
 
 QCoro::Task<TrabajadorPlanilla> PlanillasApi::createTrabajador(TrabajadorPlanilla trabajador)
 {
-    const QByteArray body = trabajador.toJson().toJson();
+    return postTrabajador(trabajador.toJson().toJson());
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasApi::createTrabajador(TrabajadorPlanillaEnvio envio)
+{
+    return postTrabajador(envio.toJson().toJson());
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasApi::postTrabajador(QByteArray body)
+{
     QCoro::Task<HttpResponse> sending = send("POST", url(QStringLiteral("/planillas/trabajadores")), body);
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
@@ -301,7 +310,16 @@ QCoro::Task<TrabajadorPlanilla> PlanillasApi::createTrabajador(TrabajadorPlanill
 
 QCoro::Task<TrabajadorPlanilla> PlanillasApi::updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio)
 {
-    const QByteArray body = cambio.toJson().toJson();
+    return putTrabajador(idTrabajador, cambio.toJson().toJson());
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasApi::updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio)
+{
+    return putTrabajador(idTrabajador, envio.toJson().toJson());
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasApi::putTrabajador(qint64 idTrabajador, QByteArray body)
+{
     QCoro::Task<HttpResponse> sending =
         send("PUT", url(QStringLiteral("/planillas/trabajadores/%1").arg(seg(idTrabajador))), body);
     const HttpResponse r = co_await std::move(sending);

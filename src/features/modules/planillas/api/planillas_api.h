@@ -5,6 +5,7 @@
 #include "features/lookups/identity_lookups.h"
 #include "features/modules/planillas/models/novedades_mes_envio.h"
 #include "features/modules/planillas/models/planillas_modelos.h"
+#include "features/modules/planillas/models/trabajador_planilla_envio.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -60,8 +61,11 @@ public:
                                                                std::optional<QString> search, bool soloActivos,
                                                                int page = 1);
     QCoro::Task<TrabajadorPlanilla> createTrabajador(TrabajadorPlanilla trabajador);
+    // The worker form's create: its family's keys only.
+    QCoro::Task<TrabajadorPlanilla> createTrabajador(TrabajadorPlanillaEnvio envio);
     // 404 fails with "Trabajador no encontrado".
     QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio);
+    QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio);
     QCoro::Task<QJsonObject> uploadSustentoMovimiento(QByteArray bytes, QString fileName, qint64 idMovimiento,
                                                       QString periodo);
     QCoro::Task<void> deleteSustentoMovimiento(qint64 idMovimiento, QString periodo);
@@ -87,6 +91,8 @@ public:
 private:
     QUrl url(const QString &path, const url_rules::QueryItems &query = {}) const { return urlUnderApiAuth(path, query); }
     QCoro::Task<QByteArray> descargar(QString path);
+    QCoro::Task<TrabajadorPlanilla> postTrabajador(QByteArray body);
+    QCoro::Task<TrabajadorPlanilla> putTrabajador(qint64 idTrabajador, QByteArray body);
     // The PUT of a worker's monthly changes with the body given.
     QCoro::Task<CambiosMesPlanilla> putCambiosMes(QString periodo, qint64 idTrabajador, QByteArray body);
     // POST of a month's run ("generar", "recalcular"): the answer object.

@@ -3,6 +3,7 @@
 #include "core/api/operation.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
+#include "features/modules/planillas/domain/planilla_reglas.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -473,12 +474,26 @@ QCoro::Task<void> PlanillasController::loadDeclaracion(QString periodo)
 
 QCoro::Task<IssueResult<TrabajadorPlanilla>> PlanillasController::createTrabajador(TrabajadorPlanilla trabajador)
 {
+    PlanillasRepository *repository = &m_repository;
+    return crearTrabajadorUnaVez(trabajador.numeroDocumento.trimmed(),
+                                 [repository, trabajador] { return repository->createTrabajador(trabajador); });
+}
+
+QCoro::Task<IssueResult<TrabajadorPlanilla>> PlanillasController::createTrabajador(TrabajadorPlanillaEnvio envio)
+{
+    PlanillasRepository *repository = &m_repository;
+    return crearTrabajadorUnaVez(envio.numeroDocumento.trimmed(),
+                                 [repository, envio] { return repository->createTrabajador(envio); });
+}
+
+QCoro::Task<IssueResult<TrabajadorPlanilla>> PlanillasController::crearTrabajadorUnaVez(
+    QString documento, std::function<QCoro::Task<TrabajadorPlanilla>()> enviar)
+{
     const AliveGuard alive(this);
     PlanillasRepository *repository = &m_repository;
-    const QString documento = trabajador.numeroDocumento.trimmed();
     IssueOnceRules<TrabajadorPlanilla, QList<TrabajadorPlanilla>> rules;
     rules.read = [repository] { return todosLosTrabajadores(repository); };
-    rules.send = [repository, trabajador] { return repository->createTrabajador(trabajador); };
+    rules.send = std::move(enviar);
     rules.match = [documento](const QList<TrabajadorPlanilla> &antes, const QList<TrabajadorPlanilla> &ahora) {
         return trabajadorNuevo(documento, antes, ahora);
     };
@@ -497,8 +512,17 @@ QCoro::Task<IssueResult<TrabajadorPlanilla>> PlanillasController::createTrabajad
 
 QCoro::Task<TrabajadorPlanilla> PlanillasController::updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio)
 {
+    return trasGuardarTrabajador(m_repository.updateTrabajador(idTrabajador, std::move(cambio)));
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasController::updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio)
+{
+    return trasGuardarTrabajador(m_repository.updateTrabajador(idTrabajador, std::move(envio)));
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasController::trasGuardarTrabajador(QCoro::Task<TrabajadorPlanilla> guardando)
+{
     const AliveGuard alive(this);
-    QCoro::Task<TrabajadorPlanilla> guardando = m_repository.updateTrabajador(idTrabajador, std::move(cambio));
     const TrabajadorPlanilla guardado = co_await std::move(guardando);
     if (!alive)
         throw CancelledException();
@@ -639,12 +663,23 @@ QCoro::Task<BeneficioDetalle> PlanillasController::pasoBeneficioConLista(
 {
     const AliveGuard alive(this);
     auto out = std::make_shared<std::optional<BeneficioDetalle>>();
-    QCoro::Task<void> running = runBeneficioPaso(std::move(paso), out);
-    co_await std::move(running);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> running = runBeneficioPaso(std::move(paso), out);
+        co_await std::move(running);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!alive)
         throw CancelledException();
+    // Also after a failure: a close or generation whose answer was lost may
+    // have happened, and the list shows it.
     QCoro::Task<void> listando = loadBeneficios();
     co_await std::move(listando);
+    if (failure)
+        std::rethrow_exception(failure);
     BeneficioDetalle detalle = **out;
     co_return detalle;
 }
@@ -682,6 +717,58 @@ QCoro::Task<IssueResult<BeneficioProceso>> PlanillasController::crearBeneficio(Q
         co_await std::move(listando);
     }
     co_return result;
+}
+
+QCoro::Task<BeneficioGenerado> PlanillasController::crearYGenerarBeneficio(QString periodoRef, QString tipo)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QList<BeneficioProceso>> listando = beneficiosListados(&m_repository);
+    const QList<BeneficioProceso> procesos = co_await std::move(listando);
+    if (!alive)
+        throw CancelledException();
+    if (const std::optional<BeneficioProceso> abierto = planilla_reglas::procesoAbierto(procesos, tipo, periodoRef)) {
+        IssueResult<BeneficioProceso> reusado;
+        reusado.end = IssueEnd::issued;
+        reusado.record = *abierto;
+        reusado.answered = true;
+        QCoro::Task<BeneficioGenerado> generando = generarEmitido(std::move(reusado));
+        co_return co_await std::move(generando);
+    }
+    QCoro::Task<IssueResult<BeneficioProceso>> creando = crearBeneficio(periodoRef, tipo);
+    IssueResult<BeneficioProceso> emision = co_await std::move(creando);
+    if (!alive)
+        throw CancelledException();
+    QCoro::Task<BeneficioGenerado> generando = generarEmitido(std::move(emision));
+    co_return co_await std::move(generando);
+}
+
+QCoro::Task<BeneficioGenerado> PlanillasController::comprobarBeneficio(IssueResult<BeneficioProceso> pendiente)
+{
+    const AliveGuard alive(this);
+    if (!pendiente.checkAgain)
+        co_return BeneficioGenerado{std::move(pendiente), std::nullopt};
+    QCoro::Task<IssueResult<BeneficioProceso>> mirando = pendiente.checkAgain(this);
+    IssueResult<BeneficioProceso> emision = co_await std::move(mirando);
+    if (!alive)
+        throw CancelledException();
+    if (emision.issued()) {
+        QCoro::Task<void> listando = loadBeneficios();
+        co_await std::move(listando);
+        if (!alive)
+            throw CancelledException();
+    }
+    QCoro::Task<BeneficioGenerado> generando = generarEmitido(std::move(emision));
+    co_return co_await std::move(generando);
+}
+
+QCoro::Task<BeneficioGenerado> PlanillasController::generarEmitido(IssueResult<BeneficioProceso> emision)
+{
+    BeneficioGenerado out{std::move(emision), std::nullopt};
+    if (!out.emision.issued() || !out.emision.record)
+        co_return out;
+    QCoro::Task<BeneficioDetalle> generando = generarBeneficio(out.emision.record->idProceso);
+    out.detalle = co_await std::move(generando);
+    co_return out;
 }
 
 void PlanillasController::setFiltroModalidad(const std::optional<QString> &modalidad)

@@ -19,6 +19,14 @@ struct EstadoMesPlanilla
     QList<MovimientoPlanilla> movimientos;
 };
 
+// A benefit run asked for from the tab: how its create ended and, once
+// issued (or an open run of the kind and month was there), its generation.
+struct BeneficioGenerado
+{
+    IssueResult<BeneficioProceso> emision;
+    std::optional<BeneficioDetalle> detalle;
+};
+
 // The payroll module's state: the worker register (read whole, searched
 // locally), the month in view (summary, lines, declaration), the benefit
 // runs and the DNI lookup the worker form shares. Effects run in a fixed
@@ -44,6 +52,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // The register as last read, every page (the service's order).
     const QList<TrabajadorPlanilla> &trabajadores() const { return m_trabajadores.items(); }
+    // The register's index, for a list model over it.
+    const RegisterStore<TrabajadorPlanilla> &indiceTrabajadores() const { return m_trabajadores; }
     // The register narrowed by the search text (document or name, folded once per load).
     QList<TrabajadorPlanilla> trabajadoresBuscados() const;
     const QString &searchTrabajadores() const { return m_search; }
@@ -80,10 +90,20 @@ public:
     QCoro::Task<IssueResult<bool>> cerrarPeriodo(QString periodo);
     QCoro::Task<IssueResult<TrabajadorPlanilla>> createTrabajador(TrabajadorPlanilla trabajador);
     QCoro::Task<IssueResult<BeneficioProceso>> crearBeneficio(QString periodoRef, QString tipo);
+    // The worker form's create (its family's keys).
+    QCoro::Task<IssueResult<TrabajadorPlanilla>> createTrabajador(TrabajadorPlanillaEnvio envio);
+    // "Generar": the open run of the kind and month is generated again;
+    // without one, a run is created once and then generated. A failed read
+    // of the runs fails with nothing sent; a failed generation fails with
+    // the run kept (the next "Generar" finds it).
+    QCoro::Task<BeneficioGenerado> crearYGenerarBeneficio(QString periodoRef, QString tipo);
+    // An unknown create looked up once more; generated when it is found.
+    QCoro::Task<BeneficioGenerado> comprobarBeneficio(IssueResult<BeneficioProceso> pendiente);
 
     // Actions whose failure reaches the caller.
     QCoro::Task<QJsonObject> recalcularPlanilla(QString periodo);
     QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio);
+    QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio);
     // Sent once and never looked up: a lost answer is unknown, and sending
     // it again replaces the line's one document.
     QCoro::Task<IssueResult<QJsonObject>> uploadSustentoMovimiento(QByteArray bytes, QString fileName,
@@ -117,6 +137,10 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<IssueResult<TrabajadorPlanilla>> crearTrabajadorUnaVez(
+        QString documento, std::function<QCoro::Task<TrabajadorPlanilla>()> enviar);
+    QCoro::Task<TrabajadorPlanilla> trasGuardarTrabajador(QCoro::Task<TrabajadorPlanilla> guardando);
+    QCoro::Task<BeneficioGenerado> generarEmitido(IssueResult<BeneficioProceso> emision);
     QCoro::Task<void> runBeneficioPaso(std::function<QCoro::Task<BeneficioDetalle>()> paso,
                                        std::shared_ptr<std::optional<BeneficioDetalle>> out);
     // A benefit step, then the runs listed again.

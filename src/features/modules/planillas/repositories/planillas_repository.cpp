@@ -103,9 +103,19 @@ QCoro::Task<TrabajadorPlanilla> PlanillasRepository::createTrabajador(Trabajador
     return withTimeout([&] { return m_api.createTrabajador(trabajador); }, m_limites.consulta, demora());
 }
 
+QCoro::Task<TrabajadorPlanilla> PlanillasRepository::createTrabajador(TrabajadorPlanillaEnvio envio)
+{
+    return withTimeout([&] { return m_api.createTrabajador(envio); }, m_limites.consulta, demora());
+}
+
 QCoro::Task<TrabajadorPlanilla> PlanillasRepository::updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio)
 {
     return withTimeout([&] { return m_api.updateTrabajador(idTrabajador, cambio); }, m_limites.consulta, demora());
+}
+
+QCoro::Task<TrabajadorPlanilla> PlanillasRepository::updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio)
+{
+    return withTimeout([&] { return m_api.updateTrabajador(idTrabajador, envio); }, m_limites.consulta, demora());
 }
 
 QCoro::Task<QJsonObject> PlanillasRepository::uploadSustentoMovimiento(QByteArray bytes, QString fileName,

@@ -42,7 +42,9 @@ public:
     QCoro::Task<ListPage<TrabajadorPlanilla>> listTrabajadores(std::optional<QString> modalidad,
                                                                std::optional<QString> search, bool soloActivos);
     QCoro::Task<TrabajadorPlanilla> createTrabajador(TrabajadorPlanilla trabajador);
+    QCoro::Task<TrabajadorPlanilla> createTrabajador(TrabajadorPlanillaEnvio envio);
     QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorCambio cambio);
+    QCoro::Task<TrabajadorPlanilla> updateTrabajador(qint64 idTrabajador, TrabajadorPlanillaEnvio envio);
     QCoro::Task<QJsonObject> uploadSustentoMovimiento(QByteArray bytes, QString fileName, qint64 idMovimiento,
                                                       QString periodo);
     QCoro::Task<void> deleteSustentoMovimiento(qint64 idMovimiento, QString periodo);

@@ -10,6 +10,11 @@
 #include "features/modules/planillas/ui/panel_detalle_tecnico_card.h"
 #include "features/modules/planillas/ui/planilla_movimiento_table.h"
 #include "features/modules/planillas/ui/planillas_ui_parts.h"
+#include "features/modules/planillas/ui/declaracion_periodo_panel.h"
+#include "features/modules/planillas/ui/tab_beneficios.h"
+#include "features/modules/planillas/ui/tab_conciliacion.h"
+#include "features/modules/planillas/ui/tab_trabajadores.h"
+#include "features/modules/planillas/ui/trabajador_planilla_sheet.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -35,104 +40,6 @@
 namespace {
 
 using namespace planilla_reglas;
-
-// One figure of the month: icon, label and value in its accent, on a card
-// tinted with it.
-class PlanillaMetricCard : public QWidget
-{
-public:
-    PlanillaMetricCard(const QColor &acento, const QString &icono, const QString &etiqueta, const QString &corta,
-                       const QString &tip, QWidget *parent)
-        : QWidget(parent)
-        , m_acento(acento)
-        , m_etiqueta(etiqueta)
-        , m_corta(corta)
-    {
-        setToolTip(tip);
-        auto *col = new QVBoxLayout(this);
-        col->setContentsMargins(12, 14, 12, 14);
-        col->setSpacing(4);
-        auto *icon = new QLabel(this);
-        icon->setPixmap(MaterialIcons::icon(icono, acento).pixmap(28, 28));
-        col->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *l = textoPlanilla(this, QStringLiteral("MetricaEtiqueta"), 12, 600);
-        m_label = l;
-        l->setText(etiqueta);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setAlignment(Qt::AlignCenter);
-        col->addWidget(l);
-        m_valor = textoPlanilla(this, QStringLiteral("MetricaValor"), 20, 700);
-        m_valor->setAlignment(Qt::AlignCenter);
-        m_valor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        col->addWidget(m_valor);
-    }
-    QLabel *valor() const { return m_valor; }
-    void setValor(const QString &texto)
-    {
-        m_valor->setText(texto);
-        ajustarValor();
-    }
-    // Below 600 px the short label and a smaller value.
-    void setCompacto(bool compacto)
-    {
-        m_compacto = compacto;
-        // The deep accents read on the light tint; on the dark one the figure takes a lighter tone.
-        const QColor valor = KorvanTheme::of(this).dark ? m_acento.lighter(170) : m_acento;
-        m_valor->setStyleSheet(QStringLiteral("color: %1;").arg(valor.name()));
-        m_label->setText(compacto ? m_corta : m_etiqueta);
-        layout()->setContentsMargins(compacto ? QMargins(6, 8, 6, 8) : QMargins(12, 14, 12, 14));
-        ajustarValor();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        ajustarValor();
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        QColor a = m_acento;
-        a.setAlphaF(KorvanTheme::of(this).dark ? 0.18 : 0.10);
-        QColor b = m_acento;
-        b.setAlphaF(0.03);
-        g.setColorAt(0, a);
-        g.setColorAt(1, b);
-        QColor borde = m_acento;
-        borde.setAlphaF(0.35);
-        p.setPen(QPen(borde, 1));
-        p.setBrush(g);
-        p.drawRoundedRect(r, 14, 14);
-    }
-
-private:
-    // The whole amount always shows: on a narrow card the figure gets smaller
-    // rather than cut.
-    void ajustarValor()
-    {
-        const QMargins m = layout()->contentsMargins();
-        const int ancho = width() - m.left() - m.right() - 2;
-        QFont f = m_valor->font();
-        int px = m_compacto ? 16 : 20;
-        f.setPixelSize(px);
-        while (px > 10 && ancho > 0 && QFontMetrics(f).horizontalAdvance(m_valor->text()) > ancho)
-            f.setPixelSize(--px);
-        if (f != m_valor->font())
-            m_valor->setFont(f);
-    }
-
-    QColor m_acento;
-    QString m_etiqueta;
-    QString m_corta;
-    QLabel *m_label = nullptr;
-    QLabel *m_valor = nullptr;
-    bool m_compacto = false;
-};
 
 QString sinPrefijoExcepcion(QString t)
 {
@@ -438,7 +345,7 @@ void PlanillaDetallePeriodo::comprobar()
 }
 
 PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriodoStore *periodos,
-                                 ShellVariantNotifier *shellVariant, QWidget *parent)
+                                 ShellVariantNotifier *shellVariant, PersonalRepository *personal, QWidget *parent)
     : MonthListPage(periodos, scope(), parent)
     , m_controller(controller)
     , m_acciones(std::make_unique<PlanillasAccionesPeriodo>(controller))
@@ -448,7 +355,7 @@ PlanillasScreen::PlanillasScreen(PlanillasController &controller, FinanzasPeriod
     // The module's month always holds one month.
     if (periodos)
         periodos->setMesPara(scope(), periodos->mesYyyyMmRequeridoPara(scope()));
-    construir(shellVariant);
+    construir(shellVariant, personal);
     connect(&controller, &PlanillasController::changed, this, &PlanillasScreen::reflejar);
     reflejar();
     QTimer::singleShot(0, this, [this] {
@@ -468,7 +375,7 @@ void PlanillasScreen::syncSubpantalla()
     m_subpantalla = KorvanExpertContext::instance().updateSubpantalla(korvanExpertTabSubpantalla(scope(), m_tab));
 }
 
-void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
+void PlanillasScreen::construir(ShellVariantNotifier *shellVariant, PersonalRepository *personal)
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -514,6 +421,10 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
     s.onChanged = [this](const QString &texto) {
         if (m_detallePeriodo)
             m_detallePeriodo->setBusqueda(texto);
+        if (m_declaracion)
+            m_declaracion->setBusqueda(texto);
+        if (m_conciliacion)
+            m_conciliacion->setBusqueda(texto);
     };
     m_busqueda = new ExpandableSearchToolbar(s, m_cabecera);
     m_periodoBoton->setRow(m_busqueda);
@@ -521,19 +432,37 @@ void PlanillasScreen::construir(ShellVariantNotifier *shellVariant)
     col->addWidget(m_cabecera);
 
     m_stack = new QStackedWidget(this);
-    for (int i = 0; i < 5; ++i) {
-        if (i == 1) {
-            auto *scroll = transparentVerticalScrollArea(m_stack, QStringLiteral("PlanillasLiquidacionScroll"));
-            m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
-            scroll->setWidget(m_detallePeriodo);
-            m_stack->addWidget(scroll);
-        } else {
-            // The other tabs come with their own views; their places keep the order.
-            auto *vacio = new QWidget(m_stack);
-            vacio->setObjectName(QStringLiteral("PlanillasTab%1").arg(i));
-            m_stack->addWidget(vacio);
-        }
+    const auto enScroll = [this](QWidget *vista, const QString &nombre) {
+        auto *scroll = transparentVerticalScrollArea(m_stack, nombre);
+        scroll->setWidget(vista);
+        m_stack->addWidget(scroll);
+    };
+    m_tabTrabajadores = new TabTrabajadores(
+        m_controller, [this](const TrabajadorPlanilla &t) { startDetached(abrirTrabajador(t), QStringLiteral("[Planillas]")); },
+        m_stack);
+    // Its pages never hold the window taller than the other tabs do: the list scrolls.
+    m_tabTrabajadores->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_stack->addWidget(m_tabTrabajadores);
+    m_detallePeriodo = new PlanillaDetallePeriodo(m_controller, *m_acciones);
+    enScroll(m_detallePeriodo, QStringLiteral("PlanillasLiquidacionScroll"));
+    m_declaracion = new DeclaracionPeriodoPanel(m_controller);
+    enScroll(m_declaracion, QStringLiteral("PlanillasDeclaracionScroll"));
+    if (personal) {
+        m_conciliacion = new TabConciliacion(*personal);
+        enScroll(m_conciliacion, QStringLiteral("PlanillasConciliacionScroll"));
+    } else {
+        auto *vacio = new QWidget(m_stack);
+        vacio->setObjectName(QStringLiteral("PlanillasTab3"));
+        m_stack->addWidget(vacio);
     }
+    m_beneficios = new TabBeneficios(m_controller);
+    enScroll(m_beneficios, QStringLiteral("PlanillasBeneficiosScroll"));
+    m_nuevaPersona = KorvanModuleViews::moduleCreateFab(
+        this, QStringLiteral("Nueva persona"),
+        [this] { startDetached(abrirTrabajador(std::nullopt), QStringLiteral("[Planillas]")); },
+        QStringLiteral("person_add_outlined"));
+    m_nuevaPersona->setObjectName(QStringLiteral("PlanillasNuevaPersona"));
+    setFabs({m_nuevaPersona});
     col->addWidget(m_stack, 1);
 }
 
@@ -597,11 +526,37 @@ void PlanillasScreen::widthChanged()
     reflejar();
     if (m_detallePeriodo)
         m_detallePeriodo->seguirAncho();
+    if (m_declaracion)
+        m_declaracion->seguirAncho();
+}
+
+QString PlanillasScreen::periodoDeTabs() const
+{
+    const QString actual = m_controller.periodoSeleccionado().value_or(QString());
+    return actual.isEmpty() ? periodoRequerido() : actual;
+}
+
+QCoro::Task<void> PlanillasScreen::abrirTrabajador(std::optional<TrabajadorPlanilla> trabajador)
+{
+    const AliveGuard alive(this);
+    const bool nuevo = !trabajador;
+    QCoro::Task<std::optional<bool>> abriendo = showTrabajadorPlanillaSheet(this, m_controller, std::move(trabajador));
+    const std::optional<bool> guardado = co_await std::move(abriendo);
+    if (!alive || guardado != true)
+        co_return;
+    MirethFeedback::success(nuevo ? QStringLiteral("Trabajador creado") : QStringLiteral("Trabajador actualizado"));
+    QCoro::Task<void> cargando = m_controller.loadTrabajadores(true);
+    co_await std::move(cargando);
 }
 
 void PlanillasScreen::reflejar()
 {
     m_cabecera->setVisible(m_tab != 0);
+    m_nuevaPersona->setVisible(m_tab == 0);
+    const QString periodoTabs = periodoDeTabs();
+    if (m_conciliacion)
+        m_conciliacion->setPeriodo(periodoTabs);
+    m_beneficios->setPeriodo(periodoTabs);
     if (m_tab == 1)
         m_busqueda->setHints(QStringLiteral("Buscar por documento o nombre..."),
                              QStringLiteral("Buscar trabajador por documento o nombre..."));

@@ -8,6 +8,12 @@
 #include <QPointer>
 
 class CircularProgressIndicator;
+class DeclaracionPeriodoPanel;
+class ModuleCreateFab;
+class PersonalRepository;
+class TabBeneficios;
+class TabConciliacion;
+class TabTrabajadores;
 class ExpandableSearchToolbar;
 class ModuleSlidingPillSelector;
 class PanelDetalleTecnicoCard;
@@ -84,8 +90,9 @@ class PlanillasScreen : public MonthListPage
 public:
     static QString scope() { return QStringLiteral("stag_planillas"); }
 
+    // Without the staff-compensation repository the reconciliation tab stays empty.
     PlanillasScreen(PlanillasController &controller, FinanzasPeriodoStore *periodos, ShellVariantNotifier *shellVariant,
-                    QWidget *parent = nullptr);
+                    PersonalRepository *personal = nullptr, QWidget *parent = nullptr);
     ~PlanillasScreen() override;
 
     int tab() const { return m_tab; }
@@ -98,13 +105,22 @@ public:
     PlanillasAccionesPeriodo &acciones() const { return *m_acciones; }
     ModuleSlidingPillSelector *tabBar() const { return m_tabBar; }
     QStackedWidget *stack() const { return m_stack; }
+    TabTrabajadores *tabTrabajadores() const { return m_tabTrabajadores; }
+    DeclaracionPeriodoPanel *declaracionPanel() const { return m_declaracion; }
+    TabConciliacion *tabConciliacion() const { return m_conciliacion; }
+    TabBeneficios *tabBeneficios() const { return m_beneficios; }
+    ModuleCreateFab *botonNuevaPersona() const { return m_nuevaPersona; }
+    // The worker form for a worker (none: a new one); the toast and reload after a save.
+    QCoro::Task<void> abrirTrabajador(std::optional<TrabajadorPlanilla> trabajador);
 
 protected:
     bool guardarPeriodo(const MesesSeleccion &meses) override;
     void widthChanged() override;
 
 private:
-    void construir(ShellVariantNotifier *shellVariant);
+    void construir(ShellVariantNotifier *shellVariant, PersonalRepository *personal);
+    // The month the reconciliation and benefits tabs work on.
+    QString periodoDeTabs() const;
     void reflejar();
     // Tells the help assistant which tab is open.
     void syncSubpantalla();
@@ -118,5 +134,10 @@ private:
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QStackedWidget *m_stack = nullptr;
     PlanillaDetallePeriodo *m_detallePeriodo = nullptr;
+    TabTrabajadores *m_tabTrabajadores = nullptr;
+    DeclaracionPeriodoPanel *m_declaracion = nullptr;
+    TabConciliacion *m_conciliacion = nullptr;
+    TabBeneficios *m_beneficios = nullptr;
+    ModuleCreateFab *m_nuevaPersona = nullptr;
     KorvanExpertContext::Registration m_subpantalla = 0;
 };
