@@ -13,6 +13,7 @@
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sliding_pill_selector.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "task_runner.h"
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 #include "test_main.h"
 
 namespace tst_planillas_pestanas {
@@ -157,6 +159,13 @@ TrabajadorPlanillaSheetForm *sheetAbierta()
 
 } // namespace
 
+// Pictures show the tab bar at rest, after its slide.
+void tabsEnReposo(QWidget *screen)
+{
+    auto *tabs = screen->findChild<ModuleSlidingPillSelector *>(QStringLiteral("PlanillasTabs"));
+    QTRY_VERIFY(tabs && tabs->pillAnimation()->state() == QAbstractAnimation::Stopped);
+}
+
 class TstPlanillasPestanas : public QObject
 {
     Q_OBJECT
@@ -181,6 +190,7 @@ void TstPlanillasPestanas::workersTab()
     QCOMPARE(tab->model()->index(3, TrabajadoresListModel::Activo).data().toString(), QStringLiteral("No"));
     QCOMPARE(tab->model()->index(2, TrabajadoresListModel::Modalidad).data().toString(), QStringLiteral("RH"));
     QVERIFY(b.screen->botonNuevaPersona()->isVisible());
+    tabsEnReposo(b.screen);
     saveSnapshotsInThemes(b.screen, QStringLiteral("planillas_personas"));
     // The cards below 800 px of list area.
     b.screen->resize(799, 900);
@@ -290,6 +300,7 @@ void TstPlanillasPestanas::declarationExports()
     for (QLabel *l : p->findChildren<QLabel *>(QStringLiteral("DeclaracionSubtitulo")))
         secciones.append(l->text());
     QCOMPARE(secciones, (QStringList{"INGRESOS", "RETENCIONES / APORTE TRABAJADOR", "APORTES EMPLEADOR", "OTRAS CASILLAS", "BOLETAS PDF"}));
+    tabsEnReposo(b.screen);
     saveSnapshotsInThemes(b.screen, QStringLiteral("planillas_declaracion"));
     runTask(p->exportar(0));
     runTask(p->exportar(1));
@@ -321,6 +332,7 @@ void TstPlanillasPestanas::reconciliation()
     TabConciliacion *t = b.screen->tabConciliacion();
     QTRY_COMPARE(t->filas().size(), 3);
     QVERIFY(t->metricas()->isVisible());
+    tabsEnReposo(b.screen);
     saveSnapshotsInThemes(b.screen, QStringLiteral("planillas_conciliacion"));
     t->chip(2)->click(); // RH
     QTRY_COMPARE(t->filas().size(), 1);
@@ -349,6 +361,7 @@ void TstPlanillasPestanas::benefits()
     QTRY_VERIFY(!b.controller.loadingBeneficios() && !b.controller.beneficios().isEmpty());
     QTRY_COMPARE(t->filas().size(), 1); // gratificación, closed
     QCOMPARE(t->filas().first()->findChildren<QPushButton *>().size(), 0);
+    tabsEnReposo(b.screen);
     saveSnapshotsInThemes(b.screen, QStringLiteral("planillas_beneficios"));
     t->segmento(1)->click();
     QTRY_COMPARE(t->filas().size(), 1);
@@ -358,6 +371,7 @@ void TstPlanillasPestanas::benefits()
     QTRY_COMPARE(toastText(), QStringLiteral("CTS generada · 3 trabajadores · ") + formatAppCurrency(2400.5, "PEN"));
     QTRY_VERIFY(t->barraTotales()->isVisible());
     QVERIFY(!t->textoTotales()->text().contains("EsSalud"));
+    tabsEnReposo(b.screen);
     saveSnapshotsInThemes(b.screen, QStringLiteral("planillas_beneficios_cts"));
     // Gratificación has no open run: the create is lost and the list read fails.
     ManualTime time;
