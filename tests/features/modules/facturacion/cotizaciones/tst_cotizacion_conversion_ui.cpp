@@ -30,6 +30,10 @@ using namespace facturacion_test;
 
 namespace {
 
+// A busy machine may take seconds to open a sheet or show a toast.
+constexpr int kEspera = 20000;
+
+
 QString textoToastActual()
 {
     MirethFloatingToast *toast = MirethFeedback::currentToast();
@@ -100,7 +104,7 @@ struct Escena
                                                        co_return;
                                                    }),
                       QStringLiteral("test"));
-        if (!QTest::qWaitFor([&] { return botonDeHoja(boton) != nullptr; }, 5000))
+        if (!QTest::qWaitFor([&] { return botonDeHoja(boton) != nullptr; }, kEspera))
             return false;
         QTest::mouseClick(botonDeHoja(boton), Qt::LeftButton);
         return true;
@@ -159,12 +163,12 @@ void TstCotizacionConversionUi::replies()
     fake.on("GET", cotizacionPath(7), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
-    QTRY_COMPARE(textoToastActual(), toast);
+    QTRY_COMPARE_WITH_TIMEOUT(textoToastActual(), toast, kEspera);
     QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).value(0).body,
              QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"enviar_sunat\":false}"));
-    QTRY_COMPARE(escena.recargas, converted ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(escena.recargas, converted ? 1 : 0, kEspera);
     // A non-success reads the detail again before the conversion is offered again.
-    QTRY_VERIFY(escena.conversiones.puedeOfrecer(7));
+    QTRY_VERIFY_WITH_TIMEOUT(escena.conversiones.puedeOfrecer(7), kEspera);
     // The detail read just before the send, and again after anything but a success.
     QCOMPARE(fake.requestsTo("GET", cotizacionPath(7)).size(), converted ? 1 : 2);
 }
@@ -176,7 +180,7 @@ void TstCotizacionConversionUi::boletaBody()
     fake.on("GET", cotizacionPath(7), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirBoleta")));
-    QTRY_COMPARE(textoToastActual(), QStringLiteral("Error de conexión con el servidor."));
+    QTRY_COMPARE_WITH_TIMEOUT(textoToastActual(), QStringLiteral("Error de conexión con el servidor."), kEspera);
     QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).value(0).body,
              QByteArray("{\"tipo_documento\":\"03\",\"serie\":\"B001\",\"enviar_sunat\":false}"));
     QCOMPARE(escena.recargas, 0);
@@ -237,10 +241,10 @@ void TstCotizacionConversionUi::conversionSentOnce()
     fila.puedeConvertirse = true;
     auto *sheet = new CotizacionDetalleSheet(escena.repository, &escena.conversiones, 7, fila);
     escena.pages->push(sheet);
-    QTRY_VERIFY(!sheet->cargando() && sheet->detalle() && fake.requestsTo("GET", cotizacionPath(7)).size() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->cargando() && sheet->detalle() && fake.requestsTo("GET", cotizacionPath(7)).size() == 1, kEspera);
     QVERIFY(sheet->conversionAbierta());
     QTest::mouseClick(sheet->convertirButton(), Qt::LeftButton);
-    QTRY_VERIFY(botonDeHoja(QStringLiteral("convertirFactura")));
+    QTRY_VERIFY_WITH_TIMEOUT(botonDeHoja(QStringLiteral("convertirFactura")), kEspera);
     QTest::mouseClick(botonDeHoja(QStringLiteral("convertirFactura")), Qt::LeftButton);
     QVERIFY(esperarConReloj(time, [&] { return fake.requestsTo("POST", cotizacionConvertirPath(7)).size() == 1; }));
     const bool conocida = fin != int(IssueEnd::unknown);
@@ -264,7 +268,7 @@ void TstCotizacionConversionUi::conversionSentOnce()
     *falla = false;
     *convertida = true;
     QTest::mouseClick(sheet->comprobarButton(), Qt::LeftButton);
-    QTRY_COMPARE(sheet->doc().estado, QStringLiteral("convertida"));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->doc().estado, QStringLiteral("convertida"), kEspera);
     QVERIFY(!sheet->convertirButton());
     QVERIFY(!sheet->conversionAbierta());
     QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).size(), 1);
@@ -277,7 +281,7 @@ void TstCotizacionConversionUi::viewClosedDuringCall()
     fake.on("GET", cotizacionPath(7), FakeResponse::json(200, detalleEnvuelto(false)));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
-    QTRY_COMPARE(fake.heldCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 1, kEspera);
     QVERIFY(escena.conversiones.enCurso(7));
     // Another view asking meanwhile gets no sheet.
     QWidget other(&escena.window);
@@ -286,7 +290,7 @@ void TstCotizacionConversionUi::viewClosedDuringCall()
     QVERIFY(!botonDeHoja(QStringLiteral("convertirFactura")));
     delete escena.view.data();
     QCOMPARE(fake.releaseHeld(), 1);
-    QTRY_VERIFY(!escena.conversiones.enCurso(7));
+    QTRY_VERIFY_WITH_TIMEOUT(!escena.conversiones.enCurso(7), kEspera);
     QTest::qWait(50);
     QCOMPARE(textoToastActual(), QString());
     QCOMPARE(escena.recargas, 0);
