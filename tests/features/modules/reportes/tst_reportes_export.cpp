@@ -479,7 +479,7 @@ private slots:
     }
 };
 
-KORVAN_TEST_MAIN(TstReportesExport)
+KORVAN_UI_TEST_MAIN(TstReportesExport)
 
 } // namespace tst_reportes_export
 

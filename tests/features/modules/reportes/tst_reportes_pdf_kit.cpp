@@ -185,7 +185,7 @@ private slots:
     }
 };
 
-KORVAN_TEST_MAIN(TstReportesPdfKit)
+KORVAN_UI_TEST_MAIN(TstReportesPdfKit)
 
 } // namespace tst_reportes_pdf_kit
 
