@@ -344,6 +344,9 @@ void ReportePdfFlujo::imagen(const QByteArray &encoded, double anchoMaximo)
             throw AppException(kImagenIlegible);
     }
     d->reservar(1);
+    // Less than a third of the page left: the picture goes on the next one.
+    if (d->y > 0 && d->caja().height() - d->y < d->caja().height() / 3)
+        d->abrir();
     const QSizeF box(std::min(anchoMaximo, anchoUtil()), d->caja().height() - d->y);
     const double scale = std::min(box.width() / pixels.width(), box.height() / pixels.height());
     const QSizeF size(pixels.width() * scale, pixels.height() * scale);
