@@ -1,6 +1,11 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/reportes/ui/reportes_pdf_informes.h"
 
+#include "features/general/media/ui/pdf_reader.h"
+#include "features/modules/reportes/ui/reportes_pdf_kit.h"
+
+#include "../../general/media/media_fixtures.h"
+#include "hostile_files.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 
@@ -10,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QTest>
 #include <QTimer>
 
@@ -410,6 +416,40 @@ private slots:
         QCOMPARE(leer(corto.pdf).todo().count(QStringLiteral("Anexo voucher")), 3);
         QVERIFY(textoVouchersOmitidos(1).startsWith(QStringLiteral("1 voucher no se incluyó")));
         QVERIFY(textoVouchersOmitidos(0).isEmpty());
+    }
+
+    // A looping PDF and a picture that declares 16,000 x 16,000 px end as empty
+    // vouchers within their deadline; the good one still makes its annex page.
+    void hostileVouchersLeaveTheReport()
+    {
+        QByteArray bueno;
+        {
+            QBuffer buffer(&bueno);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, 500, 500), Qt::black);
+        }
+        const QList<QPair<QString, QByteArray>> vouchers{
+            {"cobro:11", test_support::loopingPageTreePdf()},
+            {"cobro:12", media_fixtures::jpegDeclaring(QSize(16000, 16000))},
+            {"cobro:13", bueno}};
+        CuentaReporte c = cuenta("cxc", 5, "PEN", 10);
+        c.movimientos = {movimiento(11, true), movimiento(12, true), movimiento(13, true)};
+        InformeCuentasEntrada e = entradaCuentas({c}, "cxc");
+        e.verMovimientos = true;
+        QElapsedTimer clock;
+        clock.start();
+        for (const auto &[clave, bytes] : vouchers) {
+            const QList<QByteArray> paginas = test_support::runTask(rasterizarVoucherParaInforme(bytes), 30000);
+            if (!paginas.isEmpty())
+                e.paginasVoucher.insert(clave, paginas);
+        }
+        QVERIFY(clock.elapsed() < kPdfQuickDeadline.count() + 15000);
+        QCOMPARE(e.paginasVoucher.keys(), QStringList{"cobro:13"});
+        const Leido pdf = leer(test_support::runTask(reporteCuentasToPdfInforme(e), 30000).pdf);
+        QCOMPARE(pdf.todo().count(QStringLiteral("Anexo voucher - #5 - Cobro 3")), 1);
+        QVERIFY(!pdf.todo().contains(QStringLiteral("Cobro 1 - 2025")));
     }
 
     // A thousand services built on a worker while the window's loop turns.
