@@ -6,7 +6,7 @@
 #include "features/modules/reportes/ui/reportes_pdf_kit.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 #include <QFontDatabase>
 #include <QImage>
@@ -36,10 +36,11 @@ QString familiaPdf()
                     family = QFontDatabase::applicationFontFamilies(id).value(0);
             }
         };
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() == app->thread())
+        // Without a GUI application there is no font database to add to.
+        QCoreApplication *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        if (app && QThread::currentThread() == app->thread())
             registrar();
-        else
+        else if (app)
             QMetaObject::invokeMethod(app, registrar, Qt::BlockingQueuedConnection);
         if (family.isEmpty())
             family = QStringLiteral("Helvetica");
@@ -115,6 +116,8 @@ struct Pagina
 };
 
 } // namespace
+
+void prepararFuentePdf() { familiaPdf(); }
 
 QPageLayout reportePdfA4(QPageLayout::Orientation orientation, double margenPt)
 {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+// Registers the bundled font; call it on the GUI thread before a report
+// goes to its worker (the layer does it itself otherwise, through the GUI thread).
+void prepararFuentePdf();
+
 // A4 in points with the same margin on every side.
 QPageLayout reportePdfA4(QPageLayout::Orientation orientation, double margenPt);
 

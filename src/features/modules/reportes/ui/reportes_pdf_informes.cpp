@@ -208,6 +208,7 @@ QByteArray reporteServiciosToPdfInformeBloqueante(const InformeServiciosEntrada 
 
 QCoro::Task<QByteArray> reporteServiciosToPdfInforme(InformeServiciosEntrada entrada)
 {
+    prepararFuentePdf();
     std::function<QByteArray()> work = [entrada = std::move(entrada)] { return reporteServiciosToPdfInformeBloqueante(entrada); };
     co_return co_await runFileWork(std::move(work));
 }
@@ -288,6 +289,7 @@ QByteArray reporteEventualesToPdfInformeBloqueante(const InformeEventualesEntrad
 
 QCoro::Task<QByteArray> reporteEventualesToPdfInforme(InformeEventualesEntrada entrada)
 {
+    prepararFuentePdf();
     std::function<QByteArray()> work = [entrada = std::move(entrada)] { return reporteEventualesToPdfInformeBloqueante(entrada); };
     co_return co_await runFileWork(std::move(work));
 }
@@ -535,6 +537,7 @@ InformeCuentasResultado reporteCuentasToPdfInformeBloqueante(const InformeCuenta
 
 QCoro::Task<InformeCuentasResultado> reporteCuentasToPdfInforme(InformeCuentasEntrada entrada)
 {
+    prepararFuentePdf();
     std::function<InformeCuentasResultado()> work = [entrada = std::move(entrada)] {
         return reporteCuentasToPdfInformeBloqueante(entrada);
     };
