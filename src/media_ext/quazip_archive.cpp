@@ -3,10 +3,12 @@
 #include "media_ext/zip_entry_name.h"
 
 #include <QBuffer>
+#include <QDateTime>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
 
 namespace {
 
@@ -75,6 +77,35 @@ public:
     std::unique_ptr<ZipArchive> openBytes(const QByteArray &bytes) const override
     {
         return opened(std::make_unique<QuaZipArchive>(bytes));
+    }
+
+    std::optional<QByteArray> writeBytes(const QList<ZipWriteEntry> &entries) const override
+    {
+        QByteArray out;
+        {
+            QBuffer buffer(&out);
+            QuaZip zip(&buffer);
+            zip.setUtf8Enabled(true);
+            if (!zip.open(QuaZip::mdCreate))
+                return std::nullopt;
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const ZipWriteEntry &entry : entries) {
+                QuaZipFile file(&zip);
+                QuaZipNewInfo info(entry.name);
+                info.dateTime = now;
+                if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
+                    return std::nullopt;
+                if (file.write(entry.bytes) != entry.bytes.size())
+                    return std::nullopt;
+                file.close();
+                if (file.getZipError() != ZIP_OK)
+                    return std::nullopt;
+            }
+            zip.close();
+            if (zip.getZipError() != ZIP_OK)
+                return std::nullopt;
+        }
+        return out;
     }
 
 private:

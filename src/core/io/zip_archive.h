@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <memory>
 #include <optional>
 
@@ -39,14 +41,24 @@ public:
     virtual bool closeCurrent() = 0;
 };
 
-// The media extension's ZIP reader (core/io/media_extension.h).
+// One entry to write: its name inside the archive and its bytes.
+struct ZipWriteEntry
+{
+    QString name;
+    QByteArray bytes;
+};
+
+// The media extension's ZIP reader and writer (core/io/media_extension.h).
 class ZipPart
 {
 public:
-    static constexpr char kPartName[] = "zip/1";
+    static constexpr char kPartName[] = "zip/2";
     // None when the file or bytes do not open as a ZIP.
     virtual std::unique_ptr<ZipArchive> openFile(const QString &path) const = 0;
     virtual std::unique_ptr<ZipArchive> openBytes(const QByteArray &bytes) const = 0;
+    // A new archive in memory: the entries in their order, deflated, names in
+    // UTF-8, stamped with the current time. None when QuaZip fails.
+    virtual std::optional<QByteArray> writeBytes(const QList<ZipWriteEntry> &entries) const = 0;
 
 protected:
     ~ZipPart() = default;
