@@ -8,12 +8,18 @@ using productividad_dias::diaCalendario;
 
 ProductividadGanttFila ProductividadGanttFila::servicio(const ProductividadSecuenciaItem &item)
 {
+    return servicio(item, item.expedienteLabel());
+}
+
+ProductividadGanttFila ProductividadGanttFila::servicio(const ProductividadSecuenciaItem &item, QString label)
+{
     ProductividadGanttFila f;
     f.m_item = &item;
     f.m_inicio = item.ventana.fechaInicioTrabajo.value_or(item.ventana.fechaDesde);
+    f.m_inicioMs = f.m_inicio.toMSecsSinceEpoch();
     f.m_fin = item.finGantt();
     f.m_idEjecutora = item.servicio.idEjecutora;
-    f.m_rowLabel = item.expedienteLabel();
+    f.m_rowLabel = std::move(label);
     return f;
 }
 
@@ -21,6 +27,7 @@ ProductividadGanttFila ProductividadGanttFila::paralizacion(ProductividadGanttFi
 {
     ProductividadGanttFila f;
     f.m_inicio = std::move(p.inicioGantt);
+    f.m_inicioMs = f.m_inicio.toMSecsSinceEpoch();
     f.m_fin = std::move(p.finGantt);
     f.m_idEjecutora = p.idEjecutora;
     f.m_rowLabel = QStringLiteral("Paralización");
@@ -34,20 +41,23 @@ QList<ProductividadGanttFila> expandFilasGantt(const QList<ProductividadSecuenci
     filas.reserve(items.size() * 2);
     for (const ProductividadSecuenciaItem &item : items) {
         const ProductividadVentana &v = item.ventana;
-        if (v.paralizacionDesde && v.paralizacionHasta && !(*v.paralizacionHasta < *v.paralizacionDesde)) {
+        const bool paralizada =
+            v.paralizacionDesde && v.paralizacionHasta && !(*v.paralizacionHasta < *v.paralizacionDesde);
+        const bool trabajada = v.fechaInicioTrabajo && v.fechaFinTrabajo;
+        if (!paralizada && !trabajada)
+            continue;
+        const QString label = item.expedienteLabel();
+        if (paralizada)
             filas.append(ProductividadGanttFila::paralizacion({diaCalendario(*v.paralizacionDesde),
                                                                diaCalendario(*v.paralizacionHasta),
-                                                               item.servicio.idEjecutora, item.expedienteLabel()}));
-        }
-        if (v.fechaInicioTrabajo && v.fechaFinTrabajo)
-            filas.append(ProductividadGanttFila::servicio(item));
+                                                               item.servicio.idEjecutora, label}));
+        if (trabajada)
+            filas.append(ProductividadGanttFila::servicio(item, label));
     }
     // Starts compared as instants; labels by UTF-16 code units (QString's operator<).
     std::stable_sort(filas.begin(), filas.end(), [](const ProductividadGanttFila &a, const ProductividadGanttFila &b) {
-        const qint64 ia = a.inicioGantt().toMSecsSinceEpoch();
-        const qint64 ib = b.inicioGantt().toMSecsSinceEpoch();
-        if (ia != ib)
-            return ia > ib;
+        if (a.inicioMs() != b.inicioMs())
+            return a.inicioMs() > b.inicioMs();
         return a.rowLabel() < b.rowLabel();
     });
     return filas;

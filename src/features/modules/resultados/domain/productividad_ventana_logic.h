@@ -39,10 +39,16 @@ public:
     const QDateTime &finGantt() const { return m_fin; }
     std::optional<qint64> idEjecutora() const { return m_idEjecutora; }
     const QString &rowLabel() const { return m_rowLabel; }
+    // inicioGantt() as milliseconds since the epoch, the row order's first key.
+    qint64 inicioMs() const { return m_inicioMs; }
 
 private:
+    friend QList<ProductividadGanttFila> expandFilasGantt(const QList<ProductividadSecuenciaItem> &items);
+    static ProductividadGanttFila servicio(const ProductividadSecuenciaItem &item, QString label);
+
     const ProductividadSecuenciaItem *m_item = nullptr;
     QDateTime m_inicio;
+    qint64 m_inicioMs = 0;
     QDateTime m_fin;
     std::optional<qint64> m_idEjecutora;
     QString m_rowLabel;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -204,20 +205,32 @@ QString ProductividadSecuenciaItem::expedienteLabel() const
 QList<ProductividadSecuenciaItem> joinVentanasConServicios(const QHash<qint64, Servicio> &servicios,
                                                            const QList<ProductividadVentana> &ventanas)
 {
-    QList<ProductividadSecuenciaItem> filas;
-    filas.reserve(ventanas.size());
+    // Sorted by keys read once, so a long list never copies a row to compare it.
+    struct Clave
+    {
+        qint64 inicio;
+        qint64 idServicio;
+        const Servicio *servicio;
+        const ProductividadVentana *ventana;
+    };
+    std::vector<Clave> claves;
+    claves.reserve(size_t(ventanas.size()));
     for (const ProductividadVentana &v : ventanas) {
         const auto it = servicios.constFind(v.idServicio);
-        if (it != servicios.constEnd())
-            filas.append(ProductividadSecuenciaItem{*it, v});
+        if (it == servicios.constEnd())
+            continue;
+        const QDateTime &inicio = v.fechaInicioTrabajo ? *v.fechaInicioTrabajo : v.fechaDesde;
+        claves.push_back(Clave{inicio.toMSecsSinceEpoch(), it->idServicio, &*it, &v});
     }
-    std::sort(filas.begin(), filas.end(), [](const ProductividadSecuenciaItem &a, const ProductividadSecuenciaItem &b) {
-        const qint64 ia = a.inicioGantt().toMSecsSinceEpoch();
-        const qint64 ib = b.inicioGantt().toMSecsSinceEpoch();
-        if (ia != ib)
-            return ia > ib;
-        return a.servicio.idServicio < b.servicio.idServicio;
+    std::sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
+        if (a.inicio != b.inicio)
+            return a.inicio > b.inicio;
+        return a.idServicio < b.idServicio;
     });
+    QList<ProductividadSecuenciaItem> filas;
+    filas.reserve(qsizetype(claves.size()));
+    for (const Clave &k : claves)
+        filas.append(ProductividadSecuenciaItem{*k.servicio, *k.ventana});
     return filas;
 }
 
