@@ -65,19 +65,10 @@ QString ventanasRequestKey(const MesesSeleccion &meses, std::optional<qint64> ej
 
 std::optional<QDateTime> dia1DeMes(const QString &mes)
 {
-    const QStringList partes = mes.split(QLatin1Char('-'));
-    if (partes.size() != 2)
+    const std::optional<QDate> dia = primerDiaDeMesTexto(mes);
+    if (!dia)
         return std::nullopt;
-    bool okAnio = false;
-    bool okMes = false;
-    const int anio = partes.at(0).toInt(&okAnio);
-    const int m = partes.at(1).toInt(&okMes);
-    if (!okAnio || !okMes || m < 1 || m > 12)
-        return std::nullopt;
-    const QDate dia(anio, m, 1);
-    if (!dia.isValid())
-        return std::nullopt;
-    return QDateTime(dia, QTime(0, 0), zonaLima());
+    return QDateTime(*dia, QTime(0, 0), zonaLima());
 }
 
 QList<ProductividadVentana> fusionarVentanasDeMeses(const QList<VentanasProductividadResponse> &respuestasPorMes)
