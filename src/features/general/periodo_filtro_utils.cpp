@@ -92,6 +92,23 @@ QString periodoFiltroLabel(const MesesSeleccion &meses)
     return QString::number(meses->size()) + QStringLiteral(" meses");
 }
 
+std::optional<QDate> primerDiaDeMesTexto(const QString &mes)
+{
+    const QStringList partes = mes.split(QLatin1Char('-'));
+    if (partes.size() != 2)
+        return std::nullopt;
+    bool okAnio = false;
+    bool okMes = false;
+    const int anio = partes.at(0).toInt(&okAnio);
+    const int m = partes.at(1).toInt(&okMes);
+    if (!okAnio || !okMes || m < 1 || m > 12)
+        return std::nullopt;
+    const QDate primero(anio, m, 1);
+    if (!primero.isValid())
+        return std::nullopt;
+    return primero;
+}
+
 QString nombreMesLargo(int mes, const QString &fuera)
 {
     return mes >= 1 && mes <= 12 ? nombresLargos().at(mes - 1) : fuera;

@@ -39,6 +39,8 @@ std::optional<QString> mesReferenciaParaCarga(const MesesSeleccion &meses);
 // None for all months; otherwise the earliest month.
 std::optional<QString> mesAperturaDesdeMeses(const MesesSeleccion &meses);
 
+// Day 1 of a "<year>-<month 1..12>" text (two integer parts); none for any other text.
+std::optional<QDate> primerDiaDeMesTexto(const QString &mes);
 // Whether the date's month is in the set. Callers let every date pass for all months.
 bool fechaEnMesesSeleccionados(QDate fecha, const QStringList &meses);
 // True when the payment date or any present expense date is in the months.

@@ -203,12 +203,16 @@ void TstResultadosApi::ventanas()
 {
     FakeService fake;
     fake.on("GET", "/api/auth/resultados/productividad/ventanas",
-            QList<FakeResponse>{FakeResponse::json(200, R"({"ventanas": [{"id_servicio": 1}]})"),
+            QList<FakeResponse>{FakeResponse::json(200, R"({"mes": "2025-05", "mes_desde": "2025-05-01", "mes_hasta": "2025-05-31",
+                                "min_inicio": "2025-04-28", "max_fin": "2025-05-31",
+                                "items": [{"id_servicio": 1, "fecha_desde": "2025-05-02", "fecha_hasta": "2025-05-09",
+                                           "inicio_clip": "2025-05-02", "fin_clip": "2025-05-09"}]})"),
                                 FakeResponse::json(404, R"({"detail":"no"})")});
     ResultadosRepository repository(client(fake.baseUrl()));
     const VentanasProductividadResponse v =
         runTask(repository.getVentanasProductividad(QList<qint64>{5, 2}, QStringLiteral("2025-05")));
-    QCOMPARE(v.json.value("ventanas").toArray().size(), 1);
+    QCOMPARE(v.items.size(), 1);
+    QCOMPARE(v.items.first().idServicio, 1);
     QCOMPARE(fake.requests().first().query, QStringLiteral("mes=2025-05&ejecutoras=5%2C2"));
     QCOMPARE(messageOf(runTaskError(repository.getVentanasProductividad(std::nullopt, "2025-05"))),
              QStringLiteral("Error resultados/ventanas: 404"));

@@ -117,6 +117,8 @@ private slots:
 
     void loadHoldsEveryPageAndKeepsListOnFailure();
     void loadTimeoutText();
+    void loadFailureTextsAreSpanish_data();
+    void loadFailureTextsAreSpanish();
     void refreshGuardAndForce();
     void forcedRefreshDuringLoadIsNeverStale();
     void activeFiltered();
@@ -330,7 +332,7 @@ void TstServiciosController::loadHoldsEveryPageAndKeepsListOnFailure()
     servePages(f.service, 250, 250, 3);
     runTask(controller.refresh(true));
     QCOMPARE(controller.items().size(), 250); // kept, never partly replaced
-    QCOMPARE(controller.error(), std::optional<QString>("Exception: Listar servicios falló (500): Caído"));
+    QCOMPARE(controller.error(), std::optional<QString>("Listar servicios falló (500): Caído"));
     QVERIFY(!controller.loading());
     QCOMPARE(controller.loadCount(), 1);
 }
@@ -341,9 +343,39 @@ void TstServiciosController::loadTimeoutText()
     f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(1, 3, 3)).heldBack());
     ServiciosController controller(f.repository);
     runTask(controller.refresh(true));
-    QCOMPARE(controller.error(), std::optional<QString>("Exception: La carga de servicios se demoró demasiado (timeout)."));
+    QCOMPARE(controller.error(), std::optional<QString>("La carga de servicios se demoró demasiado (timeout)."));
     QVERIFY(!controller.loading());
     f.service.releaseHeld();
+}
+
+// The load's error is shown as it is: in Spanish whatever failed below.
+void TstServiciosController::loadFailureTextsAreSpanish_data()
+{
+    QTest::addColumn<int>("shape"); // 0: connection dropped, 1: endless pages past the ceiling
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("dropped connection")
+        << 0 << "No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá de nuevo.";
+    QTest::newRow("past the ceiling")
+        << 1 << "Listar servicios falló: la lista tiene más de 500 registros, demasiados para cargarla completa.";
+}
+
+void TstServiciosController::loadFailureTextsAreSpanish()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, texto);
+    Fixture f;
+    f.repository.setFullListCeiling(500);
+    if (shape == 0)
+        f.service.on("GET", kServicios, FakeResponse::drop());
+    else
+        f.service.on("GET", kServicios, [](const FakeRequest &request) {
+            const int n = pageNumber(request);
+            return FakeResponse::json(200, pageOf(100 * n - 99, 100 * n, std::nullopt));
+        });
+    ServiciosController controller(f.repository);
+    runTask(controller.refresh(true));
+    QCOMPARE(controller.error(), std::optional<QString>(texto));
+    QVERIFY(controller.items().isEmpty());
 }
 
 void TstServiciosController::refreshGuardAndForce()
@@ -414,6 +446,8 @@ void TstServiciosController::activeFiltered()
     QCOMPARE(idsOf(controller.activeFiltered()), QList<qint64>({10, 9, 8, 7, 6, 5, 4, 1}));
     controller.setSearch(QStringLiteral("exp-1   2"));
     QVERIFY(controller.activeFiltered().isEmpty());
+    // What other modules read: every active one, whatever the search.
+    QCOMPARE(idsOf(controller.activeItems()), QList<qint64>({12, 10, 9, 8, 7, 6, 5, 4, 3, 1}));
     // The list as the service sent it, inactive ones included.
     QCOMPARE(controller.items().size(), 11);
 }

@@ -1,6 +1,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/async/alive_guard.h"
 
 #include <cmath>
@@ -63,6 +64,11 @@ QCoro::Task<void> ServiciosController::loadItems()
     QCoro::Task<bool> taking = record_search::loadOnWorker(m_index, std::move(loaded.items), alive);
     if (co_await std::move(taking))
         ++m_loadCount;
+}
+
+QString ServiciosController::loadFailureText(const std::exception_ptr &error) const
+{
+    return mensajeErrorAmigable(error);
 }
 
 void ServiciosController::dispose()

@@ -31,6 +31,9 @@ public:
     // Active services whose code, client, guide numbers, plate, origin or
     // destination hold the folded search text; highest id first.
     QList<Servicio> activeFiltered() const { return m_index.filtered(search()); }
+    // Every active service whatever the services screen's search: what other
+    // modules read (the same list activeFiltered narrows).
+    QList<Servicio> activeItems() const { return m_index.active(); }
 
     // Listeners are let go; a load still running ends without telling anybody.
     void dispose();
@@ -96,6 +99,8 @@ public:
 
 protected:
     QCoro::Task<void> loadItems() override;
+    // A failed load in the user's words, never the failure's own text.
+    QString loadFailureText(const std::exception_ptr &error) const override;
 
 private:
     // How the index keys, orders and searches services.

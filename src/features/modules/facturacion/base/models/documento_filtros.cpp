@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/formatting/dia_mes_anio.h"
+#include "features/general/periodo_filtro_utils.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,20 +44,11 @@ QString mesDosDigitos(int mes)
 
 std::optional<RangoFechasMes> rangoFechasMesApi(const QString &mes)
 {
-    const QStringList partes = mes.split(QLatin1Char('-'));
-    if (partes.size() != 2)
+    const std::optional<QDate> primero = primerDiaDeMesTexto(mes);
+    if (!primero)
         return std::nullopt;
-    bool okAnio = false;
-    bool okMes = false;
-    const int anio = partes.at(0).toInt(&okAnio);
-    const int m = partes.at(1).toInt(&okMes);
-    if (!okAnio || !okMes || m < 1 || m > 12)
-        return std::nullopt;
-    const QDate primero(anio, m, 1);
-    if (!primero.isValid())
-        return std::nullopt;
-    const QString base = QString::number(anio) + QLatin1Char('-') + mesDosDigitos(m) + QLatin1Char('-');
-    return RangoFechasMes{base + QStringLiteral("01"), base + mesDosDigitos(primero.daysInMonth())};
+    const QString base = QString::number(primero->year()) + QLatin1Char('-') + mesDosDigitos(primero->month()) + QLatin1Char('-');
+    return RangoFechasMes{base + QStringLiteral("01"), base + mesDosDigitos(primero->daysInMonth())};
 }
 
 std::optional<RangoFechasMes> rangoFechasDesdeMeses(const std::optional<QSet<QString>> &meses)
