@@ -414,6 +414,8 @@ void TstServiciosController::activeFiltered()
     QCOMPARE(idsOf(controller.activeFiltered()), QList<qint64>({10, 9, 8, 7, 6, 5, 4, 1}));
     controller.setSearch(QStringLiteral("exp-1   2"));
     QVERIFY(controller.activeFiltered().isEmpty());
+    // Pickers see every active service, whatever the search.
+    QCOMPARE(idsOf(controller.activeItems()), QList<qint64>({12, 10, 9, 8, 7, 6, 5, 4, 3, 1}));
     // The list as the service sent it, inactive ones included.
     QCOMPARE(controller.items().size(), 11);
 }

@@ -31,6 +31,8 @@ public:
     // Active services whose code, client, guide numbers, plate, origin or
     // destination hold the folded search text; highest id first.
     QList<Servicio> activeFiltered() const { return m_index.filtered(search()); }
+    // Every active service, highest id first, whatever another screen searches.
+    QList<Servicio> activeItems() const { return m_index.active(); }
 
     // Listeners are let go; a load still running ends without telling anybody.
     void dispose();
