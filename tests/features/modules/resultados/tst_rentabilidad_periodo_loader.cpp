@@ -170,6 +170,7 @@ private slots:
     void enriquecer();
     void notaFaltantes();
     void laborPorServicio();
+    void trasElCierreDeSesion();
 };
 
 void TstRentabilidadPeriodoLoader::claves_data()
@@ -521,6 +522,21 @@ void TstRentabilidadPeriodoLoader::laborPorServicio()
 }
 
 KORVAN_TEST_MAIN(TstRentabilidadPeriodoLoader)
+
+// A load running when the login ends fails as cancelled and writes nothing.
+void TstRentabilidadPeriodoLoader::trasElCierreDeSesion()
+{
+    FakeService fake;
+    mesCompleto(fake);
+    fake.on("GET", kResumen, FakeResponse::json(200, resumenCon(1180)).heldBack());
+    auto login = std::make_unique<Login>(fake.baseUrl());
+    QCoro::Task<SnapshotsPorPeriodo> enCurso =
+        login->loader().cargar(std::nullopt, false, "2025-05", servicios(), servicios());
+    QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 1, 5000);
+    login.reset();
+    QVERIFY(errorAs<CancelledException>(runTaskError(std::move(enCurso))));
+    fake.releaseHeld();
+}
 
 } // namespace tst_rentabilidad_periodo_loader
 
