@@ -607,8 +607,7 @@ std::optional<RentabilidadPeriodoSnapshot> RentabilidadPeriodoCache::cached(cons
 
 bool RentabilidadPeriodoCache::cargando(const QString &claveSolicitud) const
 {
-    const auto it = m_cargaEnCurso.constFind(claveSolicitud);
-    return it != m_cargaEnCurso.constEnd() && it->tarea.running();
+    return m_cargaEnCurso.running(claveSolicitud);
 }
 
 // ---- Loader ----
@@ -650,41 +649,17 @@ QCoro::Task<SnapshotsPorPeriodo> RentabilidadPeriodoLoader::cargar(std::optional
     }
     const QString clave = claveSolicitud(mes, ejecutorasPermitidas);
     if (!force) {
-        const auto enCurso = cache.m_cargaEnCurso.constFind(clave);
-        if (enCurso != cache.m_cargaEnCurso.constEnd()) {
-            if (auto compartida = enCurso->tarea.joinRunning())
-                return std::move(*compartida);
-        }
+        if (auto compartida = cache.m_cargaEnCurso.join(clave))
+            return std::move(*compartida);
     }
-    // A new entry replaces the running one: later callers join this load,
-    // while those of the older one still receive its result.
-    RentabilidadPeriodoCache::CargaEnCurso entrada{++cache.m_ultimaCarga, {}};
-    cache.m_cargaEnCurso.insert(clave, entrada);
-    const auto terminar = [](QCoro::Task<SnapshotsPorPeriodo> carga, RentabilidadPeriodoCache &c, AliveGuard alive,
-                             QString k, quint64 numero) -> QCoro::Task<SnapshotsPorPeriodo> {
-        const auto quitar = [&] {
-            const auto it = c.m_cargaEnCurso.constFind(k);
-            if (it != c.m_cargaEnCurso.constEnd() && it->numero == numero)
-                c.m_cargaEnCurso.remove(k);
-        };
-        std::optional<SnapshotsPorPeriodo> resultado;
-        try {
-            resultado = co_await std::move(carga);
-        } catch (...) {
-            if (alive)
-                quitar();
-            throw;
-        }
-        if (!alive)
-            throw CancelledException();
-        quitar();
-        co_return std::move(*resultado);
-    };
-    return entrada.tarea.run([&] {
-        return terminar(cargarInterno(m_f, std::move(catalogo), ejecutorasPermitidas, force, periodo,
-                                      std::move(serviciosMeses), std::move(serviciosCalculo)),
-                        cache, AliveGuard(cache.m_lifetime), clave, entrada.numero);
-    });
+    // Caching is the load's own (it knows each month's sources); the entry only tracks the run.
+    return cache.m_cargaEnCurso.start(
+        clave, cache.m_lifetime,
+        [&] {
+            return cargarInterno(m_f, std::move(catalogo), ejecutorasPermitidas, force, periodo,
+                                 std::move(serviciosMeses), std::move(serviciosCalculo));
+        },
+        {});
 }
 
 QCoro::Task<SnapshotsPorPeriodo> RentabilidadPeriodoLoader::cargarMeses(std::optional<CatalogoEconomicos> catalogo,

@@ -2,6 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/async/keyed_loads.h"
 #include "features/modules/empresa/models/empresa_datos.h"
 #include "features/modules/resultados/domain/egresos_generica_totales.h"
 #include "features/modules/resultados/domain/rentabilidad_viaje_engine.h"
@@ -57,17 +58,10 @@ public:
 private:
     friend class RentabilidadPeriodoLoader;
 
-    struct CargaEnCurso
-    {
-        quint64 numero = 0;
-        SharedTask<SnapshotsPorPeriodo> tarea;
-    };
-
     Lifetime m_lifetime;
     QHash<QString, RentabilidadPeriodoSnapshot> m_snapshots;
-    QHash<QString, CargaEnCurso> m_cargaEnCurso;
+    KeyedLoads<SnapshotsPorPeriodo> m_cargaEnCurso;
     std::optional<EmpresaDatos> m_empresaDatos;
-    quint64 m_ultimaCarga = 0;
 };
 
 // What a loader reads: the login's clients and caches. The purchase-voucher
