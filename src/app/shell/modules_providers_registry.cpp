@@ -50,6 +50,7 @@
 #include "features/modules/personal/repositories/personal_repository.h"
 #include "features/modules/planillas/controllers/planillas_controller.h"
 #include "features/modules/resultados/domain/egresos_periodo_context.h"
+#include "features/modules/resultados/domain/rentabilidad_periodo_loader.h"
 #include "features/modules/resultados/repositories/resultados_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
@@ -289,6 +290,7 @@ void registerModuleProviders(ModulesProviders &p)
             std::make_unique<ResultadosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
     p.provide<EgresosPeriodoCache>([](ModulesProviders &) { return std::make_unique<EgresosPeriodoCache>(); });
+    p.provide<RentabilidadPeriodoCache>([](ModulesProviders &) { return std::make_unique<RentabilidadPeriodoCache>(); });
     p.provide<ReportesApi>(
         [](ModulesProviders &p) { return std::make_unique<ReportesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -36,6 +37,8 @@ private slots:
     void gridPorAncho_data();
     void gridPorAncho();
     void soloTilesConDestinoResponden();
+    void presionEncoge();
+    void seccionConOpciones();
     void acordeonCreaCuerpoAlAbrir();
     void snapshots();
 };
@@ -76,6 +79,8 @@ void TstResultadosBento::gridPorAncho()
     QCOMPARE(grid->heightForWidth(width), height);
     QTRY_COMPARE(grid->height(), height);
     QCOMPARE(grid->tiles().at(3)->geometry(), cuarto);
+    for (ResultadosBentoKpiCard *card : grid->tiles())
+        QCOMPARE(card->compact(), !wide);
 }
 
 void TstResultadosBento::soloTilesConDestinoResponden()
@@ -85,7 +90,7 @@ void TstResultadosBento::soloTilesConDestinoResponden()
     grid.resize(1000, 132);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    for (ResultadosBentoKpiTileView *t : grid.tiles())
+    for (ResultadosBentoKpiCard *t : grid.tiles())
         QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
     QCOMPARE(tocados, QStringList{QStringLiteral("Rechazados")});
     QVERIFY(grid.tiles().at(3)->tappable());
@@ -93,6 +98,56 @@ void TstResultadosBento::soloTilesConDestinoResponden()
     grid.tiles().at(3)->setFocus();
     QTest::keyClick(grid.tiles().at(3), Qt::Key_Return);
     QCOMPARE(tocados.size(), 2);
+}
+
+// Pressing shrinks any card, with or without an action; only an action is called on release.
+void TstResultadosBento::presionEncoge()
+{
+    QStringList tocados;
+    ResultadosBentoKpiGrid grid(cuatro(&tocados));
+    grid.resize(1000, 132);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    for (ResultadosBentoKpiCard *card : {grid.tiles().at(0), grid.tiles().at(3)}) {
+        QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+        QVERIFY(card->pressed());
+        QTRY_COMPARE(card->scale(), ResultadosBentoKpiCard::kPressedScale);
+        QVERIFY(tocados.isEmpty());
+        QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().center());
+        QVERIFY(!card->pressed());
+        QTRY_COMPARE(card->scale(), 1.0);
+    }
+    QCOMPARE(tocados, QStringList{QStringLiteral("Rechazados")});
+    // Released outside: nothing is called, the card grows back.
+    ResultadosBentoKpiCard *rechazados = grid.tiles().at(3);
+    QTest::mousePress(rechazados, Qt::LeftButton, {}, rechazados->rect().center());
+    QTest::mouseRelease(rechazados, Qt::LeftButton, {}, QPoint(-5, -5));
+    QVERIFY(!rechazados->pressed());
+    QCOMPARE(tocados.size(), 1);
+}
+
+void TstResultadosBento::seccionConOpciones()
+{
+    auto *fija = new QLabel(QStringLiteral("S/ 10.00"));
+    ResultadosBentoSectionCard card(QStringLiteral("insights"), QStringLiteral("Resumen"), new QLabel(QStringLiteral("cuerpo")),
+                                    ResultadosBentoSectionCardOptions{false, true, fija});
+    card.resize(400, 200);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(card.trailing(), fija);
+    QVERIFY(fija->isVisible() && card.body()->isVisible());
+    // As every screen passes it: the header does not react.
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(200, 20));
+    QVERIFY(card.expanded() && card.body()->isVisible());
+
+    ResultadosBentoSectionCard plegable(QStringLiteral("insights"), QStringLiteral("Resumen"),
+                                        new QLabel(QStringLiteral("cuerpo")), ResultadosBentoSectionCardOptions{true, false});
+    plegable.resize(400, 200);
+    plegable.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plegable));
+    QVERIFY(!plegable.expanded() && !plegable.body()->isVisible());
+    QTest::mouseClick(&plegable, Qt::LeftButton, {}, QPoint(200, 20));
+    QVERIFY(plegable.expanded() && plegable.body()->isVisible());
 }
 
 void TstResultadosBento::acordeonCreaCuerpoAlAbrir()
@@ -144,10 +199,18 @@ void TstResultadosBento::snapshots()
                                                       new ResultadosBentoDetailRow(QStringLiteral("Aceptados"),
                                                                                    QStringLiteral("12"), QColor(0x2E7D32)),
                                                       &host));
+        auto *heroes = new QHBoxLayout;
+        heroes->addWidget(new HeroMetricCard(QStringLiteral("Utilidad neta"), QStringLiteral("S/ 12,450.00"),
+                                             QStringLiteral("18.2 % del flete"), QColor(0xFF10B981),
+                                             QStringLiteral("trending_up"), false, &host));
+        heroes->addWidget(new HeroMetricCard(QStringLiteral("Gastos"), QStringLiteral("S/ 3,100.50"),
+                                             QStringLiteral("4.1 % del flete"), QColor(0xFFB45309),
+                                             QStringLiteral("payments_outlined"), true, &host));
+        col->addLayout(heroes);
         col->addWidget(new ResultadosBentoEmptyState(QStringLiteral("Sin datos"), QStringLiteral("Nada en este periodo."),
                                                      QStringLiteral("inbox"), &host));
         col->addStretch(1);
-        for (const int width : {390, 1000}) {
+        for (const int width : {390, 700, 1280}) {
             host.resize(width, 700);
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));

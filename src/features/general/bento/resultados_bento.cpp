@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -79,7 +80,14 @@ void paintBentoCard(QWidget *w, const QColor &fill, const QColor &border, double
 
 ResultadosBentoSectionCard::ResultadosBentoSectionCard(const QString &icon, const QString &title, QWidget *body,
                                                        QWidget *parent)
-    : QWidget(parent), m_title(title), m_body(body)
+    : ResultadosBentoSectionCard(icon, title, body, ResultadosBentoSectionCardOptions(), parent)
+{
+}
+
+ResultadosBentoSectionCard::ResultadosBentoSectionCard(const QString &icon, const QString &title, QWidget *body,
+                                                       ResultadosBentoSectionCardOptions options, QWidget *parent)
+    : QWidget(parent), m_title(title), m_body(body), m_options(options),
+      m_expanded(!options.collapsible || options.initiallyExpanded)
 {
     setObjectName(QStringLiteral("ResultadosBentoSectionCard"));
     auto *column = new QVBoxLayout(this);
@@ -93,12 +101,37 @@ ResultadosBentoSectionCard::ResultadosBentoSectionCard(const QString &icon, cons
         const KorvanThemeData t = KorvanTheme::of(w);
         return t.text.titleMedium.withWeight(800).withColor(t.scheme.onSurface);
     }, this), 1);
+    if (m_options.trailing) {
+        m_options.trailing->setParent(this);
+        header->addWidget(m_options.trailing, 0, Qt::AlignVCenter);
+    }
     column->addLayout(header);
     if (body) {
         body->setParent(this);
         column->addWidget(body);
+        body->setVisible(m_expanded);
     }
+    if (m_options.collapsible)
+        setCursor(Qt::PointingHandCursor);
+    m_headerHeight = 14 + 30 + 6;
     followKorvanTheme(this, [this] { update(); });
+}
+
+void ResultadosBentoSectionCard::toggle()
+{
+    if (!m_options.collapsible)
+        return;
+    m_expanded = !m_expanded;
+    if (m_body)
+        m_body->setVisible(m_expanded);
+    updateGeometry();
+}
+
+void ResultadosBentoSectionCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() <= m_headerHeight)
+        toggle();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void ResultadosBentoSectionCard::paintEvent(QPaintEvent *)
@@ -108,9 +141,9 @@ void ResultadosBentoSectionCard::paintEvent(QPaintEvent *)
     paintBentoCard(this, fill, bentoAlpha(t.scheme.outlineVariant, 0.6), 20);
 }
 
-// ---- ResultadosBentoKpiTileView
+// ---- ResultadosBentoKpiCard
 
-ResultadosBentoKpiTileView::ResultadosBentoKpiTileView(ResultadosBentoKpiTile tile, QWidget *parent)
+ResultadosBentoKpiCard::ResultadosBentoKpiCard(ResultadosBentoKpiTile tile, QWidget *parent)
     : QWidget(parent), m_tile(std::move(tile))
 {
     setObjectName(QStringLiteral("ResultadosBentoKpiTile"));
@@ -120,22 +153,61 @@ ResultadosBentoKpiTileView::ResultadosBentoKpiTileView(ResultadosBentoKpiTile ti
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
+    m_scaleAnimation = new QVariantAnimation(this);
+    m_scaleAnimation->setDuration(120);
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_scale = v.toDouble();
+        update();
+    });
     followKorvanTheme(this, [this] { update(); });
 }
 
-void ResultadosBentoKpiTileView::tap()
+void ResultadosBentoKpiCard::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    update();
+}
+
+void ResultadosBentoKpiCard::setPressed(bool pressed)
+{
+    if (m_pressed == pressed)
+        return;
+    m_pressed = pressed;
+    m_scaleAnimation->stop();
+    m_scaleAnimation->setStartValue(m_scale);
+    m_scaleAnimation->setEndValue(pressed ? kPressedScale : 1.0);
+    m_scaleAnimation->start();
+}
+
+void ResultadosBentoKpiCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        setPressed(true);
+    QWidget::mousePressEvent(event);
+}
+
+void ResultadosBentoKpiCard::tap()
 {
     if (m_tile.onTap)
         m_tile.onTap();
 }
 
-void ResultadosBentoKpiTileView::paintEvent(QPaintEvent *)
+void ResultadosBentoKpiCard::paintEvent(QPaintEvent *)
 {
     const KorvanThemeData t = KorvanTheme::of(this);
     const QColor c = m_tile.color;
-    paintBentoCard(this, bentoAlpha(c, t.dark ? 0.16 : 0.07), bentoAlpha(c, hasFocus() ? 0.7 : 0.28), 16);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_scale != 1.0) {
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(m_scale, m_scale);
+        p.translate(-width() / 2.0, -height() / 2.0);
+    }
+    p.setPen(QPen(bentoAlpha(c, hasFocus() ? 0.7 : 0.28), 1));
+    p.setBrush(bentoAlpha(c, t.dark ? 0.16 : 0.07));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     const int pad = 14;
     const QRectF badge(pad, pad, 30, 30);
     p.setPen(Qt::NoPen);
@@ -146,7 +218,8 @@ void ResultadosBentoKpiTileView::paintEvent(QPaintEvent *)
         MaterialIcons::paint(&p, QRectF(width() - pad - 20, pad + 5, 20, 20), QStringLiteral("chevron_right"),
                              bentoAlpha(t.scheme.onSurfaceVariant, 0.8));
 
-    const KorvanTextStyle valueStyle = t.text.headlineSmall.withWeight(800).withColor(t.scheme.onSurface);
+    const KorvanTextStyle valueStyle =
+        (m_compact ? t.text.titleLarge : t.text.headlineSmall).withWeight(800).withColor(t.scheme.onSurface);
     const KorvanTextStyle labelStyle = t.text.labelLarge.withWeight(600).withColor(t.scheme.onSurfaceVariant);
     const QFont valueFont = valueStyle.font(this);
     const QFont labelFont = labelStyle.font(this);
@@ -165,14 +238,16 @@ void ResultadosBentoKpiTileView::paintEvent(QPaintEvent *)
                lm.elidedText(m_tile.label, Qt::ElideRight, textWidth));
 }
 
-void ResultadosBentoKpiTileView::mouseReleaseEvent(QMouseEvent *event)
+void ResultadosBentoKpiCard::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        setPressed(false);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         tap();
     QWidget::mouseReleaseEvent(event);
 }
 
-void ResultadosBentoKpiTileView::keyPressEvent(QKeyEvent *event)
+void ResultadosBentoKpiCard::keyPressEvent(QKeyEvent *event)
 {
     if (tappable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         tap();
@@ -198,7 +273,7 @@ ResultadosBentoKpiGrid::ResultadosBentoKpiGrid(const QList<ResultadosBentoKpiTil
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     for (const ResultadosBentoKpiTile &tile : tiles)
-        m_tiles.append(new ResultadosBentoKpiTileView(tile, this));
+        m_tiles.append(new ResultadosBentoKpiCard(tile, this));
 }
 
 int ResultadosBentoKpiGrid::heightForWidth(int width) const
@@ -228,6 +303,8 @@ void ResultadosBentoKpiGrid::resizeEvent(QResizeEvent *event)
 void ResultadosBentoKpiGrid::place(int width)
 {
     m_wide = width >= kWideFrom;
+    for (ResultadosBentoKpiCard *card : std::as_const(m_tiles))
+        card->setCompact(!m_wide);
     const qsizetype n = m_tiles.size();
     if (n == 0)
         return;
@@ -301,9 +378,9 @@ private:
 
 ResultadosBentoAccordionPanel::ResultadosBentoAccordionPanel(QList<ResultadosBentoAccordionSection> sections,
                                                              const QString &totalText, const QString &totalLabel,
-                                                             const QString &caption, std::function<void(int)> onExpand,
+                                                             const QString &caption, std::function<void(int)> onSectionOpened,
                                                              QSet<int> open, QWidget *parent)
-    : QWidget(parent), m_sections(std::move(sections)), m_onExpand(std::move(onExpand))
+    : QWidget(parent), m_sections(std::move(sections)), m_onSectionOpened(std::move(onSectionOpened))
 {
     setObjectName(QStringLiteral("ResultadosBentoAccordionPanel"));
     auto *column = new QVBoxLayout(this);
@@ -387,8 +464,8 @@ void ResultadosBentoAccordionPanel::toggle(int index)
         m_open.remove(index);
     showBody(index, opening);
     emit openChanged(m_open);
-    if (opening && m_onExpand)
-        m_onExpand(index);
+    if (opening && m_onSectionOpened)
+        m_onSectionOpened(index);
 }
 
 void ResultadosBentoAccordionPanel::showBody(int index, bool open)
@@ -458,4 +535,76 @@ ResultadosBentoEmptyState::ResultadosBentoEmptyState(const QString &title, const
 QString resultadosBentoMoney(const QWidget *, Decimal amount)
 {
     return formatAppCurrency(amount, QStringLiteral("PEN"));
+}
+
+// ---- HeroMetricCard
+
+HeroMetricCard::HeroMetricCard(const QString &label, const QString &value, const QString &caption, const QColor &color,
+                               const QString &icon, bool compact, QWidget *parent)
+    : QWidget(parent), m_label(label), m_value(value), m_caption(caption), m_color(color), m_icon(icon),
+      m_compact(compact)
+{
+    setObjectName(QStringLiteral("HeroMetricCard"));
+    setAccessibleName(label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    followKorvanTheme(this, [this] { update(); });
+}
+
+QSize HeroMetricCard::sizeHint() const
+{
+    return m_compact ? QSize(150, 104) : QSize(200, 128);
+}
+
+QSize HeroMetricCard::minimumSizeHint() const
+{
+    return {m_compact ? 120 : 150, sizeHint().height()};
+}
+
+void HeroMetricCard::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const double radius = m_compact ? 14 : 18;
+    const QColor fill = t.dark ? t.scheme.surfaceContainer : t.scheme.surfaceContainerLowest;
+    paintBentoCard(this, fill, bentoAlpha(m_color, 0.28), radius);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The accent strip, clipped to the card's rounded top.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.setClipPath(card);
+    p.fillRect(QRectF(0, 0, width(), m_compact ? 3 : 4), m_color);
+    p.setClipping(false);
+
+    const int pad = m_compact ? 12 : 16;
+    const int badge = m_compact ? 26 : 32;
+    const int top = pad + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(bentoAlpha(m_color, t.dark ? 0.24 : 0.14));
+    const QRectF badgeRect(pad, top, badge, badge);
+    p.drawRoundedRect(badgeRect, 8, 8);
+    MaterialIcons::paint(&p, badgeRect.adjusted(badge * 0.2, badge * 0.2, -badge * 0.2, -badge * 0.2), m_icon, m_color);
+
+    const KorvanTextStyle labelStyle = t.text.labelLarge.withWeight(600).withColor(t.scheme.onSurfaceVariant);
+    const KorvanTextStyle valueStyle =
+        (m_compact ? t.text.titleLarge : t.text.headlineSmall).withWeight(800).withColor(t.scheme.onSurface);
+    const KorvanTextStyle captionStyle = t.text.labelMedium.withWeight(600).withColor(m_color);
+    // The value shrinks (to 70 %) before it is cut: an amount is read whole.
+    const auto line = [&](const KorvanTextStyle &style, const QString &text, int y, int x, bool shrink = false) {
+        QFont font = style.font(this);
+        const int w = width() - x - pad;
+        const qreal full = font.pointSizeF();
+        while (shrink && font.pointSizeF() > full * 0.7 && QFontMetrics(font).horizontalAdvance(text) > w)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        const QFontMetrics fm(font);
+        p.setFont(font);
+        p.setPen(style.color);
+        p.drawText(QRect(x, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, w));
+        return fm.height();
+    };
+    const int labelX = pad + badge + 8;
+    const QFontMetrics lm(labelStyle.font(this));
+    line(labelStyle, m_label, top + (badge - lm.height()) / 2, labelX);
+    const int valueTop = top + badge + (m_compact ? 6 : 10);
+    const int valueHeight = line(valueStyle, m_value, valueTop, pad, true);
+    line(captionStyle, m_caption, valueTop + valueHeight + 2, pad);
 }

@@ -21,22 +21,41 @@ QString resultadosBentoMoney(const QWidget *context, Decimal amount);
 // an empty state, shared by the dashboards of several modules. Views only:
 // they hold no data of a module and link no module library.
 
+struct ResultadosBentoSectionCardOptions
+{
+    // A collapsible card opens and closes its body from its header.
+    bool collapsible = false;
+    bool initiallyExpanded = true;
+    // Shown at the end of the header (the card takes it).
+    QWidget *trailing = nullptr;
+};
+
 // A card with an icon in a small tinted circle and a title above a body.
 class ResultadosBentoSectionCard : public QWidget
 {
     Q_OBJECT
 public:
     ResultadosBentoSectionCard(const QString &icon, const QString &title, QWidget *body, QWidget *parent = nullptr);
+    ResultadosBentoSectionCard(const QString &icon, const QString &title, QWidget *body,
+                               ResultadosBentoSectionCardOptions options, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
     QWidget *body() const { return m_body; }
+    QWidget *trailing() const { return m_options.trailing; }
+    bool expanded() const { return m_expanded; }
+    // Opens or closes the body; only a collapsible card does.
+    void toggle();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_title;
     QWidget *m_body;
+    ResultadosBentoSectionCardOptions m_options;
+    bool m_expanded = true;
+    int m_headerHeight = 0;
 };
 
 // One KPI: its label, value text, icon, colour and an optional tap.
@@ -49,24 +68,39 @@ struct ResultadosBentoKpiTile
     std::function<void()> onTap;
 };
 
-// A tile of the grid; tappable only with an action.
-class ResultadosBentoKpiTileView : public QWidget
+// A card of the grid; tappable only with an action. Pressed, with or
+// without an action, it shrinks to 0.97 (120 ms) until released.
+class ResultadosBentoKpiCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ResultadosBentoKpiTileView(ResultadosBentoKpiTile tile, QWidget *parent = nullptr);
+    static constexpr double kPressedScale = 0.97;
+
+    explicit ResultadosBentoKpiCard(ResultadosBentoKpiTile tile, QWidget *parent = nullptr);
 
     const ResultadosBentoKpiTile &tile() const { return m_tile; }
     bool tappable() const { return bool(m_tile.onTap); }
     void tap();
+    bool pressed() const { return m_pressed; }
+    double scale() const { return m_scale; }
+    // Smaller text and more label lines, as the narrow grid lays it.
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setPressed(bool pressed);
+
     ResultadosBentoKpiTile m_tile;
+    bool m_pressed = false;
+    bool m_compact = false;
+    double m_scale = 1.0;
+    class QVariantAnimation *m_scaleAnimation = nullptr;
 };
 
 // Below 900 px of its own width a two-column grid (cells 1.68 as wide as
@@ -79,7 +113,7 @@ public:
 
     explicit ResultadosBentoKpiGrid(const QList<ResultadosBentoKpiTile> &tiles, QWidget *parent = nullptr);
 
-    QList<ResultadosBentoKpiTileView *> tiles() const { return m_tiles; }
+    QList<ResultadosBentoKpiCard *> tiles() const { return m_tiles; }
     bool wide() const { return m_wide; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -92,7 +126,7 @@ protected:
 private:
     void place(int width);
 
-    QList<ResultadosBentoKpiTileView *> m_tiles;
+    QList<ResultadosBentoKpiCard *> m_tiles;
     bool m_wide = false;
 };
 
@@ -109,7 +143,7 @@ struct ResultadosBentoAccordionSection
 };
 
 // One tile per section, 10 px apart, collapsed unless named in `open`; a tap
-// toggles one and opening it calls `onExpand` with its index. A closing line
+// toggles one and opening it calls `onSectionOpened` with its index. A closing line
 // carries the total label, the total text and the caption. Without sections
 // it draws nothing.
 class ResultadosBentoAccordionPanel : public QWidget
@@ -118,7 +152,7 @@ class ResultadosBentoAccordionPanel : public QWidget
 public:
     ResultadosBentoAccordionPanel(QList<ResultadosBentoAccordionSection> sections, const QString &totalText,
                                   const QString &totalLabel, const QString &caption,
-                                  std::function<void(int)> onExpand, QSet<int> open = {}, QWidget *parent = nullptr);
+                                  std::function<void(int)> onSectionOpened, QSet<int> open = {}, QWidget *parent = nullptr);
 
     int count() const { return int(m_sections.size()); }
     bool isOpen(int index) const { return m_open.contains(index); }
@@ -135,12 +169,38 @@ private:
     void showBody(int index, bool open);
 
     QList<ResultadosBentoAccordionSection> m_sections;
-    std::function<void(int)> m_onExpand;
+    std::function<void(int)> m_onSectionOpened;
     QSet<int> m_open;
     QList<QWidget *> m_headers;
     QList<QWidget *> m_bodies;
     QList<QVBoxLayout *> m_bodyHosts;
     QList<QLabel *> m_chevrons;
+};
+
+// The profitability hero's metric: an accent strip on top, a badge with the
+// icon and the label, the value and a caption in the accent.
+class HeroMetricCard : public QWidget
+{
+    Q_OBJECT
+public:
+    HeroMetricCard(const QString &label, const QString &value, const QString &caption, const QColor &color,
+                   const QString &icon, bool compact = false, QWidget *parent = nullptr);
+
+    QString value() const { return m_value; }
+    bool compact() const { return m_compact; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_label;
+    QString m_value;
+    QString m_caption;
+    QColor m_color;
+    QString m_icon;
+    bool m_compact;
 };
 
 // A label and value line; the value in its own colour (the text's when invalid).

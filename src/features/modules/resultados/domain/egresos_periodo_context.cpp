@@ -182,30 +182,6 @@ QCoro::Task<EgresosPeriodoContext> cargarDesdeApi(ContabilidadRepository &contab
     co_return c;
 }
 
-// The load of one key as the cache runs it: what it writes after its wait
-// goes through the guard of the login's cache.
-QCoro::Task<EgresosPeriodoContext> cargarYGuardar(EgresosPeriodoCache &cache, const Lifetime &vida, QString clave,
-                                                  quint64 numero,
-                                                  std::function<void(EgresosPeriodoCache &, const QString &, quint64,
-                                                                     const EgresosPeriodoContext *)>
-                                                      terminar,
-                                                  QCoro::Task<EgresosPeriodoContext> carga)
-{
-    const AliveGuard alive(vida);
-    std::optional<EgresosPeriodoContext> ctx;
-    try {
-        ctx = co_await std::move(carga);
-    } catch (...) {
-        if (alive)
-            terminar(cache, clave, numero, nullptr);
-        throw;
-    }
-    if (!alive)
-        throw CancelledException();
-    terminar(cache, clave, numero, &*ctx);
-    co_return std::move(*ctx);
-}
-
 } // namespace
 
 QString nombreFuenteEgresosPeriodo(FuenteEgresosPeriodo fuente)
@@ -242,30 +218,21 @@ EgresosPeriodoContext::cargar(EgresosPeriodoCache &cache, ContabilidadRepository
         const auto guardado = cache.m_cachePorClave.constFind(clave);
         if (guardado != cache.m_cachePorClave.constEnd())
             return [](EgresosPeriodoContext c) -> QCoro::Task<EgresosPeriodoContext> { co_return c; }(*guardado);
-        const auto enCurso = cache.m_cargaEnCurso.constFind(clave);
-        if (enCurso != cache.m_cargaEnCurso.constEnd()) {
-            if (auto compartida = enCurso->tarea.joinRunning())
-                return std::move(*compartida);
-        }
+        if (auto compartida = cache.m_cargaEnCurso.join(clave))
+            return std::move(*compartida);
     }
 
-    // A new entry replaces the running one: later callers join this load,
-    // while those of the older one still receive its result.
-    EgresosPeriodoCache::CargaEnCurso entrada{++cache.m_ultimaCarga, {}};
-    cache.m_cargaEnCurso.insert(clave, entrada);
-    auto terminar = [](EgresosPeriodoCache &c, const QString &k, quint64 numero, const EgresosPeriodoContext *ctx) {
-        // Only a complete month with expenses is kept: a failure is never cached.
-        if (ctx && !ctx->gastos.isEmpty() && ctx->completo())
-            c.m_cachePorClave.insert(k, *ctx);
-        const auto it = c.m_cargaEnCurso.constFind(k);
-        if (it != c.m_cargaEnCurso.constEnd() && it->numero == numero)
-            c.m_cargaEnCurso.remove(k);
-    };
-    return entrada.tarea.run([&] {
-        return cargarYGuardar(cache, cache.m_lifetime, clave, entrada.numero, terminar,
-                              cargarDesdeApi(contabilidad, std::move(economicos), incluirFv621, pagos, periodo, personal,
-                                             planillas, std::move(servicios), opciones.idEjecutora));
-    });
+    return cache.m_cargaEnCurso.start(
+        clave, cache.m_lifetime,
+        [&] {
+            return cargarDesdeApi(contabilidad, std::move(economicos), incluirFv621, pagos, periodo, personal, planillas,
+                                  std::move(servicios), opciones.idEjecutora);
+        },
+        [&cache, clave](const EgresosPeriodoContext *ctx) {
+            // Only a complete month with expenses is kept: a failure is never cached.
+            if (ctx && !ctx->gastos.isEmpty() && ctx->completo())
+                cache.m_cachePorClave.insert(clave, *ctx);
+        });
 }
 
 void EgresosPeriodoCache::invalidarCache(const QString &periodoYyyymm)
@@ -293,8 +260,7 @@ std::optional<EgresosPeriodoContext> EgresosPeriodoCache::cached(const QString &
 
 bool EgresosPeriodoCache::cargando(const QString &clave) const
 {
-    const auto it = m_cargaEnCurso.constFind(clave);
-    return it != m_cargaEnCurso.constEnd() && it->tarea.running();
+    return m_cargaEnCurso.running(clave);
 }
 
 // ---- Helpers ----

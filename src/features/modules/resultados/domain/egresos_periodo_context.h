@@ -2,6 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/async/keyed_loads.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
 #include "features/modules/personal/models/personal_compensacion.h"
@@ -124,16 +125,9 @@ public:
 private:
     friend struct EgresosPeriodoContext;
 
-    struct CargaEnCurso
-    {
-        quint64 numero = 0;
-        SharedTask<EgresosPeriodoContext> tarea;
-    };
-
     Lifetime m_lifetime;
     QHash<QString, EgresosPeriodoContext> m_cachePorClave;
-    QHash<QString, CargaEnCurso> m_cargaEnCurso;
-    quint64 m_ultimaCarga = 0;
+    KeyedLoads<EgresosPeriodoContext> m_cargaEnCurso;
 };
 
 // ---- Helpers of the month's outflows ----

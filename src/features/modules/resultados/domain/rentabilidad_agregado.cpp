@@ -203,6 +203,11 @@ std::optional<RentabilidadPeriodoSnapshot> agregarSnapshotsRentabilidad(const QL
         m.rentaMes += s.rentaMes;
         m.cargasLaborales += s.cargasLaborales;
         m.pagoCuentaMes += s.pagoCuentaMes;
+        for (const QString &fuente : s.fuentesFaltantes) {
+            if (!m.fuentesFaltantes.contains(fuente))
+                m.fuentesFaltantes.append(fuente);
+        }
+        m.gastosPosiblementeCortados = m.gastosPosiblementeCortados || s.gastosPosiblementeCortados;
     }
     const RentabilidadPeriodoSnapshot &primero = snapshots.first();
     m.viajesEnMes = viajes > 0 ? viajes : 1;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -60,6 +61,14 @@ struct RentabilidadPeriodoSnapshot
     QMap<qint64, Decimal> igvPorPagarPorServicio;
     QMap<qint64, Decimal> rentaPorServicio;
     bool esCacheable = true;
+    // The sources that did not load, in the order met ("resumen por
+    // ejecutora", "gastos", ...): the zeros they leave are not figures.
+    QStringList fuentesFaltantes;
+    // The month's expenses came back at the context's limit: there may be more.
+    bool gastosPosiblementeCortados = false;
+
+    // Complete: every source loaded.
+    bool completo() const { return fuentesFaltantes.isEmpty(); }
 
     // The empty snapshot of a period: no figures, one trip, cacheable.
     static RentabilidadPeriodoSnapshot vacio(const QString &periodo);

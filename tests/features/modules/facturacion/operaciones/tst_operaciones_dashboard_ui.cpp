@@ -91,11 +91,11 @@ struct Fixture
     }
 };
 
-ResultadosBentoKpiTileView *tile(const OperacionesDashboardTab &tab, const QString &label)
+ResultadosBentoKpiCard *tile(const OperacionesDashboardTab &tab, const QString &label)
 {
     if (!tab.kpiGrid())
         return nullptr;
-    for (ResultadosBentoKpiTileView *t : tab.kpiGrid()->tiles())
+    for (ResultadosBentoKpiCard *t : tab.kpiGrid()->tiles())
         if (t->tile().label == label)
             return t;
     return nullptr;
@@ -186,13 +186,13 @@ void TstOperacionesDashboardUi::destinosYTitular()
 
     QVERIFY(!tile(tab, QStringLiteral("Emitidos"))->tappable());
     QVERIFY(!tile(tab, QStringLiteral("Aceptados"))->tappable());
-    ResultadosBentoKpiTileView *pendientes = tile(tab, QStringLiteral("Pendientes"));
+    ResultadosBentoKpiCard *pendientes = tile(tab, QStringLiteral("Pendientes"));
     QCOMPARE(pendientes->tappable(), pendientesLleva);
     if (pendientesLleva) {
         pendientes->tap();
         QVERIFY(ModuleNavigationBus::takePendingFacturarEmitidos());
     }
-    ResultadosBentoKpiTileView *rechazados = tile(tab, QStringLiteral("Rechazados"));
+    ResultadosBentoKpiCard *rechazados = tile(tab, QStringLiteral("Rechazados"));
     QCOMPARE(rechazados->tappable(), rechazadosLleva != 0);
     if (rechazadosLleva != 0) {
         // A tap on the grid itself, as the user does it.
