@@ -550,7 +550,7 @@ void TstEmitirComprobanteSheet::emisionUnaVez()
         return;
     }
     QCOMPARE(sheet->errorEmisionView()->text(), texto);
-    QCOMPARE(sheet->envioIncierto(), !abierta);
+    QCOMPARE(sheet->form().envioBloqueado(), !abierta);
     QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
     QCOMPARE(sheet->comprobarButton()->isVisibleTo(sheet.get()), !abierta);
     QVERIFY(!sheet->resultadoView());
@@ -602,7 +602,7 @@ void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
     QCOMPARE(sana.mostrado->value(0), kComprobando);
     QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-00000501"));
     QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
-    QVERIFY(!sheet->envioIncierto());
+    QVERIFY(!sheet->form().envioBloqueado());
     QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 1);
 }
 
@@ -621,7 +621,7 @@ void TstEmitirComprobanteSheet::consultaPreviaFallidaNoEnvia()
     QVERIFY2(!texto.contains(QStringLiteral("Exception")), qPrintable(texto));
     QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 0);
     QVERIFY(sheet->emitButton()->isEnabled());
-    QVERIFY(!sheet->envioIncierto());
+    QVERIFY(!sheet->form().envioBloqueado());
 }
 
 void TstEmitirComprobanteSheet::previewRepreparaYEmite()

@@ -1316,7 +1316,7 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     QVERIFY(h.botonEnviar());
     runTask(h.enviar());
     // The send's answer was lost and the state ask failed: only the ask is offered.
-    QVERIFY(h.envioIncierto());
+    QVERIFY(f.controller.envioIncierto(OperacionesController::Comunicacion::ra, 31));
     QVERIFY(!h.botonEnviar());
     QVERIFY(h.botonConsultar());
     QVERIFY(h.findChild<QLabel *>(QStringLiteral("OperacionesDetalleEnvioIncierto")));
@@ -1324,7 +1324,7 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     // The state answers: dispatched, so still only the ask.
     runTask(h.consultarEstado());
     QTRY_COMPARE(toast(), QStringLiteral("Estado actualizado."));
-    QVERIFY(!h.envioIncierto());
+    QVERIFY(!f.controller.envioIncierto(OperacionesController::Comunicacion::ra, 31));
     QVERIFY(!h.botonEnviar());
     QVERIFY(h.botonConsultar());
 }

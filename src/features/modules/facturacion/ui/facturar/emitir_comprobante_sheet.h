@@ -66,9 +66,7 @@ public:
     QString mensajeProgreso() const { return m_mensajeProgreso; }
     std::optional<QString> numeroEmitido() const { return m_form.numeroEmitido(); }
     QString estadoEmitido() const { return m_form.estadoEmitido(); }
-    // The form's last issue ended unknown: it keeps emitting closed and only
-    // "Comprobar de nuevo" (comprobarDeNuevo) looks again.
-    bool envioIncierto() const { return m_form.envioBloqueado(); }
+    // "Comprobar de nuevo": one more look-up of the issue the form holds as unconfirmed.
     void comprobarDeNuevo();
     QPushButton *comprobarButton() const { return m_comprobar; }
     QWidget *resultadoView() const { return m_resultado; }

@@ -251,12 +251,6 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::guardarDetalle(QCoro::Tas
     destino = d;
 }
 
-bool OperacionesComunicacionDetalleSheet::envioIncierto() const
-{
-    const std::optional<qint64> actual = id();
-    return actual && m_ctrl.envioIncierto(comunicacion(), *actual);
-}
-
 QCoro::Task<QString> OperacionesComunicacionDetalleSheet::pedirEstado(qint64 id)
 {
     const AliveGuard alive(this);
@@ -341,7 +335,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
         m_ocupado = b;
         reconstruir();
     };
-    // How the send ended (refused, lost, SUNAT's state) comes back as its result.
+    // The controller words how the send ended; the sheet only shows it.
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     const QPointer<OperacionesComunicacionDetalleSheet> self(this);
     const qint64 idActual = *actual;

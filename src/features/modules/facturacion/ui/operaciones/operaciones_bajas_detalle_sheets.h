@@ -50,7 +50,6 @@ class OperacionesComunicacionDetalleSheet : public QWidget
 public:
     bool cargando() const { return m_cargando; }
     bool ocupado() const { return m_ocupado; }
-    bool envioIncierto() const;
     const std::optional<QString> &errorCarga() const { return m_error; }
     // The footer's actions now; none while hidden.
     QPushButton *botonConsultar() const { return m_consultar; }
