@@ -59,21 +59,22 @@ ResultadosRentabilidadScreen::ResultadosRentabilidadScreen(ResultadosRentabilida
 
     // After the first frame: the services when none are there yet, then the context.
     QTimer::singleShot(0, this, [this, servicios] {
-        startDetached(
-            [this, servicios]() -> QCoro::Task<void> {
-                const QPointer<ResultadosRentabilidadScreen> vivo(this);
-                if (servicios->items().isEmpty()) {
-                    try {
-                        co_await servicios->refresh(true);
-                    } catch (...) {
-                        // The controller keeps its error text for the error state.
-                    }
-                }
-                if (vivo)
-                    co_await m_state->recargarContextoFiscal(servicios->activeItems());
-            },
-            QStringLiteral("rentabilidad.inicio"));
+        startDetached(inicio(servicios), QStringLiteral("rentabilidad.inicio"));
     });
+}
+
+QCoro::Task<void> ResultadosRentabilidadScreen::inicio(ServiciosController *servicios)
+{
+    const QPointer<ResultadosRentabilidadScreen> vivo(this);
+    if (servicios->items().isEmpty()) {
+        try {
+            co_await servicios->refresh(true);
+        } catch (...) {
+            // The controller keeps its error text for the error state.
+        }
+    }
+    if (vivo)
+        co_await m_state->recargarContextoFiscal(servicios->activeItems());
 }
 
 ResultadosRentabilidadScreen::~ResultadosRentabilidadScreen() = default;
@@ -100,8 +101,11 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     m_selector = new QComboBox(barra);
     m_selector->setObjectName(QStringLiteral("RentabilidadEjecutoraSelector"));
     m_selector->setMinimumHeight(48);
-    m_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_selector->setMinimumContentsLength(8);
+    // Its labels elide: the width is the row's to share, never pushed by a long name.
+    m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_selector->setMinimumWidth(96);
+    // A tap opens it; the focus ring stays for the keyboard.
+    m_selector->setFocusPolicy(Qt::TabFocus);
     connect(m_selector, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_selector->itemData(index);
         const std::optional<qint64> elegido = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
@@ -115,6 +119,7 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     auto *al = new QHBoxLayout(acciones);
     al->setContentsMargins(0, 0, 0, 0);
     al->setSpacing(8);
+    acciones->setMinimumWidth(220);
     al->addWidget(m_selector, 1);
     al->addWidget(m_periodoBoton, 1);
 

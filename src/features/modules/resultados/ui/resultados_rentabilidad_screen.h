@@ -9,6 +9,7 @@ class ExpandableSearchToolbar;
 class QComboBox;
 class QLabel;
 class QStackedWidget;
+class ServiciosController;
 class ShellVariantNotifier;
 
 // The "Rentabilidad" module: the services of the chosen months against their
@@ -37,6 +38,7 @@ protected:
 
 private:
     void construir(ShellVariantNotifier *shellVariant);
+    QCoro::Task<void> inicio(ServiciosController *servicios);
     void reflejar();
     void llenarSelector();
 
