@@ -116,10 +116,10 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
                                                                    PeriodoFiltroButton::IconTone::primary, 720},
                                          barra);
     auto *acciones = new QWidget(barra);
+    m_acciones = acciones;
     auto *al = new QHBoxLayout(acciones);
     al->setContentsMargins(0, 0, 0, 0);
     al->setSpacing(8);
-    acciones->setMinimumWidth(220);
     al->addWidget(m_selector, 1);
     al->addWidget(m_periodoBoton, 1);
 
@@ -192,6 +192,8 @@ void ResultadosRentabilidadScreen::llenarSelector()
     const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
     m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
     m_selector->setMinimumHeight(compacto ? 52 : 48);
+    // Two equal controls: room for "Todas las ejecutoras" and the month on wide windows.
+    m_acciones->setMinimumWidth(compacto ? 250 : 480);
     m_selector->blockSignals(false);
 }
 

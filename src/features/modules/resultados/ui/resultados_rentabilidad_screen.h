@@ -46,6 +46,7 @@ private:
     RentabilidadFiguras m_figuras;
     ExpandableSearchToolbar *m_toolbar = nullptr;
     QComboBox *m_selector = nullptr;
+    QWidget *m_acciones = nullptr;
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QStackedWidget *m_estados = nullptr;
     QLabel *m_errorTexto = nullptr;
