@@ -16,11 +16,18 @@
 #include "features/modules/contabilidad/repositories/contabilidad_repository.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/sire/ui/sire_conciliacion_screen.h"
 #include "features/modules/sire/ui/sire_libro_screen.h"
 #include "features/modules/impuestos/ui/impuestos_screen.h"
 #include "features/modules/planillas/ui/planillas_screen.h"
 #include "features/modules/contabilidad/ui/renta_ejercicio_screen.h"
+#include "features/modules/resultados/ui/resultados_rentabilidad_screen.h"
+#include "features/modules/resultados/domain/egresos_periodo_context.h"
+#include "features/modules/resultados/repositories/resultados_repository.h"
+#include "features/modules/planillas/repositories/planillas_repository.h"
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/personal/repositories/personal_repository.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/declaraciones/ui/declaraciones_screen.h"
@@ -274,6 +281,28 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new RentaEjercicioScreen(p.get<ContabilidadRepository>(), p.get<PersonalRepository>(),
                                              &p.get<FinanzasPeriodoStore>(), a.shellVariant);
+         }},
+        {QStringLiteral("resultados_rentabilidad"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             ModulesProviders *pp = &p;
+             return new ResultadosRentabilidadScreen(
+                 {.servicios = p.get<ServiciosController>(),
+                  .ejecutoras = &p.get<EjecutorasController>(),
+                  .economicos = &p.get<EconomicosController>(),
+                  .permisos = a.permissions,
+                  .periodos = &p.get<FinanzasPeriodoStore>(),
+                  .egresos = &p.get<EgresosPeriodoCache>(),
+                  .loader =
+                      [pp] {
+                          return RentabilidadPeriodoLoader(
+                              {pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
+                               pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(), pp->get<PagosRepository>(),
+                               pp->get<PersonalRepository>(), pp->get<ResultadosRepository>(),
+                               &pp->get<ComprobantesApi>(), pp->get<GastosEventualesApi>(),
+                               pp->get<EconomicosRepository>(), pp->get<EgresosPeriodoCache>(),
+                               pp->get<RentabilidadPeriodoCache>()});
+                      }},
+                 a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -1,0 +1,74 @@
+#include "features/modules/resultados/ui/resultados_rentabilidad_screen.h"
+#include "rentabilidad_login_fixture.h"
+#include "theme_test_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include "test_main.h"
+
+namespace tst_rentabilidad_screen {
+
+using namespace test_support;
+using namespace rentabilidad_fixture;
+
+class TstRentabilidadScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cuatroEstados_data();
+    void cuatroEstados();
+};
+
+void TstRentabilidadScreen::cuatroEstados_data()
+{
+    QTest::addColumn<int>("serviciosStatus");
+    QTest::addColumn<bool>("derechos");
+    QTest::addColumn<bool>("sinServicios");
+    QTest::addColumn<bool>("resumenCaido");
+    QTest::addColumn<int>("estado");
+    QTest::newRow("esperando") << 200 << false << false << false << int(RentabilidadFiguras::Estado::Esperando);
+    QTest::newRow("error") << 500 << true << false << false << int(RentabilidadFiguras::Estado::Error);
+    QTest::newRow("contenido") << 200 << true << false << true << int(RentabilidadFiguras::Estado::Contenido);
+    QTest::newRow("vacio") << 200 << true << true << false << int(RentabilidadFiguras::Estado::Vacio);
+}
+
+// Each state as the screen draws it; the content with the note of a missing source.
+void TstRentabilidadScreen::cuatroEstados()
+{
+    QFETCH(int, serviciosStatus);
+    QFETCH(bool, derechos);
+    QFETCH(bool, sinServicios);
+    QFETCH(bool, resumenCaido);
+    QFETCH(int, estado);
+    FakeService fake;
+    Login l(fake, serviciosStatus, sinServicios ? QByteArray(R"({"items": []})") : serviciosJson());
+    if (sinServicios)
+        fake.on("GET", kResumen, FakeResponse::json(200, R"({"pool_administrativo": 0, "ejecutoras": []})"));
+    if (resumenCaido)
+        fake.on("GET", kResumen, FakeResponse::json(500, "{}"));
+    if (derechos)
+        l.derechos("{}");
+    ResultadosRentabilidadScreen s(l.fuentes(), nullptr);
+    s.resize(1280, 800);
+    s.show();
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), estado, 10000);
+    QTest::qWait(200);
+    QCOMPARE(int(s.figuras().estado), estado);
+    QCOMPARE(s.estados()->currentIndex(), estado);
+    if (estado == int(RentabilidadFiguras::Estado::Contenido)) {
+        QVERIFY(s.nota()->isVisibleTo(&s));
+        QVERIFY(s.nota()->text().contains(QStringLiteral("No se pudo cargar")));
+        QCOMPARE(s.selectorEjecutora()->count(), 3); // "Todas las ejecutoras" and units 3 and 4
+    }
+    if (estado == int(RentabilidadFiguras::Estado::Error))
+        QVERIFY(!s.errorTexto()->text().isEmpty());
+    saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+KORVAN_UI_TEST_MAIN(TstRentabilidadScreen)
+
+} // namespace tst_rentabilidad_screen
+
+#include "tst_rentabilidad_screen.moc"
