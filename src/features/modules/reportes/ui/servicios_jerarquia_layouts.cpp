@@ -529,7 +529,7 @@ ReportesFilaLayout filaPlana(const Contexto &c, const ServicioTrazabilidad &s)
 {
     Lienzo z{c, {}};
     const KorvanThemeData &t = c.t;
-    constexpr int alto = 52;
+    constexpr int alto = kAltoFilaPlana;
     const double ancho = c.anchoBloque;
     z.relleno({0, 0, ancho, double(alto)}, t.scheme.surfaceContainer);
     const QColor borde = alfa(t.scheme.outline, 220.0 / 255);

@@ -19,6 +19,11 @@ struct Contexto
     const ReportesColoresEstado &colores;
 };
 
+// The heights of closed rows, the same for every service.
+inline constexpr int kAltoFilaPlana = 52;
+inline constexpr int kAltoFilaJerarquica = 48 + 1;
+inline constexpr int kAltoTarjetaCerrada = 4 + 14 + 42 + 8 + 22 + 14 + 4;
+
 // 20 + the 54-px first column + each column with its 24-px spacing + 20.
 int anchoTablaPlana(const ReportesCampos &columnas);
 

@@ -90,9 +90,12 @@ QSize ServiciosJerarquiaDelegate::sizeHint(const QStyleOptionViewItem &, const Q
 {
     const int fila = index.row();
     const int ancho = anchoDeFila(m_vista);
+    const int extra = extraArriba(m_vista, fila) + extraAbajo(m_vista, fila);
+    // A closed row has its mode's one height: only open rows are laid out to be measured.
+    if (const std::optional<int> cerrada = m_vista.altoCerrado(fila))
+        return {ancho, *cerrada + extra};
     const ReportesFilaLayout &l = m_vista.layoutDe(fila, ancho);
-    return {std::max(ancho, l.ancho), m_vista.altoMostrado(fila, ancho) + extraArriba(m_vista, fila)
-                                          + extraAbajo(m_vista, fila)};
+    return {std::max(ancho, l.ancho), m_vista.altoMostrado(fila, ancho) + extra};
 }
 
 void ServiciosJerarquiaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -221,9 +224,8 @@ void ServiciosJerarquiaView::invalidar()
 void ServiciosJerarquiaView::invalidarServicio(qint64 id)
 {
     m_layouts.remove(id);
-    const QModelIndex i = m_model->indexById(id);
-    if (i.isValid())
-        emit static_cast<ServiciosJerarquiaDelegate *>(m_lista->itemDelegate())->sizeHintChanged(i);
+    // At once, so the next tap hits the rows where they are drawn.
+    m_lista->doItemsLayout();
     m_lista->viewport()->update();
 }
 
@@ -260,6 +262,26 @@ int ServiciosJerarquiaView::altoMostrado(int fila, int ancho) const
         return alto;
     const QEasingCurve curva(QEasingCurve::InOutCubic);
     return int(at->desde + (alto - at->desde) * curva.valueForProgress(at->progreso));
+}
+
+std::optional<int> ServiciosJerarquiaView::altoCerrado(int fila) const
+{
+    const qint64 id = m_model->recordIdAt(fila);
+    if (m_animaciones.contains(id))
+        return std::nullopt;
+    switch (m_modo) {
+    case Modo::plana:
+        return servicios_pintura::kAltoFilaPlana;
+    case Modo::jerarquica:
+        if (m_expandidos.contains(ex::servicio(id)))
+            return std::nullopt;
+        return servicios_pintura::kAltoFilaJerarquica;
+    case Modo::tarjetas:
+        if (m_expandidos.contains(ex::tarjetaServicio(id)))
+            return std::nullopt;
+        return servicios_pintura::kAltoTarjetaCerrada;
+    }
+    return std::nullopt;
 }
 
 const ReportesFilaLayout *ServiciosJerarquiaView::layoutSaliente(qint64 id) const

@@ -92,6 +92,8 @@ public:
     const ReportesColoresEstado &colores() const { return m_colores; }
     // The row height shown now, animated while a row opens or closes.
     int altoMostrado(int fila, int ancho) const;
+    // The height of a row that is closed and still (none: measure its layout).
+    std::optional<int> altoCerrado(int fila) const;
     // The layout that is leaving while its row shrinks, if any.
     const ReportesFilaLayout *layoutSaliente(qint64 idServicio) const;
     // How far the running animation of a row has come (0..1), and its key.
