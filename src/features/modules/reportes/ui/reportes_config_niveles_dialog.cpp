@@ -241,93 +241,103 @@ QWidget *ReportesConfigNivelesPanel::panelShell(const QString &titulo, const QSt
     return marco;
 }
 
-QWidget *ReportesConfigNivelesPanel::seccionDisponible(const ReportesNivelConfig &nivel, QWidget *parent)
+namespace {
+
+// A level's section: its icon and title in the panel's colour, and a column for its header actions and tiles.
+struct SeccionNivel
+{
+    QWidget *seccion;
+    QVBoxLayout *columna;
+    QHBoxLayout *cabecera;
+};
+
+SeccionNivel seccionNivel(const ReportesNivelConfig &nivel, const QString &nombre, bool activos, QWidget *parent)
+{
+    const KorvanThemeData t = KorvanTheme::of(parent);
+    SeccionNivel s{new QWidget(parent), nullptr, new QHBoxLayout};
+    s.seccion->setObjectName(nombre + nivel.clave);
+    s.columna = new QVBoxLayout(s.seccion);
+    s.columna->setContentsMargins(0, 6, 0, 8);
+    s.columna->setSpacing(6);
+    s.cabecera->setSpacing(8);
+    s.cabecera->addWidget(iconoFijo(nivel.icono, 18,
+                                    [activos](const QWidget *w) {
+                                        const KorvanThemeData th = KorvanTheme::of(w);
+                                        return activos ? th.scheme.primary : th.scheme.onSurfaceVariant;
+                                    },
+                                    s.seccion));
+    auto *titulo = etiquetaSimple(nivel.titulo, s.seccion);
+    t.text.titleSmall.withWeight(700).withColor(activos ? t.scheme.primary : t.scheme.onSurface).applyTo(titulo);
+    s.cabecera->addWidget(titulo, 1);
+    s.columna->addLayout(s.cabecera);
+    return s;
+}
+
+} // namespace
+
+void ReportesConfigNivelesPanel::agregarTiles(QVBoxLayout *columna, const ReportesNivelConfig &nivel,
+                                              const ReportesCampos &campos, bool activos)
 {
     const KorvanThemeData t = KorvanTheme::of(this);
-    auto *seccion = new QWidget(parent);
-    seccion->setObjectName(QStringLiteral("Disponible_") + nivel.clave);
-    auto *columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 6, 0, 8);
-    columna->setSpacing(6);
-    auto *cabecera = new QHBoxLayout;
-    cabecera->setSpacing(8);
-    cabecera->addWidget(iconoFijo(nivel.icono, 18, [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; },
-                                  seccion));
-    auto *titulo = etiquetaSimple(nivel.titulo, seccion);
-    t.text.titleSmall.withWeight(700).withColor(t.scheme.onSurface).applyTo(titulo);
-    cabecera->addWidget(titulo, 1);
-    const ReportesCampos libres = m_form->camposDisponibles(nivel);
-    if (!libres.isEmpty()) {
-        auto *todo = botonTexto(QStringLiteral("Todo"), QStringLiteral("Todo_") + nivel.clave, false, seccion);
-        const QString clave = nivel.clave;
-        connect(todo, &QPushButton::clicked, this, [this, clave] { m_form->activarTodoNivel(clave); });
-        cabecera->addWidget(todo);
-    }
-    columna->addLayout(cabecera);
-    if (libres.isEmpty()) {
-        auto *todos = etiquetaSimple(QStringLiteral("Todos activos"), seccion);
-        t.text.bodySmall.withItalic().withColor(t.scheme.onSurfaceVariant).applyTo(todos);
-        columna->addWidget(todos);
-        return seccion;
-    }
-    auto *tiles = new QWidget(seccion);
+    auto *tiles = new QWidget(columna->parentWidget());
     auto *flujo = new KorvanFlowLayout(tiles, 6, 6);
     flujo->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[campo, etiqueta] : libres) {
-        auto *tile = new ReportesCampoTile(etiqueta, QStringLiteral("add_circle_outline"), t.scheme.primary, false, tiles);
-        tile->setObjectName(QStringLiteral("Campo_") + campo);
+    for (const auto &[campo, etiqueta] : campos) {
+        auto *tile = new ReportesCampoTile(etiqueta,
+                                           activos ? QStringLiteral("remove_circle_outline") : QStringLiteral("add_circle_outline"),
+                                           activos ? t.scheme.error : t.scheme.primary, activos, tiles);
+        tile->setObjectName((activos ? QStringLiteral("Activo_") : QStringLiteral("Campo_")) + campo);
         const QString c = campo;
         const QString n = nivel.clave;
-        connect(tile, &QAbstractButton::clicked, this, [this, c, n] { m_form->activarCampo(c, n); });
+        connect(tile, &QAbstractButton::clicked, this, [this, c, n, activos] {
+            if (activos)
+                m_form->desactivarCampo(c, n);
+            else
+                m_form->activarCampo(c, n);
+        });
         flujo->addWidget(tile);
     }
     columna->addWidget(tiles);
-    return seccion;
+}
+
+QWidget *ReportesConfigNivelesPanel::seccionDisponible(const ReportesNivelConfig &nivel, QWidget *parent)
+{
+    const SeccionNivel s = seccionNivel(nivel, QStringLiteral("Disponible_"), false, parent);
+    const ReportesCampos libres = m_form->camposDisponibles(nivel);
+    if (libres.isEmpty()) {
+        const KorvanThemeData t = KorvanTheme::of(this);
+        auto *todos = etiquetaSimple(QStringLiteral("Todos activos"), s.seccion);
+        t.text.bodySmall.withItalic().withColor(t.scheme.onSurfaceVariant).applyTo(todos);
+        s.columna->addWidget(todos);
+        return s.seccion;
+    }
+    auto *todo = botonTexto(QStringLiteral("Todo"), QStringLiteral("Todo_") + nivel.clave, false, s.seccion);
+    const QString clave = nivel.clave;
+    connect(todo, &QPushButton::clicked, this, [this, clave] { m_form->activarTodoNivel(clave); });
+    s.cabecera->addWidget(todo);
+    agregarTiles(s.columna, nivel, libres, false);
+    return s.seccion;
 }
 
 QWidget *ReportesConfigNivelesPanel::seccionActiva(const ReportesNivelConfig &nivel, QWidget *parent)
 {
-    const KorvanThemeData t = KorvanTheme::of(this);
-    auto *seccion = new QWidget(parent);
-    seccion->setObjectName(QStringLiteral("Activo_") + nivel.clave);
-    auto *columna = new QVBoxLayout(seccion);
-    columna->setContentsMargins(0, 6, 0, 8);
-    columna->setSpacing(6);
-    auto *cabecera = new QHBoxLayout;
-    cabecera->setSpacing(8);
-    cabecera->addWidget(iconoFijo(nivel.icono, 18, [](const QWidget *w) { return KorvanTheme::of(w).scheme.primary; },
-                                  seccion));
-    auto *titulo = etiquetaSimple(nivel.titulo, seccion);
-    t.text.titleSmall.withWeight(700).withColor(t.scheme.primary).applyTo(titulo);
-    cabecera->addWidget(titulo, 1);
+    const SeccionNivel s = seccionNivel(nivel, QStringLiteral("Activo_"), true, parent);
     const ReportesCampos elegidos = m_form->camposSeleccionados(nivel);
     if (!elegidos.isEmpty()) {
         auto *quitar = botonTexto(nivel.raiz ? QStringLiteral("Limpiar") : QStringLiteral("Quitar"),
-                                  QStringLiteral("Quitar_") + nivel.clave, true, seccion);
+                                  QStringLiteral("Quitar_") + nivel.clave, true, s.seccion);
         const QString clave = nivel.clave;
         connect(quitar, &QPushButton::clicked, this, [this, clave] { m_form->desactivarTodoNivel(clave); });
-        cabecera->addWidget(quitar);
+        s.cabecera->addWidget(quitar);
     }
     if (nivel.raiz) {
         auto *candado = iconoFijo(QStringLiteral("lock_outline"), 16,
-                                  [](const QWidget *w) { return KorvanTheme::of(w).scheme.outline; }, seccion);
+                                  [](const QWidget *w) { return KorvanTheme::of(w).scheme.outline; }, s.seccion);
         candado->setObjectName(QStringLiteral("CandadoRaiz"));
-        cabecera->addWidget(candado);
+        s.cabecera->addWidget(candado);
     }
-    columna->addLayout(cabecera);
-    auto *tiles = new QWidget(seccion);
-    auto *flujo = new KorvanFlowLayout(tiles, 6, 6);
-    flujo->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[campo, etiqueta] : elegidos) {
-        auto *tile = new ReportesCampoTile(etiqueta, QStringLiteral("remove_circle_outline"), t.scheme.error, true, tiles);
-        tile->setObjectName(QStringLiteral("Activo_") + campo);
-        const QString c = campo;
-        const QString n = nivel.clave;
-        connect(tile, &QAbstractButton::clicked, this, [this, c, n] { m_form->desactivarCampo(c, n); });
-        flujo->addWidget(tile);
-    }
-    columna->addWidget(tiles);
-    return seccion;
+    agregarTiles(s.columna, nivel, elegidos, true);
+    return s.seccion;
 }
 
 void ReportesConfigNivelesPanel::reflejar()

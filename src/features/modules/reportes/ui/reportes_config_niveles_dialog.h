@@ -66,6 +66,7 @@ private:
     QWidget *panelShell(const QString &titulo, const QString &subtitulo, bool activos, QScrollArea **scroll);
     QWidget *seccionDisponible(const ReportesNivelConfig &nivel, QWidget *parent);
     QWidget *seccionActiva(const ReportesNivelConfig &nivel, QWidget *parent);
+    void agregarTiles(QVBoxLayout *columna, const ReportesNivelConfig &nivel, const ReportesCampos &campos, bool activos);
 
     ReportesConfigNivelesForm *m_form;
     QPushButton *m_cerrar = nullptr;

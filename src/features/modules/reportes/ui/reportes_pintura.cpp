@@ -87,11 +87,11 @@ void chevron(QPainter &p, const QRectF &r, const QColor &c, double giro, const Q
 
 QFont fuente(const KorvanThemeData &t, ReportesPieza::Fuente f, int peso, double tamano, bool italica, double espaciado)
 {
-    QFont out = estiloDe(t, f).font();
+    // Sizes are the theme's logical pixels, as its own styles give them.
+    KorvanTextStyle estilo = estiloDe(t, f).withWeight(peso).withItalic(italica);
     if (tamano > 0)
-        out.setPointSizeF(tamano);
-    out.setWeight(QFont::Weight(peso));
-    out.setItalic(italica);
+        estilo = estilo.withSize(tamano);
+    QFont out = estilo.font();
     if (espaciado != 0)
         out.setLetterSpacing(QFont::AbsoluteSpacing, espaciado);
     return out;
@@ -148,10 +148,7 @@ void pintarPillConteo(QPainter &p, const QRectF &r, int n, const KorvanThemeData
     p.setPen(QPen(korvan_color::withAlpha(t.scheme.primary, 0.22), 0.8));
     p.setBrush(korvan_color::withAlpha(t.scheme.primary, 0.10));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    QFont f = t.text.labelSmall.font();
-    f.setPointSizeF(10);
-    f.setWeight(QFont::Bold);
-    p.setFont(f);
+    p.setFont(t.text.labelSmall.withSize(10).withWeight(700).font());
     p.setPen(korvan_color::withAlpha(t.scheme.primary, 0.80));
     p.drawText(r, Qt::AlignCenter, QString::number(n));
     p.restore();
@@ -208,9 +205,7 @@ void pintar(QPainter &p, const ReportesFilaLayout &l, const KorvanThemeData &t, 
             pintarPillConteo(p, pz.r, pz.texto.toInt(), t);
             break;
         case ReportesPieza::Tipo::chip: {
-            QFont f = t.text.labelSmall.font();
-            f.setPointSizeF(10.5);
-            f.setWeight(QFont::DemiBold);
+            const QFont f = t.text.labelSmall.withSize(10.5).withWeight(600).font();
             const QFontMetrics fm(f);
             const auto huecos = ModuleListCardPaint::microChipRow(fm, pz.textos, pz.r.left(), pz.r.top(), pz.r.width(),
                                                                  pz.r.height(), 6);

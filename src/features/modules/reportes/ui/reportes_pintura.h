@@ -30,7 +30,7 @@ struct ReportesPieza
     QString icono;
     Fuente fuente = Fuente::cuerpo;
     int peso = 400;
-    double tamano = 0; // points; 0: the style's own
+    double tamano = 0; // logical pixels; 0: the style's own
     bool italica = false;
     double espaciado = 0;
     Qt::Alignment alineacion = Qt::AlignLeft | Qt::AlignVCenter;

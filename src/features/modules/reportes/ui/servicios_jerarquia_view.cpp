@@ -30,7 +30,6 @@ double gEscalaAnimaciones = 1.0;
 constexpr int kAltoCabecera = 40;
 constexpr int kAltoCabeceraPlana = 48;
 constexpr int kArribaTarjetas = 8;
-constexpr int kArribaPlana = 4;
 constexpr int kAbajoLista = 80;
 
 // How long a key's part takes to open or close.
@@ -69,9 +68,8 @@ int extraArriba(const ServiciosJerarquiaView &v, int fila)
 {
     if (fila != 0)
         return 0;
-    return v.modo() == ServiciosJerarquiaView::Modo::tarjetas ? kArribaTarjetas
-           : v.modo() == ServiciosJerarquiaView::Modo::plana  ? kArribaPlana
-                                                              : 0;
+    // The flat table's 4 px above sit in its header.
+    return v.modo() == ServiciosJerarquiaView::Modo::tarjetas ? kArribaTarjetas : 0;
 }
 
 int extraAbajo(const ServiciosJerarquiaView &v, int fila)
