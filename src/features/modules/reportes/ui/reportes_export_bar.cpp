@@ -98,9 +98,12 @@ void ReportesExportBar::reconstruir()
                 return false;
         return true;
     };
-    if (!m_selector || !mismas(m_selector ? m_segmentos.opciones : QList<SlidingPillOption>{}, nuevos.opciones)) {
-        if (m_selector)
+    if (!m_selector || !mismas(m_segmentos.opciones, nuevos.opciones)) {
+        if (m_selector) {
+            // Gone from sight now; deleted once the event that asked for it has ended.
+            m_selector->hide();
             m_selector->deleteLater();
+        }
         m_selector = new ModuleSlidingPillSelector(nuevos.opciones, [this](int i) { tocar(i); }, nuevos.seleccionada, 24,
                                                    this);
         m_selector->setObjectName(QStringLiteral("ReportesExportBarSelector"));

@@ -96,6 +96,22 @@ QSize ServiciosJerarquiaDelegate::sizeHint(const QStyleOptionViewItem &, const Q
     return {std::max(ancho, l.ancho), m_vista.altoMostrado(fila, ancho) + extra};
 }
 
+bool ServiciosJerarquiaDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto *me = static_cast<QMouseEvent *>(event);
+    if (me->button() != Qt::LeftButton)
+        return false;
+    const QPointF local = me->position() - option.rect.topLeft() - QPointF(0, extraArriba(m_vista, index.row()));
+    const std::optional<QString> clave = m_vista.claveEn(index.row(), local);
+    if (!clave)
+        return false;
+    m_vista.toggle(*clave);
+    return true;
+}
+
 void ServiciosJerarquiaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
@@ -410,20 +426,14 @@ QStringList ServiciosJerarquiaView::textosDe(qint64 idServicio) const
     return out;
 }
 
-void ServiciosJerarquiaView::alPulsar(const QPoint &pos)
+std::optional<QString> ServiciosJerarquiaView::claveEn(int fila, const QPointF &local) const
 {
-    const QModelIndex i = m_lista->indexAt(pos);
-    if (!i.isValid())
-        return;
-    const QRect r = m_lista->visualRect(i);
-    const QPointF local = pos - r.topLeft() - QPoint(0, extraArriba(*this, i.row()));
-    const ReportesFilaLayout &l = layoutDe(i.row(), anchoDeFila(*this));
+    const ReportesFilaLayout &l = layoutDe(fila, anchoDeFila(*this));
     // The innermost target wins: targets are listed outside in.
     for (qsizetype k = l.toques.size() - 1; k >= 0; --k)
-        if (l.toques.at(k).r.contains(local)) {
-            toggle(l.toques.at(k).clave);
-            return;
-        }
+        if (l.toques.at(k).r.contains(local))
+            return l.toques.at(k).clave;
+    return std::nullopt;
 }
 
 void ServiciosJerarquiaView::alMover(const QPoint &pos)
@@ -463,12 +473,6 @@ bool ServiciosJerarquiaView::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_lista->viewport()) {
         switch (event->type()) {
-        case QEvent::MouseButtonRelease: {
-            auto *me = static_cast<QMouseEvent *>(event);
-            if (me->button() == Qt::LeftButton)
-                alPulsar(me->position().toPoint());
-            break;
-        }
         case QEvent::MouseMove:
             alMover(static_cast<QMouseEvent *>(event)->position().toPoint());
             break;

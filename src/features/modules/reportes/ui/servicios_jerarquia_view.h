@@ -40,6 +40,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A tap toggles the key of the target under it.
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
 
 private:
     ServiciosJerarquiaView &m_vista;
@@ -81,6 +84,8 @@ public:
     const ReportesFilaLayout &layoutDe(int fila, int ancho) const;
     // Where a tap toggles `clave`, in the list's viewport; none when not in view.
     std::optional<QPoint> puntoDe(const QString &clave) const;
+    // The key a tap at `local` (the row's own coordinates) toggles, if any.
+    std::optional<QString> claveEn(int fila, const QPointF &local) const;
     // Every text a row paints, in order (for tests and the tooltips).
     QStringList textosDe(qint64 idServicio) const;
 
@@ -119,7 +124,6 @@ private:
     void invalidar();
     void invalidarServicio(qint64 id);
     void pintarCabecera(QPainter &p);
-    void alPulsar(const QPoint &pos);
     void alMover(const QPoint &pos);
     ReportesFilaLayout construir(const ServicioTrazabilidad &s, int ancho) const;
     qint64 servicioQueContiene(const QString &clave) const;
