@@ -99,8 +99,11 @@ class TstServiciosJerarquiaView : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { ServiciosJerarquiaView::setEscalaAnimaciones(0); }
-    void init() { test_support::useTheme(false); }
+    void init()
+    {
+        ServiciosJerarquiaView::setEscalaAnimaciones(0);
+        test_support::useTheme(false);
+    }
 
     void modoSegunEntradas_data()
     {
@@ -175,6 +178,28 @@ private slots:
         QVERIFY(!v.expandido("gp:101"));
         QVERIFY(tocar(v, "s:101"));
         QVERIFY(!v.textosDe(101).contains("Fecha pago"));
+    }
+
+    // With real durations a row grows from its closed height to its open one and shrinks back.
+    void alturaAnimada()
+    {
+        ServiciosJerarquiaView::setEscalaAnimaciones(1);
+        ServiciosJerarquiaView v;
+        v.resize(1280, 700);
+        v.setDatos(reporte(), entrada(kTodo));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const int cerrada = v.altoMostrado(0, v.anchoBloque());
+        QVERIFY(tocar(v, "s:101"));
+        const int abierta = v.layoutDe(0, v.anchoBloque()).alto;
+        QVERIFY(abierta > cerrada);
+        QVERIFY(v.animacionDe(101).has_value());
+        QVERIFY(v.altoMostrado(0, v.anchoBloque()) < abierta);
+        QTRY_COMPARE(v.altoMostrado(0, v.anchoBloque()), abierta);
+        QVERIFY(tocar(v, "s:101"));
+        QVERIFY(v.layoutSaliente(101)); // the panel stays drawn while it shrinks
+        QTRY_VERIFY(!v.layoutSaliente(101));
+        QCOMPARE(v.altoMostrado(0, v.anchoBloque()), cerrada);
     }
 
     void cabeceraFijaYDesplazamiento()

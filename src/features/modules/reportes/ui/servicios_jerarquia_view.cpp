@@ -123,10 +123,15 @@ void ServiciosJerarquiaDelegate::paint(QPainter *painter, const QStyleOptionView
         l = &m_vista.layoutDe(fila, ancho);
     const int alto = m_vista.altoMostrado(fila, ancho);
     painter->save();
-    painter->translate(option.rect.left(), option.rect.top() + extraArriba(m_vista, fila));
+    painter->translate(option.rect.left() + m_vista.margenPlano(), option.rect.top() + extraArriba(m_vista, fila));
     painter->setClipRect(QRect(0, 0, std::max(ancho, l->ancho), alto));
     const auto anim = m_vista.animacionDe(id);
     reportes_pintura::pintar(*painter, *l, m_vista.tema(), m_vista.colores(), anim);
+    if (m_vista.modo() == ServiciosJerarquiaView::Modo::plana && fila == m_vista.model()->rowCount() - 1) {
+        // The frame's bottom edge closes the flat table under its last row.
+        painter->setClipping(false);
+        painter->fillRect(QRectF(0, alto - 1, ancho, 1), korvan_color::withAlpha(m_vista.tema().scheme.outline, 220.0 / 255));
+    }
     painter->restore();
 }
 
@@ -494,11 +499,20 @@ void ServiciosJerarquiaView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_modo == Modo::tarjetas)
         m_lista->doItemsLayout();
+    m_cabecera->update();
+}
+
+int ServiciosJerarquiaView::margenPlano() const
+{
+    // The flat table stands centred when the window is wider than it.
+    if (m_modo != Modo::plana)
+        return 0;
+    return std::max(0, (m_lista->viewport()->width() - m_anchoBloque) / 2);
 }
 
 void ServiciosJerarquiaView::pintarCabecera(QPainter &p)
 {
-    p.translate(-m_lista->horizontalScrollBar()->value(), 0);
+    p.translate(margenPlano() - m_lista->horizontalScrollBar()->value(), 0);
     servicios_pintura::Contexto c{m_entrada, m_expandidos, m_columnas, m_anchoBloque, m_tema, m_colores};
     if (m_modo == Modo::jerarquica)
         servicios_pintura::pintarCabeceraJerarquica(p, c, m_cabecera->height());

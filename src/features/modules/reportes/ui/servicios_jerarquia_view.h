@@ -78,6 +78,8 @@ public:
     QListView *lista() const { return m_lista; }
     QWidget *cabecera() const { return m_cabecera; }
     const ReportesCampos &columnasServicio() const { return m_columnas; }
+    // How far the flat table stands in from the left to be centred.
+    int margenPlano() const;
     int anchoBloque() const { return m_anchoBloque; }
 
     // The layout a row is painted from, at `ancho` (cards follow the width).
