@@ -31,6 +31,7 @@ constexpr int kAltoCabecera = 40;
 constexpr int kAltoCabeceraPlana = 48;
 constexpr int kArribaTarjetas = 8;
 constexpr int kAbajoLista = 80;
+constexpr int kLayoutsGuardados = 1000;
 
 // How long a key's part takes to open or close.
 int duracionDe(const QString &clave)
@@ -253,8 +254,12 @@ const ReportesFilaLayout &ServiciosJerarquiaView::layoutDe(int fila, int ancho) 
     const ServicioTrazabilidad &s = m_model->recordAt(fila);
     const int clave = m_modo == Modo::tarjetas ? ancho : -1;
     auto at = m_layouts.find(s.idServicio);
-    if (at == m_layouts.end() || at->first != clave)
+    if (at == m_layouts.end() || at->first != clave) {
+        // Rows scrolled past are laid out again when they come back; the cache stays small.
+        if (at == m_layouts.end() && m_layouts.size() >= kLayoutsGuardados)
+            m_layouts.clear();
         at = m_layouts.insert(s.idServicio, {clave, construir(s, ancho)});
+    }
     return at->second;
 }
 
