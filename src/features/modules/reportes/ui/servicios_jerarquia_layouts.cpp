@@ -11,10 +11,10 @@
 
 using namespace reportes_servicios_vista;
 namespace ex = reportes_expandidos;
+namespace servicios_pintura {
+
 using Pieza = ReportesPieza;
 using Fuente = ReportesPieza::Fuente;
-
-namespace servicios_pintura {
 
 namespace {
 
