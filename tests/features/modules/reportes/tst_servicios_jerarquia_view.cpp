@@ -275,6 +275,15 @@ private slots:
         QVERIFY(v.textosDe(101).contains("Sin pago"));
         v.lista()->scrollTo(v.model()->index(0));
         test_support::saveSnapshotsInThemes(&v, QStringLiteral("servicios_jerarquia_tarjetas"), {390, 700, 1280}, 1400);
+        // Only the title active: nothing to open, no chevron, no level chips.
+        ServiciosJerarquiaView solo;
+        solo.resize(390, 600);
+        solo.setDatos(reporte(), entrada({"identificacion_servicio.expediente"}, false));
+        solo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&solo));
+        QVERIFY(!solo.puntoDe("sd:101"));
+        QVERIFY(!solo.textosDe(101).contains("Gastos 2"));
+        QVERIFY(solo.textosDe(101).contains("confirmado"));
         // Closing the expense card closes its accordions and the group.
         QVERIFY(tocar(v, "gd:11"));
         for (const char *k : {"pay:11", "g:11", "p:11:0"})
