@@ -25,6 +25,8 @@ struct ComprobanteItemTrazabilidad
     Decimal total;
 
     static ComprobanteItemTrazabilidad fromJson(const QJsonObject &o);
+    // Views keep their rows by id and repaint only records that changed.
+    bool operator==(const ComprobanteItemTrazabilidad &) const = default;
 };
 
 struct ComprobanteTrazabilidad
@@ -47,6 +49,7 @@ struct ComprobanteTrazabilidad
     QString etiqueta() const;
 
     static ComprobanteTrazabilidad fromJson(const QJsonObject &o);
+    bool operator==(const ComprobanteTrazabilidad &) const = default;
 };
 
 struct EventoRecorrido
@@ -55,6 +58,7 @@ struct EventoRecorrido
     std::optional<qint64> idGasto;
 
     static EventoRecorrido fromJson(const QJsonObject &o);
+    bool operator==(const EventoRecorrido &) const = default;
 };
 
 struct PagoTrazabilidad
@@ -69,6 +73,7 @@ struct PagoTrazabilidad
     bool requiereComprobante = false;
 
     static PagoTrazabilidad fromJson(const QJsonObject &o);
+    bool operator==(const PagoTrazabilidad &) const = default;
 };
 
 struct CobroTrazabilidad
@@ -83,6 +88,7 @@ struct CobroTrazabilidad
     std::optional<QString> nombrePdfVoucher;
 
     static CobroTrazabilidad fromJson(const QJsonObject &o);
+    bool operator==(const CobroTrazabilidad &) const = default;
 };
 
 struct GastoTrazabilidad
@@ -105,6 +111,7 @@ struct GastoTrazabilidad
     QStringList brechas;
 
     static GastoTrazabilidad fromJson(const QJsonObject &o);
+    bool operator==(const GastoTrazabilidad &) const = default;
 };
 
 struct ServicioTrazabilidad
@@ -143,6 +150,7 @@ struct ServicioTrazabilidad
     QList<EventoRecorrido> recorrido;
 
     static ServicioTrazabilidad fromJson(const QJsonObject &o);
+    bool operator==(const ServicioTrazabilidad &) const = default;
 };
 
 struct TrazabilidadServiciosResponse
