@@ -106,7 +106,7 @@ protected:
         const int anchoChip = m_card->chip() ? mc.horizontalAdvance(*m_card->chip()) + 14 : 0;
         const QFont fTitulo = t.text.titleSmall.withWeight(700).font(this);
         const QFontMetrics mti(fTitulo);
-        const int anchoTitulo = std::min(mti.horizontalAdvance(m_card->titulo()), std::max(0, libre - anchoChip - 8));
+        const int anchoTitulo = std::min(mti.horizontalAdvance(m_card->titulo()) + 2, std::max(0, libre - anchoChip - 8));
         p.setFont(fTitulo);
         p.setPen(t.scheme.onSurface);
         p.drawText(QRect(x, 0, anchoTitulo, height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -441,6 +441,65 @@ void GenericaNivel3::setAbierto(bool abierto)
     if (m_cuerpo)
         m_cuerpo->setVisible(mostrar);
     m_cabecera->update();
+}
+
+// ---- VistaDesglose
+
+VistaDesglose::VistaDesglose(QWidget *parent) : QWidget(parent)
+{
+    m_columna = new QVBoxLayout(this);
+    m_columna->setContentsMargins(0, 0, 0, 0);
+}
+
+void VistaDesglose::toggle2(const QString &clave)
+{
+    if (!m_abiertosNivel2.remove(clave))
+        m_abiertosNivel2.insert(clave);
+    if (Nivel2Card *c = m_cards.value(clave))
+        c->setAbierto(m_abiertosNivel2.contains(clave));
+}
+
+void VistaDesglose::toggle3(const QString &clave)
+{
+    if (!m_abiertosNivel3.remove(clave))
+        m_abiertosNivel3.insert(clave);
+    if (GenericaNivel3 *f = m_filas.value(clave))
+        f->setAbierto(m_abiertosNivel3.contains(clave));
+}
+
+QVBoxLayout *VistaDesglose::nuevoCuerpo()
+{
+    m_cards.clear();
+    m_filas.clear();
+    if (m_cuerpo)
+        m_cuerpo->deleteLater();
+    m_cuerpo = new QWidget(this);
+    auto *lay = new QVBoxLayout(m_cuerpo);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(10);
+    m_columna->addWidget(m_cuerpo);
+    return lay;
+}
+
+Nivel2Card *VistaDesglose::agregarCard(QVBoxLayout *columna, const QString &clave, const QString &titulo, Decimal total,
+                                       std::optional<QString> chip, std::function<QWidget *(QWidget *)> contenido)
+{
+    auto *c = new Nivel2Card(titulo, total, std::move(chip), {}, m_cuerpo);
+    c->setObjectName(clave);
+    c->setContenido([c, contenido = std::move(contenido)] { return contenido(c); });
+    c->onToggle = [this, clave] { toggle2(clave); };
+    m_cards.insert(clave, c);
+    columna->addWidget(c);
+    c->setAbierto(m_abiertosNivel2.contains(clave));
+    return c;
+}
+
+void VistaDesglose::registrarFila(GenericaNivel3 *fila, const QString &clave)
+{
+    fila->setObjectName(clave);
+    fila->onToggle = [this, clave] { toggle3(clave); };
+    m_filas.insert(clave, fila);
+    fila->setAbierto(m_abiertosNivel3.contains(clave));
 }
 
 } // namespace resultados_desglose

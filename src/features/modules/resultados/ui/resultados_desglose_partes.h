@@ -3,6 +3,8 @@
 #include "core/formatting/decimal.h"
 
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -206,6 +208,38 @@ private:
     QWidget *m_cuerpo = nullptr;
     QVBoxLayout *m_columna;
     bool m_abierto = false;
+};
+
+// The base of the breakdown views: the open cards and group rows by key,
+// kept while the view lives (new data rebuild the body, not the keys).
+class VistaDesglose : public QWidget
+{
+    Q_OBJECT
+public:
+    const QSet<QString> &abiertosNivel2() const { return m_abiertosNivel2; }
+    const QSet<QString> &abiertosNivel3() const { return m_abiertosNivel3; }
+    void toggle2(const QString &clave);
+    void toggle3(const QString &clave);
+    // The card of a key, while it is shown.
+    Nivel2Card *card(const QString &clave) const { return m_cards.value(clave); }
+
+protected:
+    explicit VistaDesglose(QWidget *parent);
+    // A new, empty body in place of the last one; its column.
+    QVBoxLayout *nuevoCuerpo();
+    QWidget *cuerpo() const { return m_cuerpo; }
+    Nivel2Card *agregarCard(QVBoxLayout *columna, const QString &clave, const QString &titulo, Decimal total,
+                            std::optional<QString> chip, std::function<QWidget *(QWidget *)> contenido);
+    // Keys the row, wires its taps and opens it when its key is open.
+    void registrarFila(GenericaNivel3 *fila, const QString &clave);
+
+private:
+    QSet<QString> m_abiertosNivel2;
+    QSet<QString> m_abiertosNivel3;
+    QVBoxLayout *m_columna;
+    QWidget *m_cuerpo = nullptr;
+    QHash<QString, Nivel2Card *> m_cards;
+    QHash<QString, GenericaNivel3 *> m_filas;
 };
 
 } // namespace resultados_desglose

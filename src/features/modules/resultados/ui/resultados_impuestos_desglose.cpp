@@ -280,11 +280,9 @@ std::optional<QString> chipLabor(const ResultadosImpuestosDesgloseDatos &datos)
 using namespace resultados_desglose;
 
 ResultadosImpuestosDesglose::ResultadosImpuestosDesglose(ResultadosImpuestosDesgloseDatos datos, QWidget *parent)
-    : QWidget(parent), m_datos(std::move(datos))
+    : VistaDesglose(parent), m_datos(std::move(datos))
 {
     setObjectName(QStringLiteral("ResultadosImpuestosDesglose"));
-    m_columna = new QVBoxLayout(this);
-    m_columna->setContentsMargins(0, 0, 0, 0);
     construir();
 }
 
@@ -292,22 +290,6 @@ void ResultadosImpuestosDesglose::setDatos(ResultadosImpuestosDesgloseDatos dato
 {
     m_datos = std::move(datos);
     construir();
-}
-
-void ResultadosImpuestosDesglose::toggle2(const QString &clave)
-{
-    if (!m_abiertosNivel2.remove(clave))
-        m_abiertosNivel2.insert(clave);
-    if (Nivel2Card *c = m_cards.value(clave))
-        c->setAbierto(m_abiertosNivel2.contains(clave));
-}
-
-void ResultadosImpuestosDesglose::toggle3(const QString &clave)
-{
-    if (!m_abiertosNivel3.remove(clave))
-        m_abiertosNivel3.insert(clave);
-    if (GenericaNivel3 *f = m_filas.value(clave))
-        f->setAbierto(m_abiertosNivel3.contains(clave));
 }
 
 QWidget *ResultadosImpuestosDesglose::listaGenericas(const QList<GenericaEgresoTotales> &grupos, QColor color,
@@ -341,12 +323,9 @@ QWidget *ResultadosImpuestosDesglose::listaGenericas(const QList<GenericaEgresoT
         };
         const QString clave = prefijo + QLatin1Char('-') + QString::number(i);
         auto *fila = new GenericaNivel3(g.generica, g.comprometido, color, !visibles.isEmpty(), {}, panel);
-        fila->setObjectName(clave);
         panel->columna()->addWidget(fila);
-        m_filas.insert(clave, fila);
-        fila->onToggle = [this, clave] { toggle3(clave); };
         fila->setCuerpo([cuerpo, fila] { return cuerpo(fila); });
-        fila->setAbierto(m_abiertosNivel3.contains(clave));
+        registrarFila(fila, clave);
     }
     return panel;
 }
@@ -368,25 +347,10 @@ QWidget *ResultadosImpuestosDesglose::detalle(const impuestos_desglose::Detalle 
 
 void ResultadosImpuestosDesglose::construir()
 {
-    m_cards.clear();
-    m_filas.clear();
-    if (m_cuerpo)
-        m_cuerpo->deleteLater();
-    m_cuerpo = new QWidget(this);
-    auto *lay = new QVBoxLayout(m_cuerpo);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(10);
-    m_columna->addWidget(m_cuerpo);
-
+    QVBoxLayout *lay = nuevoCuerpo();
     const auto card = [&](const QString &clave, const QString &titulo, Decimal total, std::optional<QString> chip,
                           std::function<QWidget *(QWidget *)> contenido) {
-        auto *c = new Nivel2Card(titulo, total, std::move(chip), {}, m_cuerpo);
-        c->setObjectName(clave);
-        c->setContenido([c, contenido] { return contenido(c); });
-        c->onToggle = [this, clave] { toggle2(clave); };
-        m_cards.insert(clave, c);
-        lay->addWidget(c);
-        c->setAbierto(m_abiertosNivel2.contains(clave));
+        agregarCard(lay, clave, titulo, total, std::move(chip), std::move(contenido));
     };
     const ResultadosImpuestosDesgloseDatos &d = m_datos;
     if (d.mostrarIgv)
@@ -410,7 +374,7 @@ void ResultadosImpuestosDesglose::construir()
                         : listaGenericas(m_datos.gruposLabor, QColor::fromRgba(resultados_colores::kAmbar),
                                          QStringLiteral("lab"), p);
          });
-    m_resultado = bloqueFilas(impuestos_desglose::bloqueResultado(d), m_cuerpo);
+    m_resultado = bloqueFilas(impuestos_desglose::bloqueResultado(d), cuerpo());
     m_resultado->setObjectName(QStringLiteral("resultado"));
     lay->addWidget(m_resultado);
     lay->addStretch(1);

@@ -4,13 +4,8 @@
 #include "features/modules/resultados/domain/egresos_impuestos_labor.h"
 #include "features/modules/resultados/ui/resultados_desglose_partes.h"
 
-#include <QHash>
-#include <QSet>
-#include <QWidget>
 
 #include <optional>
-
-class QVBoxLayout;
 
 // What the taxes and labour block shows; the callers build it whole.
 struct ResultadosImpuestosDesgloseDatos
@@ -57,7 +52,7 @@ std::optional<QString> chipLabor(const ResultadosImpuestosDesgloseDatos &datos);
 // laborales" and a "Resultado" block. It loads nothing; it keeps only which
 // cards ("igv", "renta", "labor") and group rows ("igv-0", "ren-1", "lab-2")
 // are open, and new data keep them.
-class ResultadosImpuestosDesglose : public QWidget
+class ResultadosImpuestosDesglose : public resultados_desglose::VistaDesglose
 {
     Q_OBJECT
 public:
@@ -65,14 +60,6 @@ public:
 
     void setDatos(ResultadosImpuestosDesgloseDatos datos);
     const ResultadosImpuestosDesgloseDatos &datos() const { return m_datos; }
-
-    const QSet<QString> &abiertosNivel2() const { return m_abiertosNivel2; }
-    const QSet<QString> &abiertosNivel3() const { return m_abiertosNivel3; }
-    void toggle2(const QString &clave);
-    void toggle3(const QString &clave);
-
-    // The card of a key, while it is shown.
-    resultados_desglose::Nivel2Card *card(const QString &clave) const { return m_cards.value(clave); }
     QWidget *resultado() const { return m_resultado; }
 
 private:
@@ -82,11 +69,5 @@ private:
     QWidget *detalle(const impuestos_desglose::Detalle &d, QWidget *parent);
 
     ResultadosImpuestosDesgloseDatos m_datos;
-    QSet<QString> m_abiertosNivel2;
-    QSet<QString> m_abiertosNivel3;
-    QVBoxLayout *m_columna;
-    QWidget *m_cuerpo = nullptr;
-    QHash<QString, resultados_desglose::Nivel2Card *> m_cards;
-    QHash<QString, resultados_desglose::GenericaNivel3 *> m_filas;
     QWidget *m_resultado = nullptr;
 };
