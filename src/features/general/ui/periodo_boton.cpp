@@ -60,6 +60,17 @@ void PeriodoBoton::setAnchoFijo(int ancho)
     setFixedWidth(ancho);
 }
 
+void PeriodoBoton::setFlexible()
+{
+    if (m_fila)
+        m_fila->removeEventFilter(this);
+    m_fila = nullptr;
+    setMinimumWidth(kMinimoCompartido);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    // Its share comes from the layout's stretch alone, never from the label.
+    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
 void PeriodoBoton::setCompartida(QWidget *fila)
 {
     if (m_fila != fila) {

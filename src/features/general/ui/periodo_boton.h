@@ -27,6 +27,8 @@ public:
     // Fixed to `ancho` (wide windows), or sharing `fila` (narrow ones).
     void setAnchoFijo(int ancho);
     void setCompartida(QWidget *fila);
+    // As wide as its own layout gives it, beside controls of equal flex.
+    void setFlexible();
 
     // What fits in `espacio` pixels for the label of `meses`.
     static QString textoEnEspacio(const MesesSeleccion &meses, const QFontMetrics &fm, int espacio);

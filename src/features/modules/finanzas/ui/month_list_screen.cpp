@@ -57,7 +57,9 @@ void PeriodoFiltroButton::refresh()
                       .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
                       .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
     setRelleno(relleno);
-    if (compact && m_row)
+    if (m_look.flexible)
+        setFlexible();
+    else if (compact && m_row)
         setCompartida(m_row);
     else
         setAnchoFijo(KorvanTheme::periodFilterBarButtonWidth(this));

@@ -36,6 +36,8 @@ public:
         int compactBelowWidth = 720;
         // The months shown when the screen keeps its own (none: the store scope's).
         std::function<MesesSeleccion()> source;
+        // A share of its own layout beside other controls, at every width.
+        bool flexible = false;
     };
 
     PeriodoFiltroButton(FinanzasPeriodoStore *store, QString scope, Look look, QWidget *parent = nullptr);

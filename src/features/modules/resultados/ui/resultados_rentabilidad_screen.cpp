@@ -8,6 +8,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QBoxLayout>
@@ -98,9 +99,8 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     auto *barra = new QWidget(this);
     auto *bl = new QVBoxLayout(barra);
     bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
-    m_selector = new QComboBox(barra);
+    m_selector = new ElidedComboBox(barra);
     m_selector->setObjectName(QStringLiteral("RentabilidadEjecutoraSelector"));
-    m_selector->setMinimumHeight(48);
     // Its labels elide: the width is the row's to share, never pushed by a long name.
     m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_selector->setMinimumWidth(96);
@@ -111,10 +111,9 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
         const std::optional<qint64> elegido = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
         m_state->seleccionarEjecutora(elegido);
     });
-    m_periodoBoton = createPeriodoButton(QStringLiteral("RentabilidadPeriodoButton"),
-                                         PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
-                                                                   PeriodoFiltroButton::IconTone::primary, 720},
-                                         barra);
+    PeriodoFiltroButton::Look look{QStringLiteral("calendar_month"), PeriodoFiltroButton::IconTone::primary, 720};
+    look.flexible = true;
+    m_periodoBoton = createPeriodoButton(QStringLiteral("RentabilidadPeriodoButton"), std::move(look), barra);
     auto *acciones = new QWidget(barra);
     m_acciones = acciones;
     auto *al = new QHBoxLayout(acciones);
@@ -132,7 +131,6 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     s.actionsGap = 8;
     s.onChanged = [this](const QString &texto) { m_state->setBusqueda(texto); };
     m_toolbar = new ExpandableSearchToolbar(s, barra);
-    m_periodoBoton->setRow(m_toolbar);
     bl->addWidget(m_toolbar);
     col->addWidget(barra);
 
@@ -191,7 +189,10 @@ void ResultadosRentabilidadScreen::llenarSelector()
     const std::optional<qint64> sel = m_state->ejecutoraSeleccionada();
     const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
     m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
-    m_selector->setMinimumHeight(compacto ? 52 : 48);
+    m_selector->setFixedHeight(compacto ? 52 : 48);
+    m_selector->setTextInsets(compacto ? 12 : 16, 36);
+    if (auto *fila = qobject_cast<QBoxLayout *>(m_acciones->layout()))
+        fila->setSpacing(compacto ? 10 : 8);
     // Two equal controls: room for "Todas las ejecutoras" and the month on wide windows.
     m_acciones->setMinimumWidth(compacto ? 250 : 480);
     m_selector->blockSignals(false);

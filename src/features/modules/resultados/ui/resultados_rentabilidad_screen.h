@@ -6,7 +6,7 @@
 #include <memory>
 
 class ExpandableSearchToolbar;
-class QComboBox;
+class ElidedComboBox;
 class QLabel;
 class QStackedWidget;
 class ServiciosController;
@@ -28,7 +28,7 @@ public:
 
     // Parts the tests and snapshots reach.
     QStackedWidget *estados() const { return m_estados; }
-    QComboBox *selectorEjecutora() const { return m_selector; }
+    ElidedComboBox *selectorEjecutora() const { return m_selector; }
     QLabel *nota() const { return m_nota; }
     QLabel *errorTexto() const { return m_errorTexto; }
     QWidget *contenido() const { return m_contenido; }
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<ResultadosRentabilidadState> m_state;
     RentabilidadFiguras m_figuras;
     ExpandableSearchToolbar *m_toolbar = nullptr;
-    QComboBox *m_selector = nullptr;
+    ElidedComboBox *m_selector = nullptr;
     QWidget *m_acciones = nullptr;
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QStackedWidget *m_estados = nullptr;

@@ -2,6 +2,8 @@
 #include "rentabilidad_login_fixture.h"
 #include "theme_test_support.h"
 
+#include "widgets/elided_combo_box.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QStackedWidget>
@@ -43,7 +45,10 @@ void TstRentabilidadScreen::cuatroEstados()
     QFETCH(bool, resumenCaido);
     QFETCH(int, estado);
     FakeService fake;
-    Login l(fake, serviciosStatus, sinServicios ? QByteArray(R"({"items": []})") : serviciosJson());
+    QByteArray cuerpo = sinServicios ? QByteArray(R"({"items": []})") : serviciosJson();
+    if (serviciosStatus >= 400)
+        cuerpo = R"({"detail": "Servicio no disponible"})";
+    Login l(fake, serviciosStatus, cuerpo);
     if (sinServicios)
         fake.on("GET", kResumen, FakeResponse::json(200, R"({"pool_administrativo": 0, "ejecutoras": []})"));
     if (resumenCaido)
@@ -63,7 +68,7 @@ void TstRentabilidadScreen::cuatroEstados()
         QCOMPARE(s.selectorEjecutora()->count(), 3); // "Todas las ejecutoras" and units 3 and 4
     }
     if (estado == int(RentabilidadFiguras::Estado::Error))
-        QVERIFY(!s.errorTexto()->text().isEmpty());
+        QVERIFY(s.errorTexto()->text().endsWith(QStringLiteral("Servicio no disponible")));
     saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_") + QString::fromLatin1(QTest::currentDataTag()));
 }
 
