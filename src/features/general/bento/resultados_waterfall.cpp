@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kChipPad = 10;
+constexpr int kChipPad = 8;
 constexpr int kFlecha = 16;
 constexpr int kFlechaHueco = 3;
 
@@ -42,7 +42,7 @@ QStringList lineasCortadas(const QString &texto, const QFont &font, int ancho, i
             out << fm.elidedText(texto.mid(line.textStart()), Qt::ElideRight, ancho);
             break;
         }
-        out << texto.mid(line.textStart(), line.textLength()).trimmed();
+        out << fm.elidedText(texto.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, ancho);
     }
     layout.endLayout();
     return out;
@@ -63,6 +63,26 @@ TextosChip textosChip(const QWidget *w, bool final, bool compact)
                                           : (final ? t.text.titleLarge : t.text.titleMedium);
     return {t.text.labelMedium.withWeight(600).font(w), monto.withWeight(800).font(w),
             t.text.labelSmall.withWeight(600).font(w), t.scheme.onSurfaceVariant};
+}
+
+// The amount's font made smaller (down to 55 %) until the text fits one line.
+QFont fuenteQueCabe(QFont font, const QString &texto, int ancho)
+{
+    const qreal completo = font.pointSizeF();
+    while (font.pointSizeF() > completo * 0.55 && QFontMetrics(font).horizontalAdvance(texto) > ancho - 2)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
+// The amount's text and font for a chip: one line while it fits (smaller if
+// need be), else the symbol and the number may go on two lines.
+std::pair<QString, QFont> montoEnChip(QString texto, const QFont &font, int ancho)
+{
+    const QFont cabe = fuenteQueCabe(font, texto, ancho);
+    if (QFontMetrics(cabe).horizontalAdvance(texto) <= ancho - 2)
+        return {texto, cabe};
+    texto.replace(QChar(0x00A0), QLatin1Char(' '));
+    return {texto, fuenteQueCabe(font, texto.section(QLatin1Char(' '), -1), ancho)};
 }
 
 } // namespace
@@ -95,8 +115,9 @@ int ResultadosWaterfallNodeChip::altoPara(int ancho) const
     const int maxLineas = m_compact ? 4 : 2;
     const int w = ancho - 2 * kChipPad;
     int alto = 2 * kChipPad + 4;
+    const auto [monto, fuente] = montoEnChip(montoTexto(), f.monto, w);
     alto += int(lineasCortadas(m_node.label, f.label, w, maxLineas).size()) * QFontMetrics(f.label).height();
-    alto += int(lineasCortadas(montoTexto(), f.monto, w, maxLineas).size()) * QFontMetrics(f.monto).height();
+    alto += int(lineasCortadas(monto, fuente, w, maxLineas).size()) * QFontMetrics(fuente).height();
     alto += int(lineasCortadas(porcentajeTexto(), f.porcentaje, w, maxLineas).size()) * QFontMetrics(f.porcentaje).height();
     return alto;
 }
@@ -135,8 +156,9 @@ void ResultadosWaterfallNodeChip::paintEvent(QPaintEvent *)
         QFont font;
         QColor color;
     };
+    const auto [monto, fuente] = montoEnChip(montoTexto(), f.monto, w);
     const QList<Bloque> bloques{{lineasCortadas(m_node.label, f.label, w, maxLineas), f.label, f.muted},
-                                {lineasCortadas(montoTexto(), f.monto, w, maxLineas), f.monto, c},
+                                {lineasCortadas(monto, fuente, w, maxLineas), fuente, c},
                                 {lineasCortadas(porcentajeTexto(), f.porcentaje, w, maxLineas), f.porcentaje, f.muted}};
     int alto = 4;
     for (const Bloque &b : bloques)
@@ -277,6 +299,8 @@ ResultadosBentoWaterfallCard::ResultadosBentoWaterfallCard(const QString &title,
     header->addWidget(badge);
     auto *titulo = new QLabel(title, this);
     titulo->setTextFormat(Qt::PlainText);
+    // Narrow cards wrap the title rather than push the headline out.
+    titulo->setWordWrap(true);
     followKorvanTheme(titulo, [titulo] {
         const KorvanThemeData t = KorvanTheme::of(titulo);
         t.text.titleMedium.withWeight(800).withColor(t.scheme.onSurface).applyTo(titulo);
