@@ -1,6 +1,7 @@
 #include "features/general/bento/resultados_rentabilidad_hero.h"
 
 #include "features/general/bento/resultados_bento.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 
@@ -14,12 +15,6 @@ constexpr QRgb kHeroVerde = 0xFF10B981;
 constexpr QRgb kHeroAmbar = 0xFFB45309;
 constexpr int kHeroPad = 16;
 constexpr int kHeroHueco = 10;
-
-QColor heroAlfa(QColor c, double a)
-{
-    c.setAlphaF(float(a));
-    return c;
-}
 
 } // namespace
 
@@ -118,7 +113,7 @@ void ResultadosRentabilidadHero::paintEvent(QPaintEvent *)
     const QColor signo = colorSigno();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(heroAlfa(signo, 0.4), 1.2));
+    p.setPen(QPen(korvan_color::withAlpha(signo, 0.4), 1.2));
     p.setBrush(t.dark ? t.scheme.surfaceContainer : t.scheme.surfaceContainerLowest);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 20, 20);
 
@@ -133,7 +128,7 @@ void ResultadosRentabilidadHero::paintEvent(QPaintEvent *)
     const QRectF caja(width() - kHeroPad - anchoPill, kHeroPad + (altoCabecera() - mp.height() - 10) / 2.0, anchoPill,
                       mp.height() + 10);
     p.setPen(Qt::NoPen);
-    p.setBrush(heroAlfa(signo, t.dark ? 0.22 : 0.12));
+    p.setBrush(korvan_color::withAlpha(signo, t.dark ? 0.22 : 0.12));
     p.drawRoundedRect(caja, caja.height() / 2, caja.height() / 2);
     p.setFont(fp);
     p.setPen(signo);
@@ -149,6 +144,6 @@ void ResultadosRentabilidadHero::paintEvent(QPaintEvent *)
     p.drawText(QRect(kHeroPad, kHeroPad + ml.height() + 4, ancho, mv.height()), Qt::AlignLeft | Qt::AlignVCenter,
                mv.elidedText(montoTexto(), Qt::ElideRight, ancho));
     const int yDivisor = kHeroPad + altoCabecera() + kHeroHueco;
-    p.setPen(QPen(heroAlfa(t.scheme.outlineVariant, 0.7), 1));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.outlineVariant, 0.7), 1));
     p.drawLine(kHeroPad, yDivisor, width() - kHeroPad, yDivisor);
 }

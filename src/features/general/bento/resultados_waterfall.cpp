@@ -1,6 +1,7 @@
 #include "features/general/bento/resultados_waterfall.h"
 
 #include "features/general/bento/resultados_bento.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr int kChipPad = 8;
 constexpr int kFlecha = 16;
 constexpr int kFlechaHueco = 3;
-
-QColor alfaCascada(QColor c, double alfa)
-{
-    c.setAlphaF(float(alfa));
-    return c;
-}
 
 // The text broken into at most `maxLineas` lines of `ancho`, the last cut with an ellipsis.
 QStringList lineasCortadas(const QString &texto, const QFont &font, int ancho, int maxLineas)
@@ -143,8 +138,8 @@ void ResultadosWaterfallNodeChip::paintEvent(QPaintEvent *)
     const double tinte = m_node.esFinal ? (dark ? 0.30 : 0.20) : m_node.esDeduccion ? (dark ? 0.10 : 0.06)
                                                                                   : (dark ? 0.18 : 0.12);
     const double borde = m_node.esFinal ? 2.0 : 1.0;
-    p.setPen(QPen(alfaCascada(c, m_node.esFinal ? 0.75 : 0.32), borde));
-    p.setBrush(alfaCascada(c, tinte));
+    p.setPen(QPen(korvan_color::withAlpha(c, m_node.esFinal ? 0.75 : 0.32), borde));
+    p.setBrush(korvan_color::withAlpha(c, tinte));
     p.drawRoundedRect(QRectF(rect()).adjusted(borde / 2, borde / 2, -borde / 2, -borde / 2), 12, 12);
 
     const TextosChip f = textosChip(this, m_node.esFinal, m_compact);
@@ -345,7 +340,7 @@ void ResultadosBentoWaterfallCard::paintEvent(QPaintEvent *)
             p.drawRoundedRect(caja.translated(0, i), 20, 20);
         }
     }
-    p.setPen(QPen(alfaCascada(m_color, 0.45), 1.2));
-    p.setBrush(t.dark ? alfaCascada(t.scheme.surfaceContainerHigh, 0.82) : QColor(Qt::white));
+    p.setPen(QPen(korvan_color::withAlpha(m_color, 0.45), 1.2));
+    p.setBrush(t.dark ? korvan_color::withAlpha(t.scheme.surfaceContainerHigh, 0.82) : QColor(Qt::white));
     p.drawRoundedRect(caja, 20, 20);
 }

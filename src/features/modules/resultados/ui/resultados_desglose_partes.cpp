@@ -1,6 +1,7 @@
 #include "features/modules/resultados/ui/resultados_desglose_partes.h"
 
 #include "features/general/bento/resultados_bento.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -15,12 +16,6 @@
 namespace resultados_desglose {
 
 namespace {
-
-QColor conAlfa(QColor c, double alfa)
-{
-    c.setAlphaF(float(alfa));
-    return c;
-}
 
 QColor colorSecundario(const QWidget *w)
 {
@@ -116,7 +111,7 @@ protected:
             const QColor c = m_card->colorChip();
             const QRectF caja(x, (height() - mc.height() - 6) / 2.0, anchoChip, mc.height() + 6);
             p.setPen(Qt::NoPen);
-            p.setBrush(conAlfa(c, t.dark ? 0.24 : 0.14));
+            p.setBrush(korvan_color::withAlpha(c, t.dark ? 0.24 : 0.14));
             p.drawRoundedRect(caja, 6, 6);
             p.setFont(fChip);
             p.setPen(c);
@@ -277,7 +272,7 @@ QWidget *divisor(QWidget *parent)
     linea->setAutoFillBackground(true);
     followKorvanTheme(linea, [linea] {
         QPalette pal = linea->palette();
-        pal.setColor(QPalette::Window, conAlfa(KorvanTheme::of(linea).scheme.outlineVariant, 0.7));
+        pal.setColor(QPalette::Window, korvan_color::withAlpha(KorvanTheme::of(linea).scheme.outlineVariant, 0.7));
         linea->setPalette(pal);
     });
     return linea;
@@ -310,7 +305,7 @@ void PanelBarra::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath caja;
     caja.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(caja, conAlfa(m_color, KorvanTheme::isDark(this) ? 0.12 : 0.06));
+    p.fillPath(caja, korvan_color::withAlpha(m_color, KorvanTheme::isDark(this) ? 0.12 : 0.06));
     p.setClipPath(caja);
     p.fillRect(QRectF(0, 0, 3, height()), m_color);
 }
@@ -408,7 +403,7 @@ void Nivel2Card::paintEvent(QPaintEvent *)
     const KorvanThemeData t = KorvanTheme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(conAlfa(t.scheme.outlineVariant, 0.6), 1));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.outlineVariant, 0.6), 1));
     p.setBrush(t.dark ? t.scheme.surfaceContainerHigh : t.scheme.surfaceContainerLow);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }

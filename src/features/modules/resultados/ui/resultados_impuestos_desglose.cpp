@@ -32,6 +32,18 @@ BloqueDato bloque(QColor color, const QString &titulo, QList<FilaDato> filas, st
     return b;
 }
 
+// A block whose total line shows only when the total is present.
+BloqueDato bloqueConTotal(QColor color, const QString &titulo, QList<FilaDato> filas, const QString &labelTotal,
+                          Decimal total)
+{
+    BloqueDato b = bloque(color, titulo, std::move(filas));
+    if (presente(total)) {
+        b.labelTotal = labelTotal;
+        b.total = total;
+    }
+    return b;
+}
+
 void siPresente(QList<FilaDato> &filas, const QString &label, Decimal monto, bool deduccion = false, QColor color = {})
 {
     if (presente(monto))
@@ -59,25 +71,15 @@ Detalle igvDetalle(const IgvRentabilidadDesglose &d)
         siPresente(filas, QStringLiteral("IGV notas de crédito"), d.notasCreditoIgv, true);
         siPresente(filas, notas ? QStringLiteral("Cas. 100") : QStringLiteral("Base imponible"), d.ventasNetas);
         siPresente(filas, notas ? QStringLiteral("Cas. 101") : QStringLiteral("IGV débito"), d.igvDebito);
-        const Decimal total = d.ventasNetas + d.igvDebito;
-        BloqueDato b = bloque(kColorVentas, QStringLiteral("Ventas"), filas);
-        if (presente(total)) {
-            b.labelTotal = QStringLiteral("Total ventas");
-            b.total = total;
-        }
-        out.bloques.append(b);
+        out.bloques.append(bloqueConTotal(kColorVentas, QStringLiteral("Ventas"), filas, QStringLiteral("Total ventas"),
+                                          d.ventasNetas + d.igvDebito));
     }
     if (presente(d.comprasGravadas) || presente(d.igvCredito)) {
         QList<FilaDato> filas;
         siPresente(filas, QStringLiteral("Base imponible"), d.comprasGravadas);
         siPresente(filas, QStringLiteral("IGV crédito"), d.igvCredito);
-        const Decimal total = d.comprasGravadas + d.igvCredito;
-        BloqueDato b = bloque(kColorImpuesto, QStringLiteral("Compras"), filas);
-        if (presente(total)) {
-            b.labelTotal = QStringLiteral("Total compras");
-            b.total = total;
-        }
-        out.bloques.append(b);
+        out.bloques.append(bloqueConTotal(kColorImpuesto, QStringLiteral("Compras"), filas, QStringLiteral("Total compras"),
+                                          d.comprasGravadas + d.igvCredito));
     }
     if (d.tieneLiquidacion()) {
         QList<FilaDato> filas;

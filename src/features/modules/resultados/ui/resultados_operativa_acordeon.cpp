@@ -6,6 +6,7 @@
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/resultados/ui/resultados_desglose_partes.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -26,12 +27,6 @@ namespace {
 
 const QColor kVerdeOperativa = QColor::fromRgba(resultados_colores::kVerde);
 const QColor kAmbarOperativa = QColor::fromRgba(resultados_colores::kAmbar);
-
-QColor alfaOperativa(QColor c, double a)
-{
-    c.setAlphaF(float(a));
-    return c;
-}
 
 QString margenDe(Decimal utilidad, Decimal ingreso, double *valor = nullptr)
 {
@@ -312,7 +307,7 @@ void ResultadosOperativaAcordeonRow::pintar(QPainter &p, const QRect &rect, cons
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF caja = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(alfaOperativa(t.scheme.outlineVariant, 0.6), 1));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.outlineVariant, 0.6), 1));
     p.setBrush(t.dark ? t.scheme.surfaceContainerHigh : t.scheme.surfaceContainerLow);
     p.drawRoundedRect(caja, 14, 14);
 
@@ -357,7 +352,7 @@ void ResultadosOperativaAcordeonRow::pintar(QPainter &p, const QRect &rect, cons
                mt.elidedText(titulo(), Qt::ElideRight, anchoTitulo));
     const QRectF pill(x0 + anchoTitulo + 8, yTitulo + (mt.height() - mc.height() - 4) / 2.0, anchoChip, mc.height() + 4);
     p.setPen(Qt::NoPen);
-    p.setBrush(alfaOperativa(colorEstado(), t.dark ? 0.24 : 0.14));
+    p.setBrush(korvan_color::withAlpha(colorEstado(), t.dark ? 0.24 : 0.14));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setFont(fChip);
     p.setPen(colorEstado());
@@ -375,10 +370,10 @@ void ResultadosOperativaAcordeonRow::pintar(QPainter &p, const QRect &rect, cons
         const QColor c = colorEjecutora(resultado.servicio.idEjecutora.value_or(0));
         const QRectF tag(x0 + libre - anchoTag, yCliente, anchoTag, 20);
         p.setPen(Qt::NoPen);
-        p.setBrush(alfaOperativa(c, t.dark ? 0.2 : 0.12));
+        p.setBrush(korvan_color::withAlpha(c, t.dark ? 0.2 : 0.12));
         p.drawRoundedRect(tag, 6, 6);
         const QRectF cuadro(tag.left() + 3, tag.top() + 3, 14, 14);
-        p.setBrush(alfaOperativa(c, t.dark ? 0.35 : 0.22));
+        p.setBrush(korvan_color::withAlpha(c, t.dark ? 0.35 : 0.22));
         p.drawRoundedRect(cuadro, 3, 3);
         p.setPen(c);
         p.drawText(cuadro, Qt::AlignCenter, inicialEjecutora(unidad));

@@ -5,6 +5,7 @@
 #include "features/general/bento/resultados_bento.h"
 #include "features/modules/resultados/domain/rentabilidad_eventuales_clasificacion.h"
 #include "features/modules/resultados/ui/resultados_desglose_partes.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 
@@ -388,12 +389,6 @@ const QColor kOperativa = QColor::fromRgba(resultados_colores::kVerde);
 const QColor kNeta = QColor::fromRgba(resultados_colores::kCielo);
 const QColor kPerdida = QColor::fromRgba(resultados_colores::kAmbar);
 
-QColor alfaChart(QColor c, double a)
-{
-    c.setAlphaF(float(a));
-    return c;
-}
-
 // The legend: a dot and a label per series.
 class UtilidadLegend : public QWidget
 {
@@ -477,7 +472,7 @@ protected:
         const QRectF caja = c ? QRectF(0, filaAlto + 4, anchoChip, mc.height() + 6)
                               : QRectF(width() - anchoChip, (filaAlto - mc.height() - 6) / 2.0, anchoChip, mc.height() + 6);
         p.setPen(Qt::NoPen);
-        p.setBrush(alfaChart(kOperativa, t.dark ? 0.22 : 0.12));
+        p.setBrush(korvan_color::withAlpha(kOperativa, t.dark ? 0.22 : 0.12));
         p.drawRoundedRect(caja, 8, 8);
         p.setFont(fl);
         p.setPen(kOperativa);
@@ -680,7 +675,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
 
     // Grid: horizontal lines only.
     const double grid = std::max(1.0, (hi - lo) / 4);
-    p.setPen(QPen(alfaChart(t.scheme.outlineVariant, 0.45), 1));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.outlineVariant, 0.45), 1));
     for (double v = std::ceil(lo / grid) * grid; v < hi; v += grid)
         if (v > lo)
             p.drawLine(QPointF(a.left(), yDe(v)), QPointF(a.right(), yDe(v)));
@@ -739,13 +734,13 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
         p.save();
         p.setClipRect(QRectF(a.left(), a.top(), a.width(), y0 - a.top()));
         QLinearGradient arriba(0, a.top(), 0, y0);
-        arriba.setColorAt(0, alfaChart(l.color, t.dark ? 0.30 : 0.22));
-        arriba.setColorAt(1, alfaChart(l.color, 0.02));
+        arriba.setColorAt(0, korvan_color::withAlpha(l.color, t.dark ? 0.30 : 0.22));
+        arriba.setColorAt(1, korvan_color::withAlpha(l.color, 0.02));
         p.fillPath(relleno, arriba);
         p.setClipRect(QRectF(a.left(), y0, a.width(), a.bottom() - y0));
         QLinearGradient abajo(0, y0, 0, a.bottom());
-        abajo.setColorAt(0, alfaChart(kPerdida, 0.02));
-        abajo.setColorAt(1, alfaChart(kPerdida, t.dark ? 0.30 : 0.22));
+        abajo.setColorAt(0, korvan_color::withAlpha(kPerdida, 0.02));
+        abajo.setColorAt(1, korvan_color::withAlpha(kPerdida, t.dark ? 0.30 : 0.22));
         p.fillPath(relleno, abajo);
         p.restore();
         p.setPen(QPen(l.color, l.grosor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -764,7 +759,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
     }
     // The zero line, over the series.
     if (yDe(0) >= a.top() && yDe(0) <= a.bottom()) {
-        p.setPen(QPen(alfaChart(t.scheme.onSurfaceVariant, 0.7), 1, Qt::DashLine));
+        p.setPen(QPen(korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.7), 1, Qt::DashLine));
         p.drawLine(QPointF(a.left(), y0), QPointF(a.right(), y0));
     }
 
@@ -773,7 +768,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
         return;
     const int i = *m_tocado;
     const double x = lineas[0].px.value(i).x();
-    p.setPen(QPen(alfaChart(t.scheme.onSurfaceVariant, 0.6), 1, Qt::DashLine));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.onSurfaceVariant, 0.6), 1, Qt::DashLine));
     p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
     for (const Linea &l : lineas) {
         p.setPen(QPen(t.scheme.surface, 2));
@@ -794,7 +789,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
     QRectF caja(x - (ancho + 20) / 2.0, y - alto - 10, ancho + 20, alto);
     caja.moveLeft(std::clamp(caja.left(), 0.0, std::max(0.0, width() - caja.width())));
     caja.moveTop(std::clamp(caja.top(), 0.0, std::max(0.0, height() - caja.height())));
-    p.setPen(QPen(alfaChart(t.scheme.outlineVariant, 0.8), 1));
+    p.setPen(QPen(korvan_color::withAlpha(t.scheme.outlineVariant, 0.8), 1));
     p.setBrush(t.dark ? t.scheme.surfaceContainerHighest : t.scheme.surfaceContainerLowest);
     p.drawRoundedRect(caja, 10, 10);
     p.setFont(mono);
