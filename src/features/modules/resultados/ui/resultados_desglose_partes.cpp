@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace resultados_desglose {
@@ -169,6 +170,26 @@ private:
     QString m_total;
     QColor m_color;
 };
+
+// A body that opens grows from nothing to its height; one that closes goes at once.
+void mostrarCuerpo(QWidget *cuerpo, bool abierto)
+{
+    if (!abierto || cuerpo->isVisible() || !cuerpo->parentWidget() || !cuerpo->parentWidget()->isVisible()) {
+        cuerpo->setMaximumHeight(QWIDGETSIZE_MAX);
+        cuerpo->setVisible(abierto);
+        return;
+    }
+    auto *animacion = new QPropertyAnimation(cuerpo, "maximumHeight", cuerpo);
+    animacion->setDuration(180);
+    animacion->setEasingCurve(QEasingCurve::OutCubic);
+    animacion->setStartValue(0);
+    animacion->setEndValue(std::max(1, cuerpo->sizeHint().height()));
+    QObject::connect(animacion, &QPropertyAnimation::finished, cuerpo,
+                     [cuerpo] { cuerpo->setMaximumHeight(QWIDGETSIZE_MAX); });
+    cuerpo->setMaximumHeight(0);
+    cuerpo->setVisible(true);
+    animacion->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -393,7 +414,7 @@ void Nivel2Card::setAbierto(bool abierto)
         }
     }
     if (m_contenido)
-        m_contenido->setVisible(abierto);
+        mostrarCuerpo(m_contenido, abierto);
     m_cabecera->update();
     updateGeometry();
 }
@@ -434,7 +455,7 @@ void GenericaNivel3::setAbierto(bool abierto)
             m_columna->addWidget(m_cuerpo);
     }
     if (m_cuerpo)
-        m_cuerpo->setVisible(mostrar);
+        mostrarCuerpo(m_cuerpo, mostrar);
     m_cabecera->update();
 }
 

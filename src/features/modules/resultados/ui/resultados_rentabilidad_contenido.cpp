@@ -288,6 +288,15 @@ void TablaOperativa::toggle(int posicion)
     viewport()->update();
 }
 
+void TablaOperativa::cerrarTodo()
+{
+    if (m_expandidos.isEmpty())
+        return;
+    m_expandidos.clear();
+    ajustarCuerpos();
+    ajustarAlto();
+}
+
 QRect TablaOperativa::cabecera(int posicion) const
 {
     const QRect r = visualRect(m_model->index(posicion));

@@ -59,6 +59,8 @@ public:
     const QList<RentabilidadViajeResult> &items() const;
     const QSet<int> &expandidos() const { return m_expandidos; }
     void toggle(int posicion);
+    // Every row closed: the table left the page.
+    void cerrarTodo();
     QRect cabecera(int posicion) const;
     OperativaDesgloseUnico *cuerpo(int posicion) const;
     ResultadosOperativaAcordeonRow fila(int posicion) const;

@@ -216,6 +216,8 @@ void ResultadosRentabilidadScreen::reflejar()
     if (m_figuras.estado == RentabilidadFiguras::Estado::Contenido && m_figuras.resumen)
         m_secciones->mostrar(m_figuras.itemsVista, *m_figuras.resumen, m_figuras.snapshot, m_figuras.mesesSeleccionados,
                              m_figuras.nombresEjecutoras);
+    else
+        m_secciones->tabla()->cerrarTodo(); // the open rows last only while the table is on the page
     switch (m_figuras.estado) {
     case RentabilidadFiguras::Estado::Esperando: m_estados->setCurrentIndex(kEsperando); break;
     case RentabilidadFiguras::Estado::Error: m_estados->setCurrentIndex(kError); break;

@@ -539,15 +539,24 @@ void ResultadosUtilidadChart::setDatos(ResultadosUtilidadChartDatos datos)
     recalcular();
 }
 
-void ResultadosUtilidadChart::recalcular()
+void ResultadosUtilidadChart::resizeEvent(QResizeEvent *event)
 {
+    QWidget::resizeEvent(event);
+    // The bottom labels and the plot's height follow the compact layout.
+    if (compacto() != m_compacto)
+        recalcular(false);
+}
+
+void ResultadosUtilidadChart::recalcular(bool animar)
+{
+    m_compacto = compacto();
     const QDate hoy = fechaHoyLima();
     const Buckets buckets =
         construirBuckets(m_datos.resultados, m_datos.resumen, m_datos.utilidadNeta, m_datos.snapshot, m_datos.meses, hoy);
     m_series = construirSeries(buckets, m_datos.resumen, m_datos.utilidadNeta, rangoPeriodo(m_datos.meses, hoy), compacto());
     m_rango = rangoVertical(m_series);
     m_resumen->setVisible(m_datos.mostrarResumen);
-    m_area->mostrar(m_series, m_rango);
+    m_area->mostrar(m_series, m_rango, animar);
 }
 
 // ---- UtilidadChartArea
@@ -574,7 +583,12 @@ QSize UtilidadChartArea::sizeHint() const
     return {400, m_chart->compacto() ? 188 : 210};
 }
 
-void UtilidadChartArea::mostrar(const Series &series, const RangoVertical &rango)
+bool UtilidadChartArea::conPuntos() const
+{
+    return resultadosUtilidadShowSeriesDots(this) && m_series.operativa.size() <= 18;
+}
+
+void UtilidadChartArea::mostrar(const Series &series, const RangoVertical &rango, bool animar)
 {
     const bool primera = m_series.operativa.isEmpty();
     m_viejosOperativa = animados(m_series.operativa, m_viejosOperativa);
@@ -587,8 +601,9 @@ void UtilidadChartArea::mostrar(const Series &series, const RangoVertical &rango
     m_tocado.reset();
     setFixedHeight(sizeHint().height());
     m_animacion->stop();
-    m_progreso = 0;
-    m_animacion->start();
+    m_progreso = animar ? 0 : 1;
+    if (animar)
+        m_animacion->start();
     update();
 }
 
@@ -714,7 +729,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
         }
         return out;
     };
-    const bool puntos = resultadosUtilidadShowSeriesDots(this) && n <= 18;
+    const bool puntos = conPuntos();
     struct Linea
     {
         QList<QPointF> px;

@@ -132,10 +132,14 @@ public:
     UtilidadChartArea *area() const { return m_area; }
     bool compacto() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void recalcular();
+    void recalcular(bool animar = true);
 
     ResultadosUtilidadChartDatos m_datos;
+    bool m_compacto = false;
     utilidad_chart::Series m_series;
     utilidad_chart::RangoVertical m_rango;
     UtilidadChartArea *m_area = nullptr;
@@ -151,8 +155,10 @@ class UtilidadChartArea : public QWidget
 public:
     explicit UtilidadChartArea(const ResultadosUtilidadChart *chart, QWidget *parent = nullptr);
 
-    // New series: animates from the ones shown.
-    void mostrar(const utilidad_chart::Series &series, const utilidad_chart::RangoVertical &rango);
+    // New series: animates from the ones shown (new data), or not (the layout changed).
+    void mostrar(const utilidad_chart::Series &series, const utilidad_chart::RangoVertical &rango, bool animar = true);
+    // Dots on the points: a screen from 1200 px and at most 18 points.
+    bool conPuntos() const;
     // The point index touched at x (nearest within 10 px), or none.
     std::optional<int> indiceEn(double x) const;
     std::optional<int> tocado() const { return m_tocado; }

@@ -478,6 +478,7 @@ void TstImpuestosDesglose::gruposAbrenYSobrevivenDatosNuevos()
     auto *otraVez = v.card(QStringLiteral("labor"))->findChild<GenericaNivel3 *>(QStringLiteral("lab-0"));
     QVERIFY(otraVez && otraVez->abierto());
     QVERIFY(filaLlamada(otraVez, QStringLiteral("Aporte 9%")));
+    QTest::qWait(250); // the opened bodies finish growing
     saveSnapshotsInThemes(&v, QStringLiteral("impuestos_grupos"), {390, 700});
 }
 
@@ -526,6 +527,7 @@ void TstImpuestosDesglose::fotos()
     QCOMPARE(v.card(QStringLiteral("labor"))->chip().value_or(QString()), QStringLiteral("5 trab."));
     QVERIFY(filaLlamada(v.card(QStringLiteral("renta")), QStringLiteral("Falta para el tope")));
     v.resize(700, v.sizeHint().height());
+    QTest::qWait(250); // the opened bodies finish growing
     saveSnapshotsInThemes(&v, QStringLiteral("impuestos_desglose"), {390, 700}, v.sizeHint().height() + 200);
 }
 

@@ -355,6 +355,7 @@ void TstOperativaAcordeon::eventualesDesglose()
     v.toggle2(QStringLiteral("eventuales"));
     QVERIFY(v.abiertosNivel3().contains(QStringLiteral("ev-1")));
     v.toggle2(QStringLiteral("eventuales"));
+    QTest::qWait(250); // the opened bodies finish growing
     saveSnapshotsInThemes(&v, QStringLiteral("eventuales_desglose"), {390, 700}, 640);
 }
 

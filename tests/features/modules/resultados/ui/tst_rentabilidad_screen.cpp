@@ -103,7 +103,7 @@ void TstRentabilidadScreen::contenido()
     QTRY_VERIFY(!tabla->cuerpo(0)->lineas()->cargando());
     QCOMPARE(tabla->cuerpo(0)->lineas()->lineas().first().label, QStringLiteral("Peaje"));
     QTRY_VERIFY(tabla->height() > alto + 100);
-    saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_contenido"), {390, 700, 1280}, 2400);
+    saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_secciones"), {390, 700, 1280}, 2400);
     // Closing it drops the body; opening again loads again.
     QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->cabecera(0).center());
     QVERIFY(!tabla->cuerpo(0));

@@ -83,6 +83,8 @@ private slots:
     void tooltip();
     void curvaSinSobrepaso();
     void graficoToqueYAnimacion();
+    void puntosDesde1200_data();
+    void puntosDesde1200();
     void waterfallNodos_data();
     void waterfallNodos();
     void waterfallFilaOTira();
@@ -388,6 +390,39 @@ void TstUtilidadChart::graficoToqueYAnimacion()
     // Without months the period is today alone: every service lands on it.
     QCOMPARE(chart.series().operativa.size(), 1);
     saveSnapshotsInThemes(&chart, QStringLiteral("utilidad_chart_resumen"), {390, 1280}, 420);
+}
+
+void TstUtilidadChart::puntosDesde1200_data()
+{
+    QTest::addColumn<int>("puntos");
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<bool>("conPuntos");
+    QTest::newRow("18 a 1200") << 18 << 1200 << true;
+    QTest::newRow("19 a 1200") << 19 << 1200 << false;
+    QTest::newRow("18 a 1199") << 18 << 1199 << false;
+}
+
+// Dots on a screen from 1200 px with at most 18 points; the compact layout below 720 re-labels without animating.
+void TstUtilidadChart::puntosDesde1200()
+{
+    QFETCH(int, puntos);
+    QFETCH(int, ancho);
+    QFETCH(bool, conPuntos);
+    ResultadosUtilidadChartDatos datos;
+    datos.meses = {QStringLiteral("2025-03")};
+    for (int i = 2; i <= puntos; ++i)
+        datos.resultados << resultado(i, QDate(2025, 3, i), "100", "50");
+    ResultadosUtilidadChart chart(datos);
+    chart.resize(ancho, 360);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.series().operativa.size(), puntos);
+    QCOMPARE(chart.area()->conPuntos(), conPuntos);
+    QCOMPARE(chart.series().posicionesEtiqueta.contains(puntos / 4), true);
+    chart.resize(600, 360);
+    QTRY_VERIFY(chart.compacto());
+    QCOMPARE(chart.series().posicionesEtiqueta.contains(puntos / 4), false);
+    QCOMPARE(chart.area()->progreso(), 1.0);
 }
 
 void TstUtilidadChart::waterfallNodos_data()
