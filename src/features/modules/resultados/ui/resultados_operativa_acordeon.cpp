@@ -2,6 +2,7 @@
 
 #include "core/api/operation.h"
 #include "core/async/async.h"
+#include "core/errors/app_exception.h"
 #include "features/general/bento/resultados_bento.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
@@ -60,6 +61,8 @@ PanelBarra *grupoOperativo(const QString &titulo, QColor color, bool destacado, 
 
 QCoro::Task<QList<OperativaGastoLinea>> leerLineasGasto(OperativaLineasFuentes f, qint64 idServicio)
 {
+    if (!f.gastos)
+        throw AppException(QStringLiteral("No se pudieron cargar las líneas de gasto."));
     if (f.economicos && f.economicos->items().isEmpty() && !f.economicos->loading())
         co_await f.economicos->refresh(true);
     const QList<GastoRecurrenteAsignado> items = co_await f.gastos->listGastosRecurrentes(idServicio);

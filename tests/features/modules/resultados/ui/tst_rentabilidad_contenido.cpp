@@ -48,6 +48,7 @@ private slots:
     void bloqueEventualesConNota();
     void impuestosSinSnapshot();
     void impuestosVariosMesesMinimo();
+    void totalesSoloDesdeDos();
     void heroYPorcentajes_data();
     void heroYPorcentajes();
 };
@@ -149,6 +150,37 @@ void TstRentabilidadContenido::impuestosVariosMesesMinimo()
     QVERIFY(r.segmentos.isEmpty() && !r.metodo && !r.descripcionTasa);
     QCOMPARE(d1->gruposIgv.size(), 1);
     QCOMPARE(d1->gruposRenta.first().generica, QStringLiteral("Renta por pagar"));
+}
+
+// The totals card stands under the rows from two services; without taxes the block says so.
+void TstRentabilidadContenido::totalesSoloDesdeDos()
+{
+    useTheme(false);
+    RentabilidadContenido c({});
+    c.resize(900, 2000);
+    RentabilidadViajeResult a = item(1, QDate(2025, 5, 2));
+    a.ingreso = d("100");
+    a.utilidadOperativa = d("100");
+    a.utilidadBruta = d("100");
+    c.mostrar({a}, a, std::nullopt, {QStringLiteral("2025-05")}, {});
+    QVERIFY(!c.totalCard());
+    QVERIFY(!c.impuestos()->isVisibleTo(&c));
+    QVERIFY(c.sinImpuestos()->isVisibleTo(&c));
+    QCOMPARE(c.figuras().utilidadNeta, d("100"));
+    RentabilidadViajeResult b = item(2, QDate(2025, 5, 3));
+    b.ingreso = d("50");
+    b.costoDirecto = d("80");
+    b.utilidadOperativa = d("-30");
+    b.utilidadBruta = d("-30");
+    b.cargasLaborales = d("5");
+    RentabilidadViajeResult resumen = a;
+    resumen.ingreso = d("150");
+    resumen.utilidadBruta = d("70");
+    c.mostrar({a, b}, resumen, std::nullopt, {QStringLiteral("2025-05")}, {});
+    QVERIFY(c.totalCard());
+    QCOMPARE(c.tabla()->items().first().servicio.idServicio, 2);
+    QVERIFY(c.impuestos()->isVisibleTo(&c));
+    QCOMPARE(c.figuras().utilidadNeta, d("70") - c.figuras().cargas.total);
 }
 
 void TstRentabilidadContenido::heroYPorcentajes_data()
