@@ -389,6 +389,16 @@ void TablaOperativa::resizeEvent(QResizeEvent *event)
     }
 }
 
+void TablaOperativa::keyPressEvent(QKeyEvent *event)
+{
+    const bool pulsar = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (pulsar && currentIndex().isValid()) {
+        toggle(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
 QSize TablaOperativa::sizeHint() const
 {
     return {QListView::sizeHint().width(), height()};

@@ -70,6 +70,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Enter or Space opens and closes the current row.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class OperativaTablaDelegate;

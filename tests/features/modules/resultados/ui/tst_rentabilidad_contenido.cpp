@@ -179,6 +179,10 @@ void TstRentabilidadContenido::totalesSoloDesdeDos()
     c.mostrar({a, b}, resumen, std::nullopt, {QStringLiteral("2025-05")}, {});
     QVERIFY(c.totalCard());
     QCOMPARE(c.tabla()->items().first().servicio.idServicio, 2);
+    // The keyboard opens the current row as a tap does.
+    c.tabla()->setCurrentIndex(c.tabla()->model()->index(1, 0));
+    QTest::keyClick(c.tabla(), Qt::Key_Space);
+    QCOMPARE(c.tabla()->expandidos(), QSet<int>{1});
     QVERIFY(c.impuestos()->isVisibleTo(&c));
     QCOMPARE(c.figuras().utilidadNeta, d("70") - c.figuras().cargas.total);
 }
