@@ -628,8 +628,10 @@ QRectF UtilidadChartArea::areaTrazado() const
 double UtilidadChartArea::xDe(double indice) const
 {
     const QRectF a = areaTrazado();
-    const double n = m_series.operativa.size() > 1 ? double(m_series.operativa.size() - 1) : 1.0;
-    return a.left() + indice / n * a.width();
+    // A single point stands in the middle.
+    if (m_series.operativa.size() <= 1)
+        return a.center().x();
+    return a.left() + indice / double(m_series.operativa.size() - 1) * a.width();
 }
 
 double UtilidadChartArea::yDe(double valor) const
@@ -724,8 +726,7 @@ void UtilidadChartArea::paintEvent(QPaintEvent *)
         out.reserve(valores.size());
         for (qsizetype i = 0; i < valores.size(); ++i) {
             const double desde = i < viejos.size() ? viejos[i].y() : 0;
-            out << QPointF(n > 1 ? xDe(valores[i].x()) : a.center().x(),
-                           yDe(desde + (valores[i].y() - desde) * m_progreso));
+            out << QPointF(xDe(valores[i].x()), yDe(desde + (valores[i].y() - desde) * m_progreso));
         }
         return out;
     };
