@@ -494,7 +494,7 @@ private:
 
 } // namespace
 
-FinancialKpiRow::FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent)
+FinancialKpiRow::FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent, int spacing)
     : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -510,8 +510,11 @@ FinancialKpiRow::FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent)
     row->setSpacing(0);
     // Stretches on both sides centre a short row; a long one is wider than the view.
     row->addStretch(1);
-    for (QWidget *card : cards)
-        row->addWidget(card, 0, Qt::AlignTop);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        if (i > 0 && spacing > 0)
+            row->addSpacing(spacing);
+        row->addWidget(cards[i], 0, Qt::AlignTop);
+    }
     row->addStretch(1);
     setWidget(m_strip);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
@@ -775,9 +778,9 @@ FinancialKpiDonutFilterCard *FinancialKpiTheme::donutFilterCard(QWidget *parent,
     return new FinancialKpiDonutFilterCard(std::move(fields), parent);
 }
 
-FinancialKpiRow *FinancialKpiTheme::rowHScroll(const QList<QWidget *> &cards, QWidget *parent)
+FinancialKpiRow *FinancialKpiTheme::rowHScroll(const QList<QWidget *> &cards, QWidget *parent, int spacing)
 {
-    return new FinancialKpiRow(cards, parent);
+    return new FinancialKpiRow(cards, parent, spacing);
 }
 
 FinancialKpiRowWithClearOverlay *FinancialKpiTheme::kpiRowWithClearOverlay(QWidget *parent, QWidget *row,

@@ -147,7 +147,8 @@ class FinancialKpiRow : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent = nullptr);
+    // `spacing` is the gap between two cards (the KPI strips' cards carry their own).
+    explicit FinancialKpiRow(const QList<QWidget *> &cards, QWidget *parent = nullptr, int spacing = 0);
 
     // The least width of the centred strip: the offered width when above 0,
     // otherwise the window width less the toolbar insets, within 200 … window width.
@@ -271,7 +272,7 @@ public:
     }
 
     // The row scrolls with its own horizontal scroll bar, apart from the screen's scroller.
-    static FinancialKpiRow *rowHScroll(const QList<QWidget *> &cards, QWidget *parent = nullptr);
+    static FinancialKpiRow *rowHScroll(const QList<QWidget *> &cards, QWidget *parent = nullptr, int spacing = 0);
 
     static FinancialKpiRowWithClearOverlay *kpiRowWithClearOverlay(QWidget *parent, QWidget *row,
                                                                    std::function<void()> onClear, bool active,

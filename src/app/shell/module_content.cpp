@@ -301,7 +301,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                &pp->get<ComprobantesApi>(), pp->get<GastosEventualesApi>(),
                                pp->get<EconomicosRepository>(), pp->get<EgresosPeriodoCache>(),
                                pp->get<RentabilidadPeriodoCache>()});
-                      }},
+                      },
+                  .gastos = &p.get<GastosEventualesApi>()},
                  a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),

@@ -106,10 +106,13 @@ struct Login
                 .permisos = &permisos,
                 .periodos = &periodos,
                 .egresos = &egresos,
-                .loader = [this] {
-                    return RentabilidadPeriodoLoader({serviciosRepo, contabilidad, empresa, planillas, pagos, personal,
-                                                      resultados, nullptr, eventuales, economicos, egresos, cache});
-                }};
+                .loader =
+                    [this] {
+                        return RentabilidadPeriodoLoader({serviciosRepo, contabilidad, empresa, planillas, pagos,
+                                                          personal, resultados, nullptr, eventuales, economicos, egresos,
+                                                          cache});
+                    },
+                .gastos = &eventuales};
     }
 
     void derechos(const char *me) { permisos.applyFromMe(QJsonDocument::fromJson(me).object()); }

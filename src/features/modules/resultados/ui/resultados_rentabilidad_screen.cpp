@@ -5,6 +5,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/modules/gastos/ui/gastos_estado_pages.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/resultados/ui/resultados_rentabilidad_contenido.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -152,25 +154,27 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     });
     m_estados->addWidget(error.page);
 
-    // The content sections take the figures whole; until they are drawn, the
-    // note of missing data above a short line of the period.
-    m_contenido = new QWidget(m_estados);
+    // The content: the note of missing data above the six sections, in a page that scrolls.
+    auto *pagina = new QScrollArea(m_estados);
+    pagina->setObjectName(QStringLiteral("RentabilidadPagina"));
+    pagina->setFrameShape(QFrame::NoFrame);
+    pagina->setWidgetResizable(true);
+    pagina->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_contenido = new QWidget(pagina);
     m_contenido->setObjectName(QStringLiteral("RentabilidadContenido"));
     auto *cl = new QVBoxLayout(m_contenido);
-    cl->setContentsMargins(16, 8, 16, 16);
+    cl->setContentsMargins(16, 8, 16, 24);
     cl->setSpacing(12);
     m_nota = new QLabel(m_contenido);
     m_nota->setObjectName(QStringLiteral("RentabilidadNotaFaltantes"));
     m_nota->setTextFormat(Qt::PlainText);
     m_nota->setWordWrap(true);
     cl->addWidget(m_nota);
-    m_resumenTexto = new QLabel(m_contenido);
-    m_resumenTexto->setObjectName(QStringLiteral("RentabilidadResumenTexto"));
-    m_resumenTexto->setTextFormat(Qt::PlainText);
-    m_resumenTexto->setWordWrap(true);
-    cl->addWidget(m_resumenTexto);
+    m_secciones = new RentabilidadContenido({m_state->gastosApi(), m_state->economicos()}, m_contenido);
+    cl->addWidget(m_secciones);
     cl->addStretch();
-    m_estados->addWidget(m_contenido);
+    pagina->setWidget(m_contenido);
+    m_estados->addWidget(pagina);
 
     m_estados->addWidget(gastosEmptyPage(
         QStringLiteral("insights"), QStringLiteral("No hay datos para este mes"),
@@ -209,11 +213,11 @@ void ResultadosRentabilidadScreen::reflejar()
     m_nota->setText(m_figuras.notaFaltantes);
     m_nota->setVisible(!m_figuras.notaFaltantes.isEmpty());
     m_errorTexto->setText(m_figuras.errorServicios);
-    if (m_figuras.resumen) {
-        m_resumenTexto->setText(QStringLiteral("%1 servicios · flete %2")
-                                    .arg(m_figuras.itemsVista.size())
-                                    .arg(resultadosBentoMoney(this, m_figuras.fleteEnVista)));
-    }
+    if (m_figuras.estado == RentabilidadFiguras::Estado::Contenido && m_figuras.resumen)
+        m_secciones->mostrar(m_figuras.itemsVista, *m_figuras.resumen, m_figuras.snapshot, m_figuras.mesesSeleccionados,
+                             m_figuras.nombresEjecutoras);
+    else
+        m_secciones->tabla()->cerrarTodo(); // the open rows last only while the table is on the page
     switch (m_figuras.estado) {
     case RentabilidadFiguras::Estado::Esperando: m_estados->setCurrentIndex(kEsperando); break;
     case RentabilidadFiguras::Estado::Error: m_estados->setCurrentIndex(kError); break;

@@ -9,6 +9,7 @@ class ExpandableSearchToolbar;
 class ElidedComboBox;
 class QLabel;
 class QStackedWidget;
+class RentabilidadContenido;
 class ServiciosController;
 class ShellVariantNotifier;
 
@@ -32,6 +33,7 @@ public:
     QLabel *nota() const { return m_nota; }
     QLabel *errorTexto() const { return m_errorTexto; }
     QWidget *contenido() const { return m_contenido; }
+    RentabilidadContenido *secciones() const { return m_secciones; }
 
 protected:
     void widthChanged() override;
@@ -52,7 +54,7 @@ private:
     QLabel *m_errorTexto = nullptr;
     QWidget *m_contenido = nullptr;
     QLabel *m_nota = nullptr;
-    QLabel *m_resumenTexto = nullptr;
+    RentabilidadContenido *m_secciones = nullptr;
     bool m_reflejando = false;
     bool m_pendiente = false;
 };

@@ -16,6 +16,7 @@
 class EconomicosController;
 class EgresosPeriodoCache;
 class EjecutorasController;
+class GastosEventualesApi;
 class FinanzasPeriodoStore;
 class PermissionsNotifier;
 class ServiciosController;
@@ -58,6 +59,8 @@ public:
         FinanzasPeriodoStore *periodos = nullptr;
         EgresosPeriodoCache *egresos = nullptr;
         std::function<RentabilidadPeriodoLoader()> loader;
+        // The recurring expense lines an open row of the operative table loads.
+        GastosEventualesApi *gastos = nullptr;
     };
 
     explicit ResultadosRentabilidadState(Fuentes fuentes, QObject *parent = nullptr);
@@ -80,6 +83,9 @@ public:
     // Filters on the next build; reloads nothing.
     void setBusqueda(const QString &texto);
     void setMeses(const MesesSeleccion &meses);
+
+    GastosEventualesApi *gastosApi() const { return m_f.gastos; }
+    EconomicosController *economicos() const { return m_f.economicos; }
 
     bool cargandoFiscal() const { return m_cargandoFiscal; }
     const SnapshotsPorPeriodo &snapshots() const { return m_snapshots; }

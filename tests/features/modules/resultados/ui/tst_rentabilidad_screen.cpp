@@ -1,3 +1,4 @@
+#include "features/modules/resultados/ui/resultados_rentabilidad_contenido.h"
 #include "features/modules/resultados/ui/resultados_rentabilidad_screen.h"
 #include "rentabilidad_login_fixture.h"
 #include "theme_test_support.h"
@@ -21,6 +22,7 @@ class TstRentabilidadScreen : public QObject
 private slots:
     void cuatroEstados_data();
     void cuatroEstados();
+    void contenido();
 };
 
 void TstRentabilidadScreen::cuatroEstados_data()
@@ -70,6 +72,44 @@ void TstRentabilidadScreen::cuatroEstados()
     if (estado == int(RentabilidadFiguras::Estado::Error))
         QVERIFY(s.errorTexto()->text().endsWith(QStringLiteral("Servicio no disponible")));
     saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+// The sections of the content: the net profit is the gross less the charges
+// shown, the table most recent first with its totals, and a row that opens
+// loads its lines from the service.
+void TstRentabilidadScreen::contenido()
+{
+    FakeService fake;
+    Login l(fake);
+    fake.on("GET", QStringLiteral("/api/auth/servicios/12/gastos-recurrentes"),
+            FakeResponse::json(200, R"({"items": [{"id_economico": 3, "descripcion": "Peaje", "monto": 25}]})"));
+    l.derechos("{}");
+    ResultadosRentabilidadScreen s(l.fuentes(), nullptr);
+    s.resize(1280, 900);
+    s.show();
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), int(RentabilidadFiguras::Estado::Contenido), 10000);
+    QTest::qWait(200);
+    RentabilidadContenido *c = s.secciones();
+    const RentabilidadViajeResult &resumen = *s.figuras().resumen;
+    QCOMPARE(c->figuras().utilidadNeta, resumen.utilidadBruta - c->figuras().cargas.total);
+    TablaOperativa *tabla = c->tabla();
+    QCOMPARE(tabla->items().size(), 2);
+    QCOMPARE(tabla->items().first().servicio.idServicio, 12); // 9 May before 4 May
+    QVERIFY(c->totalCard());
+    const int alto = tabla->height();
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->cabecera(0).center());
+    QCOMPARE(tabla->expandidos(), QSet<int>{0});
+    QVERIFY(tabla->cuerpo(0));
+    QTRY_VERIFY(!tabla->cuerpo(0)->lineas()->cargando());
+    QCOMPARE(tabla->cuerpo(0)->lineas()->lineas().first().label, QStringLiteral("Peaje"));
+    QTRY_VERIFY(tabla->height() > alto + 100);
+    saveSnapshotsInThemes(&s, QStringLiteral("rentabilidad_secciones"), {390, 700, 1280}, 2400);
+    // Closing it drops the body; opening again loads again.
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->cabecera(0).center());
+    QVERIFY(!tabla->cuerpo(0));
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->cabecera(0).center());
+    QTRY_VERIFY(!tabla->cuerpo(0)->lineas()->cargando());
+    QCOMPARE(fake.requestsTo("GET", QStringLiteral("/api/auth/servicios/12/gastos-recurrentes")).size(), 2);
 }
 
 KORVAN_UI_TEST_MAIN(TstRentabilidadScreen)
