@@ -516,6 +516,11 @@ QListView *ResultadosProductividadScreen::tabla() const
     return m_tabla;
 }
 
+RecordListModelBase *ResultadosProductividadScreen::filas() const
+{
+    return m_modelo;
+}
+
 void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant)
 {
     auto *col = new QVBoxLayout(this);

@@ -11,6 +11,7 @@ class ProductividadFilasModel;
 class ProductividadResumen;
 class ProductividadTimelineComparativo;
 class QComboBox;
+class RecordListModelBase;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -37,7 +38,8 @@ public:
     ProductividadTimelineComparativo *timeline() const { return m_timeline; }
     QWidget *timelineEspera() const { return m_timelineEspera; }
     QListView *tabla() const;
-    ProductividadFilasModel *filas() const { return m_modelo; }
+    // The cards' rows, by service id.
+    RecordListModelBase *filas() const;
     QScrollArea *contenido() const { return m_contenido; }
     // Taps the card of a row: it opens, and any other closes; the open one closes.
     void tocarFila(int row);

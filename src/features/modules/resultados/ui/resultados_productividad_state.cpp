@@ -122,10 +122,17 @@ void ResultadosProductividadState::aplicarPeriodo(const MesesSeleccion &meses)
     relanzar();
 }
 
+bool ResultadosProductividadState::esperandoServicios() const
+{
+    // No list yet (none read, none failed): windows computed now would come from nothing.
+    const ServiciosController &s = m_f.servicios;
+    return s.items().isEmpty() && !s.error() && (s.loading() || s.loadCount() == 0);
+}
+
 QCoro::Task<void> ResultadosProductividadState::cargar()
 {
     // Rights are closed until known: nothing loads under "cargando".
-    if (firmaDerechos() == QStringLiteral("cargando"))
+    if (firmaDerechos() == QStringLiteral("cargando") || esperandoServicios())
         co_return;
     const QString key = requestKey();
     if (key == m_loadedKey || key == m_inFlightKey)
@@ -244,7 +251,8 @@ ProductividadFiguras ResultadosProductividadState::construir()
 
     fig.cargando = m_cargando;
     fig.errorServicios = m_f.servicios.error().value_or(QString());
-    if (firmaDerechos() != QStringLiteral("cargando") && requestKey() != m_loadedKey && !m_cargando
+    if (firmaDerechos() != QStringLiteral("cargando") && !esperandoServicios() && requestKey() != m_loadedKey
+        && !m_cargando
         && requestKey() != m_inFlightKey && !m_cargaPedida) {
         m_cargaPedida = true;
         despuesDelFrame([this] {
@@ -255,10 +263,13 @@ ProductividadFiguras ResultadosProductividadState::construir()
 
     // A failed services load with nothing on hand is the error, never zeros.
     const bool sinServicios = m_f.servicios.items().isEmpty();
-    if (m_f.servicios.loading() && sinServicios)
+    if (esperandoServicios())
         fig.estado = ProductividadFiguras::Estado::Esperando;
     else if (!fig.errorServicios.isEmpty() && sinServicios)
         fig.estado = ProductividadFiguras::Estado::Error;
+    else if (firmaDerechos() == QStringLiteral("cargando"))
+        // Nothing is shown (nor loaded) before the user's units are known.
+        fig.estado = ProductividadFiguras::Estado::Esperando;
     else if (!fig.visibles.isEmpty() || m_cargando)
         fig.estado = ProductividadFiguras::Estado::Contenido;
     else

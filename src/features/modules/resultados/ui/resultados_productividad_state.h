@@ -94,6 +94,7 @@ private:
     QList<Servicio> serviciosPermitidos() const;
     QList<Servicio> listaDeCarga(const QList<Servicio> &permitidos) const;
     QString firmaDerechos() const;
+    bool esperandoServicios() const;
     void relanzar();
     void despuesDelFrame(std::function<void()> f);
 
