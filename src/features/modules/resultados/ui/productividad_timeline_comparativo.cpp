@@ -145,11 +145,12 @@ public:
     int colocar(int ancho, QList<QRectF> *rects) const
     {
         const QFontMetricsF fm(fuenteTimeline(this, 11, QFont::Medium));
+        const QFontMetricsF fmPalabra(fuenteTimeline(this, 11, QFont::DemiBold));
         const double alto = 16;
         double x = 0, y = 0;
         for (const Pieza &p : piezas()) {
-            const double w = p.antes + (p.muestra ? 10 : 0) + (p.muestra && !p.texto.isEmpty() ? 5 : 0)
-                             + (p.texto.isEmpty() ? 0 : fm.horizontalAdvance(p.texto));
+            const double texto = p.texto.isEmpty() ? 0 : (p.palabra ? fmPalabra : fm).horizontalAdvance(p.texto) + 2;
+            const double w = p.antes + (p.muestra ? 10 : 0) + (p.muestra && !p.texto.isEmpty() ? 5 : 0) + texto;
             if (x > 0 && x + w > ancho) {
                 x = 0;
                 y += alto + 6;

@@ -267,7 +267,7 @@ private:
         // Stages: chip, connector, chip...
         y = tituloSeccion(p, y, area, QStringLiteral("flag"), QStringLiteral("Etapas"), s);
         const QList<tj::Etapa> etapas = tj::etapas(item);
-        const double chipW = 78;
+        const double chipW = std::min(104.0, area.width() / 4);
         const double libre = std::max(0.0, area.width() - chipW * etapas.size());
         const double conector = libre / std::max<qsizetype>(1, etapas.size() - 1);
         const QFont fEtapa = fuenteTarjeta(m_vista, 11, QFont::DemiBold);
@@ -482,6 +482,17 @@ private:
     QString m_valores;
 };
 
+// The two controls beside the search: they ask for their equal widths and
+// give way down to their floors, so the window never stops shrinking.
+class ProductividadAcciones : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int preferido = 584;
+    QSize sizeHint() const override { return {preferido, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {150 + 96 + 10, QWidget::minimumSizeHint().height()}; }
+};
+
 // ---- Screen
 
 ResultadosProductividadScreen::ResultadosProductividadScreen(ResultadosProductividadState::Fuentes fuentes,
@@ -504,6 +515,7 @@ ResultadosProductividadScreen::ResultadosProductividadScreen(ResultadosProductiv
     if (periodoStore())
         connect(periodoStore(), &FinanzasPeriodoStore::changed, this, [this] {
             refreshPeriodoButton();
+            igualarControles();
             pedirReflejo();
         });
     reflejar();
@@ -543,8 +555,6 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
     m_selector = new QComboBox(barra);
     m_selector->setObjectName(QStringLiteral("ProductividadEjecutoraSelector"));
     m_selector->setMinimumHeight(48);
-    m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_selector->setMinimumWidth(96);
     m_selector->setFocusPolicy(Qt::TabFocus);
     connect(m_selector, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_selector->itemData(index);
@@ -554,7 +564,8 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
                                          PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
                                                                    PeriodoFiltroButton::IconTone::primary, 720},
                                          barra);
-    m_acciones = new QWidget(barra);
+    m_acciones = new ProductividadAcciones(barra);
+    m_acciones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *al = new QHBoxLayout(m_acciones);
     al->setContentsMargins(0, 0, 0, 0);
     al->setSpacing(8);
@@ -569,7 +580,6 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
     s.barHeight = 48;
     s.actionsGap = 8;
     ExpandableSearchToolbar *toolbar = createSearchToolbar(std::move(s), barra);
-    m_periodoBoton->setRow(toolbar);
     bl->addWidget(toolbar);
     col->addWidget(barra);
 
@@ -620,8 +630,11 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
         return l;
     };
     QLabel *estado = cabecera(QStringLiteral("Estado"), Qt::AlignLeft);
-    estado->setObjectName(QStringLiteral("ProductividadCabeceraEstado"));
+    estado->setFixedWidth(96);
+    m_cabeceraEstado = estado;
     QLabel *icono = new QLabel(m_cabeceraTabla);
+    icono->setFixedWidth(28);
+    m_cabeceraEstadoIcono = icono;
     icono->setObjectName(QStringLiteral("ProductividadCabeceraEstadoIcono"));
     icono->setToolTip(QStringLiteral("Estado"));
     followKorvanTheme(icono, [icono] {
@@ -632,7 +645,7 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
     hl->addWidget(icono);
     hl->addWidget(cabecera(QStringLiteral("Expediente"), Qt::AlignLeft), 1);
     QLabel *duracion = cabecera(QStringLiteral("Duración"), Qt::AlignHCenter);
-    duracion->setObjectName(QStringLiteral("ProductividadCabeceraDuracion"));
+    m_cabeceraDuracion = duracion;
     hl->addWidget(duracion);
     hl->addSpacing(28);
     cl->addWidget(m_cabeceraTabla);
@@ -705,11 +718,44 @@ void ResultadosProductividadScreen::llenarSelector()
     const std::optional<qint64> sel = m_state->ejecutoraSeleccionada();
     const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
     m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
+    m_selector->blockSignals(false);
+}
+
+void ResultadosProductividadScreen::igualarControles()
+{
+    // The unit drop-down and the period button: two controls of equal width,
+    // the bar's period width on wide windows, halves of the row beside the
+    // search icon on narrow ones.
+    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
+    int ancho = KorvanTheme::periodFilterBarButtonWidth(this);
+    if (compacto)
+        ancho = std::clamp((width() - 32 - 72 - 10 - 10 - 14) / 2, 96, ancho);
+    // At most that width, never a minimum: the window can always get narrower.
+    m_periodoBoton->setAnchoFijo(ancho);
+    for (QWidget *w : {static_cast<QWidget *>(m_selector), static_cast<QWidget *>(m_periodoBoton)}) {
+        // The theme's drop-down keeps about 96 px for its padding and chevron: room for "Todas".
+        const int minimo = w == m_selector ? 150 : 96;
+        w->setMinimumWidth(minimo);
+        w->setMaximumWidth(std::max(ancho, minimo));
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     m_selector->setMinimumHeight(compacto ? 52 : 48);
     m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
     m_acciones->layout()->setSpacing(compacto ? 10 : 8);
-    m_acciones->setMinimumWidth(compacto ? 250 : 480);
-    m_selector->blockSignals(false);
+    m_acciones->preferido = 2 * ancho + (compacto ? 10 : 8);
+    m_acciones->updateGeometry();
+}
+
+void ResultadosProductividadScreen::ajustarAncho()
+{
+    llenarSelector();
+    refreshPeriodoButton();
+    igualarControles();
+    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
+    m_cabeceraEstado->setVisible(!compacto);
+    m_cabeceraEstadoIcono->setVisible(compacto);
+    m_cabeceraDuracion->setFixedWidth(compacto ? 96 : 112);
+    m_tabla->ajustar();
 }
 
 void ResultadosProductividadScreen::reflejar()
@@ -718,17 +764,8 @@ void ResultadosProductividadScreen::reflejar()
         return;
     m_reflejando = true;
     m_figuras = m_state->construir();
-    llenarSelector();
-    refreshPeriodoButton();
+    ajustarAncho();
     m_resumen->setStats(m_figuras.stats);
-    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
-    m_cabeceraTabla->findChild<QLabel *>(QStringLiteral("ProductividadCabeceraEstado"))->setVisible(!compacto);
-    m_cabeceraTabla->findChild<QLabel *>(QStringLiteral("ProductividadCabeceraEstado"))->setFixedWidth(96);
-    auto *icono = m_cabeceraTabla->findChild<QLabel *>(QStringLiteral("ProductividadCabeceraEstadoIcono"));
-    icono->setVisible(compacto);
-    icono->setFixedWidth(28);
-    m_cabeceraTabla->findChild<QLabel *>(QStringLiteral("ProductividadCabeceraDuracion"))->setFixedWidth(compacto ? 96 : 112);
-
     m_timeline->setDatos(m_figuras.filas, m_figuras.nombresEjecutoras, m_figuras.rangoDesde, m_figuras.rangoHasta);
     m_timelineEspera->setVisible(m_figuras.cargando && m_timeline->filas().isEmpty() && m_figuras.filas.isEmpty());
     m_cabeceraTabla->setVisible(!m_figuras.filas.isEmpty());
@@ -811,9 +848,7 @@ void ResultadosProductividadScreen::afterFirstFrame()
 
 void ResultadosProductividadScreen::widthChanged()
 {
-    llenarSelector();
-    m_tabla->ajustar();
-    pedirReflejo();
+    ajustarAncho();
 }
 
 bool ResultadosProductividadScreen::guardarPeriodo(const MesesSeleccion &meses)

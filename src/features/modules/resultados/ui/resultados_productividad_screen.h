@@ -6,6 +6,7 @@
 #include <memory>
 
 class ExpandableSearchToolbar;
+class ProductividadAcciones;
 class ProductividadTablaView;
 class ProductividadFilasModel;
 class ProductividadResumen;
@@ -64,18 +65,23 @@ private:
     void pedirReflejo();
     void reflejar();
     void llenarSelector();
+    void igualarControles();
+    void ajustarAncho();
 
     std::unique_ptr<ResultadosProductividadState> m_state;
     ServiciosController *m_servicios = nullptr;
     ProductividadFiguras m_figuras;
     QComboBox *m_selector = nullptr;
-    QWidget *m_acciones = nullptr;
+    ProductividadAcciones *m_acciones = nullptr;
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QScrollArea *m_contenido = nullptr;
     ProductividadResumen *m_resumen = nullptr;
     ProductividadTimelineComparativo *m_timeline = nullptr;
     QWidget *m_timelineEspera = nullptr;
     QWidget *m_cabeceraTabla = nullptr;
+    QLabel *m_cabeceraEstado = nullptr;
+    QLabel *m_cabeceraEstadoIcono = nullptr;
+    QLabel *m_cabeceraDuracion = nullptr;
     ProductividadTablaView *m_tabla = nullptr;
     ProductividadFilasModel *m_modelo = nullptr;
     bool m_reflejando = false;
