@@ -352,21 +352,38 @@ void TstProductividadScreen::busquedas()
 // A failed services list with nothing on hand is the error page in Spanish, never "Sin datos".
 void TstProductividadScreen::errorDeServicios_data()
 {
-    QTest::addColumn<bool>("corte");
+    QTest::addColumn<int>("caso"); // 0: connection dropped, 1: time-out, 2: pages past the list's ceiling
     QTest::addColumn<QString>("texto");
     QTest::newRow("dropped connection")
-        << true << "No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá de nuevo.";
-    QTest::newRow("time-out") << false << "La carga de servicios se demoró demasiado (timeout).";
+        << 0 << "No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá de nuevo.";
+    QTest::newRow("time-out") << 1 << "La carga de servicios se demoró demasiado (timeout).";
+    QTest::newRow("past the ceiling: no windows from a cut list")
+        << 2 << "Listar servicios falló: la lista tiene más de 500 registros, demasiados para cargarla completa.";
 }
 
 void TstProductividadScreen::errorDeServicios()
 {
-    QFETCH(bool, corte);
+    QFETCH(int, caso);
     QFETCH(QString, texto);
     FakeService fake;
-    fake.on("GET", kServicios, corte ? FakeResponse::drop() : FakeResponse::json(200, serviciosJson()).heldBack());
-    Login l(fake, plazos(corte ? 30s : 250ms));
+    if (caso == 0)
+        fake.on("GET", kServicios, FakeResponse::drop());
+    else if (caso == 1)
+        fake.on("GET", kServicios, FakeResponse::json(200, serviciosJson()).heldBack());
+    else
+        fake.on("GET", kServicios, [](const FakeRequest &r) {
+            // Full pages for ever.
+            const int n = QUrlQuery(r.query).queryItemValue(QStringLiteral("page")).toInt();
+            QList<QByteArray> rows;
+            for (int id = 100 * n - 99; id <= 100 * n; ++id)
+                rows << "{\"id_servicio\": " + QByteArray::number(id)
+                            + ", \"id_organizacion\": 1, \"fecha_servicio\": \"2025-03-05\"}";
+            return FakeResponse::json(200, "{\"items\": [" + rows.join(',') + "]}");
+        });
+    Login l(fake, plazos(caso == 1 ? 250ms : 30s));
+    l.serviciosRepo.setFullListCeiling(500);
     l.derechos("{}");
+    l.meses({QStringLiteral("2025-03")});
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
@@ -376,9 +393,12 @@ void TstProductividadScreen::errorDeServicios()
     auto *retry = s.findChild<QPushButton *>(QStringLiteral("ProductividadReintentar"));
     QVERIFY(retry && retry->isVisibleTo(&s));
     QVERIFY(!s.emptyTitle()->isVisibleTo(&s));
-    if (!corte)
+    QVERIFY(s.figuras().filas.isEmpty());
+    QVERIFY(s.state().ventanas().isEmpty());
+    if (caso == 1)
         fake.releaseHeld();
-    saveSnapshotsInThemes(&s, QStringLiteral("productividad_error"));
+    if (caso == 1)
+        saveSnapshotsInThemes(&s, QStringLiteral("productividad_error"));
 }
 
 // The bar's tooltip shows after the hover delay and goes on leaving.
