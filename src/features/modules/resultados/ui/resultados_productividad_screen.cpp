@@ -528,6 +528,11 @@ QListView *ResultadosProductividadScreen::tabla() const
     return m_tabla;
 }
 
+QWidget *ResultadosProductividadScreen::resumen() const
+{
+    return m_resumen;
+}
+
 RecordListModelBase *ResultadosProductividadScreen::filas() const
 {
     return m_modelo;

@@ -35,7 +35,8 @@ public:
 
     // Parts the tests and snapshots reach.
     QComboBox *selectorEjecutora() const { return m_selector; }
-    ProductividadResumen *resumen() const { return m_resumen; }
+    // The KPI summary: a row of three 132 px cards from 980 px, else a 104 px strip.
+    QWidget *resumen() const;
     ProductividadTimelineComparativo *timeline() const { return m_timeline; }
     QWidget *timelineEspera() const { return m_timelineEspera; }
     QListView *tabla() const;

@@ -483,8 +483,18 @@ void TstProductividadScreen::fotos()
     s.resize(1280, 1400);
     s.show();
     QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.filas()->rowCount() == 3, 10000);
-    s.tocarFila(1);
+    // Service 11's card: its weight in kg from the `_kg` key, though its ticket says TN.
+    QCOMPARE(s.filas()->recordIdAt(2), qint64(11));
+    s.tocarFila(2);
     saveSnapshotsInThemes(&s, QStringLiteral("productividad_contenido"), {390, 700, 1280}, 1400);
+
+    // The summary: a row of three from 980 px, a scrolling strip below.
+    s.resize(979, 1400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 104, 2000);
+    s.resize(980, 1400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 132, 2000);
 
     // Seventy days at 700 px: the timeline scrolls sideways; the vertical wheel is the page's.
     s.resize(700, 1400);
