@@ -227,6 +227,13 @@ void TstProductividadScreen::mesesJuntosYClave()
     QCOMPARE(ejecutorasDe(fake.requestsTo("GET", kVentanas).last()), QStringLiteral("4"));
     QCOMPARE(s.figuras().filas.size(), 1);
     QCOMPARE(s.figuras().visibles.size(), 1);
+
+    // January alone has nothing of unit 4: back to all units, loaded again.
+    s.state().aplicarPeriodo(QStringList{QStringLiteral("2025-01")});
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && *s.state().loadedKey() == QStringLiteral("2025-01|all|alc:org"), 10000);
+    QCOMPARE(s.state().ejecutoraSeleccionada(), std::nullopt);
+    QCOMPARE(s.selectorEjecutora()->currentIndex(), 0);
+    QVERIFY(ejecutorasDe(fake.requestsTo("GET", kVentanas).last()).isEmpty());
 }
 
 // One month failing makes both local: nothing of the good answer is used, and no message shows.
