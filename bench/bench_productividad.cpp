@@ -1,5 +1,6 @@
 #include "bench_median.h"
 #include "core/time/fecha_lima.h"
+#include "features/modules/resultados/domain/productividad_timeline_geometria.h"
 #include "features/modules/resultados/domain/productividad_ventana_fallback.h"
 #include "features/modules/resultados/domain/productividad_ventana_logic.h"
 
@@ -50,10 +51,28 @@ int main()
     qsizetype filas = 0;
     const double expand = benchMedianMs(15, [&] { filas = expandFilasGantt(items).size(); });
 
+    // What the timeline does on each build of its inputs: the rows, their
+    // calendar days, the legend and one width's geometry.
+    qsizetype ticks = 0;
+    const double layout = benchMedianMs(15, [&] {
+        const QList<ProductividadGanttFila> rows = expandFilasGantt(items);
+        const QList<productividad_timeline::FilaDias> dias = productividad_timeline::diasDeFilas(rows);
+        const productividad_timeline::Leyenda leyenda = productividad_timeline::leyenda(rows);
+        productividad_timeline::Entrada e;
+        e.rangoDesde = QDate(2025, 1, 1);
+        e.rangoHasta = QDate(2025, 12, 31);
+        e.anchoDisponible = 1200;
+        e.anchoEtiquetas = 150;
+        e.filas = int(rows.size());
+        ticks = productividad_timeline::calcular(e, dias).ticks.size() + leyenda.unidades.size();
+    });
+
     std::printf("productivity fallback, %d services: %.2f ms (%lld windows)\n", kServicios, fallback,
                 static_cast<long long>(ventanas.size()));
     std::printf("join with the services: %.2f ms\n", join);
     std::printf("expandFilasGantt, %lld items: %.2f ms (%lld rows)\n", static_cast<long long>(items.size()), expand,
                 static_cast<long long>(filas));
+    std::printf("expandFilasGantt and the timeline's layout, %lld items: %.2f ms (%lld ticks and units)\n",
+                static_cast<long long>(items.size()), layout, static_cast<long long>(ticks));
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "features/modules/impuestos/ui/impuestos_screen.h"
 #include "features/modules/planillas/ui/planillas_screen.h"
 #include "features/modules/contabilidad/ui/renta_ejercicio_screen.h"
+#include "features/modules/resultados/ui/resultados_productividad_screen.h"
 #include "features/modules/resultados/ui/resultados_rentabilidad_screen.h"
 #include "features/modules/resultados/domain/egresos_periodo_context.h"
 #include "features/modules/resultados/repositories/resultados_repository.h"
@@ -304,6 +305,15 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                       },
                   .gastos = &p.get<GastosEventualesApi>()},
                  a.shellVariant);
+         }},
+        {QStringLiteral("resultados_productividad"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ResultadosProductividadScreen({.servicios = p.get<ServiciosController>(),
+                                                       .resultados = p.get<ResultadosRepository>(),
+                                                       .ejecutoras = &p.get<EjecutorasController>(),
+                                                       .permisos = a.permissions,
+                                                       .periodos = &p.get<FinanzasPeriodoStore>()},
+                                                      a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
