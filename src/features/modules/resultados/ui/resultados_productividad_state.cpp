@@ -232,9 +232,9 @@ ProductividadFiguras ResultadosProductividadState::construir()
     std::optional<QDateTime> desde = m_rangoDesde;
     std::optional<QDateTime> hasta = m_rangoHasta;
     if (!desde && !ordenados.isEmpty())
-        desde = dia1DeMes(ordenados.first());
+        desde = ::dia1DeMes(ordenados.first());
     if (!hasta && !ordenados.isEmpty())
-        if (const std::optional<QDateTime> d = dia1DeMes(ordenados.last()))
+        if (const std::optional<QDateTime> d = ::dia1DeMes(ordenados.last()))
             hasta = lastDayOfMonth(*d);
     if (!desde)
         for (const ProductividadSecuenciaItem &item : std::as_const(fig.filas))
