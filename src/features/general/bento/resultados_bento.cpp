@@ -575,36 +575,46 @@ void HeroMetricCard::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(0, 0, width(), m_compact ? 3 : 4), m_color);
     p.setClipping(false);
 
-    const int pad = m_compact ? 12 : 16;
-    const int badge = m_compact ? 26 : 32;
+    const int pad = m_compact ? 10 : 16;
+    const int badge = m_compact ? 24 : 32;
     const int top = pad + 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(bentoAlpha(m_color, t.dark ? 0.24 : 0.14));
-    const QRectF badgeRect(pad, top, badge, badge);
-    p.drawRoundedRect(badgeRect, 8, 8);
-    MaterialIcons::paint(&p, badgeRect.adjusted(badge * 0.2, badge * 0.2, -badge * 0.2, -badge * 0.2), m_icon, m_color);
-
     const KorvanTextStyle labelStyle = t.text.labelLarge.withWeight(600).withColor(t.scheme.onSurfaceVariant);
     const KorvanTextStyle valueStyle =
         (m_compact ? t.text.titleLarge : t.text.headlineSmall).withWeight(800).withColor(t.scheme.onSurface);
     const KorvanTextStyle captionStyle = t.text.labelMedium.withWeight(600).withColor(m_color);
-    // The value shrinks (to 70 %) before it is cut: an amount is read whole.
-    const auto line = [&](const KorvanTextStyle &style, const QString &text, int y, int x, bool shrink = false) {
+    // Texts shrink before they are cut (the value to 70 %, 55 % on a compact
+    // card), so an amount is read whole.
+    const double minimoEtiqueta = m_compact ? 0.8 : 1.0;
+    const auto ajustada = [&](const KorvanTextStyle &style, const QString &text, int w, double minimo) {
         QFont font = style.font(this);
-        const int w = width() - x - pad;
         const qreal full = font.pointSizeF();
-        while (shrink && font.pointSizeF() > full * 0.7 && QFontMetrics(font).horizontalAdvance(text) > w)
+        while (font.pointSizeF() > full * minimo && QFontMetrics(font).horizontalAdvance(text) > w)
             font.setPointSizeF(font.pointSizeF() - 0.5);
+        return font;
+    };
+    const auto line = [&](const KorvanTextStyle &style, const QString &text, int y, int x, double minimo) {
+        const int w = width() - x - pad;
+        const QFont font = ajustada(style, text, w, minimo);
         const QFontMetrics fm(font);
         p.setFont(font);
         p.setPen(style.color);
         p.drawText(QRect(x, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, w));
         return fm.height();
     };
-    const int labelX = pad + badge + 8;
+    // A compact card too narrow for badge and label gives the label the badge's
+    // room; cards of one row share one width, so they all decide alike.
+    const int besideBadge = pad + badge + (m_compact ? 6 : 8);
+    const bool conInsignia = !m_compact || width() >= 128;
+    if (conInsignia) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(bentoAlpha(m_color, t.dark ? 0.24 : 0.14));
+        const QRectF badgeRect(pad, top, badge, badge);
+        p.drawRoundedRect(badgeRect, 8, 8);
+        MaterialIcons::paint(&p, badgeRect.adjusted(badge * 0.2, badge * 0.2, -badge * 0.2, -badge * 0.2), m_icon, m_color);
+    }
     const QFontMetrics lm(labelStyle.font(this));
-    line(labelStyle, m_label, top + (badge - lm.height()) / 2, labelX);
+    line(labelStyle, m_label, top + (badge - lm.height()) / 2, conInsignia ? besideBadge : pad, minimoEtiqueta);
     const int valueTop = top + badge + (m_compact ? 6 : 10);
-    const int valueHeight = line(valueStyle, m_value, valueTop, pad, true);
-    line(captionStyle, m_caption, valueTop + valueHeight + 2, pad);
+    const int valueHeight = line(valueStyle, m_value, valueTop, pad, m_compact ? 0.55 : 0.7);
+    line(captionStyle, m_caption, valueTop + valueHeight + 2, pad, m_compact ? 0.7 : 1.0);
 }
