@@ -44,6 +44,34 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
         failWrite(path, file.errorString());
 }
 
+// A chunk small enough that a copy never holds much of the file.
+constexpr qint64 kCopyChunk = 1 << 20;
+
+void copyAtomically(const QString &path, const QString &source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        failWrite(path, in.errorString());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failWrite(path, file.errorString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            const QString reason = in.errorString();
+            file.cancelWriting();
+            failWrite(path, reason);
+        }
+        if (file.write(chunk) != chunk.size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            failWrite(path, reason);
+        }
+    }
+    if (!file.commit())
+        failWrite(path, file.errorString());
+}
+
 } // namespace
 
 QString safeFileBaseName(const QString &name, const QString &fallback)
@@ -104,5 +132,23 @@ QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QStri
         co_return std::nullopt;
     const QString destination = resolveSaveFileDestination(chosenPath, suggestedName);
     co_await writeBytesToPath(destination, std::move(bytes));
+    co_return destination;
+}
+
+QCoro::Task<void> copyFileToPath(QString path, QString source)
+{
+    std::function<bool()> work = [path, source] {
+        copyAtomically(path, source);
+        return true;
+    };
+    co_await runFileWork(std::move(work));
+}
+
+QCoro::Task<std::optional<QString>> persistSaveFileFrom(QString sourcePath, QString suggestedName, QString chosenPath)
+{
+    if (chosenPath.trimmed().isEmpty())
+        co_return std::nullopt;
+    const QString destination = resolveSaveFileDestination(chosenPath, suggestedName);
+    co_await copyFileToPath(destination, std::move(sourcePath));
     co_return destination;
 }
