@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/abort_scope.h"
 #include "core/async/async.h"
 #include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
@@ -13,7 +14,9 @@
 
 // At most `maximum` tasks at once; later ones wait in arrival order (first
 // in, first out). A place is given back whether the task succeeded or
-// failed, and goes to the first waiter. Closing (or destroying) the slot
+// failed, and goes to the first waiter. A task starts in the abort scope
+// current when run() was called, also after a wait, and a waiter whose
+// scope is aborted leaves the line with CancelledException. Closing (or destroying) the slot
 // fails every waiter with CancelledException; tasks already running finish
 // on their own and touch only the slot's shared state.
 class CountedSlot
@@ -64,21 +67,26 @@ private:
     static void release(const std::shared_ptr<State> &s)
     {
         --s->active;
-        if (!s->waiters.empty()) {
+        // A waiter that left (its scope aborted) gives the turn to the next.
+        while (!s->waiters.empty()) {
             AsyncResult<void> first = s->waiters.front();
             s->waiters.pop_front();
-            first.setValue();
+            if (first.setValue())
+                break;
         }
     }
 
     template<typename T>
     static QCoro::Task<T> runIn(std::shared_ptr<State> s, Around around, std::function<QCoro::Task<T>()> task)
     {
+        const std::shared_ptr<AbortScope> scope = AbortScope::current();
         while (s->active >= s->maximum) {
-            if (s->closed)
+            if (s->closed || (scope && scope->aborted()))
                 throw CancelledException();
             AsyncResult<void> turno;
             s->waiters.push_back(turno);
+            if (scope)
+                scope->onAbort([turno]() mutable { turno.setError(std::make_exception_ptr(CancelledException())); });
             co_await turno;
         }
         if (s->closed)
@@ -89,11 +97,16 @@ private:
         try {
             if (around)
                 co_await around();
+            std::optional<QCoro::Task<T>> started;
+            {
+                AbortScope::Push push(scope);
+                started.emplace(task());
+            }
             if constexpr (std::is_void_v<T>) {
-                co_await task();
+                co_await std::move(*started);
                 value = true;
             } else {
-                value = co_await task();
+                value = co_await std::move(*started);
             }
         } catch (...) {
             error = std::current_exception();
