@@ -22,6 +22,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/themed_icon_view.h"
 
+#include <QButtonGroup>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -465,12 +466,19 @@ DocumentosDescargaMasivaDialog::DocumentosDescargaMasivaDialog(Argumentos args, 
 
 DocumentosDescargaMasivaDialog::~DocumentosDescargaMasivaDialog()
 {
+    detener();
+}
+
+void DocumentosDescargaMasivaDialog::detener()
+{
     // Closing ends the run: its requests stop, its file goes, the flag clears.
+    m_detenido = true;
     m_estado->cerrado = true;
     m_estado->scope->abort();
     m_estado->temporal.reset();
     if (m_enCurso && m_args.controller)
         m_args.controller->endMassDownload();
+    m_enCurso = false;
 }
 
 bool DocumentosDescargaMasivaDialog::cancelarPedido() const
@@ -485,7 +493,7 @@ QString DocumentosDescargaMasivaDialog::archivoTemporal() const
 
 void DocumentosDescargaMasivaDialog::iniciar()
 {
-    if (m_enCurso)
+    if (m_enCurso || m_detenido)
         return;
     startDetached(correr(), QStringLiteral("[DocumentosDescargaMasiva]"));
 }
@@ -542,8 +550,8 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::correr()
     const OperationOutcome<void> fin = co_await runOperation<void>(alive, opciones, trabajo);
     // The temporary file goes with the run, whatever its end.
     estado->temporal.reset();
-    if (!alive) {
-        // Closed: the dialog's own end cleared the flag.
+    if (!alive || estado->cerrado) {
+        // Closed: detener() cleared the flag.
         co_return;
     }
     if (fin.failed()) {
@@ -841,7 +849,10 @@ QCoro::Task<void> showDocumentosDescargaMasivaDialog(QWidget *context, Documento
     QObject::connect(dialog, &DocumentosDescargaMasivaDialog::cerrar, route, [route] { route->done(0); });
     // The run starts once the first frame is shown.
     QTimer::singleShot(0, dialog, [dialog] { dialog->iniciar(); });
+    const QPointer<DocumentosDescargaMasivaDialog> vivo(dialog);
     co_await askDialog(route, 0);
+    if (vivo)
+        vivo->detener();
 }
 
 // ---- the shared-voucher question --------------------------------------------
@@ -941,6 +952,10 @@ showDocumentosDescargaArchivoModeDialog(QWidget *context, int documentosPorGasto
                                  QStringLiteral("Una vez por voucher"), documentosEnPdf(documentosUnicos), cuerpo);
     auto *porGasto = new OpcionModo(QStringLiteral("ArchivoModePorGasto"), QStringLiteral("copy_all"),
                                     QStringLiteral("Una copia por cada gasto"), documentosEnPdf(documentosPorGasto), cuerpo);
+    // The radios sit in rows of their own: one group keeps them exclusive.
+    auto *grupo = new QButtonGroup(cuerpo);
+    grupo->addButton(unico->radio());
+    grupo->addButton(porGasto->radio());
     unico->radio()->setChecked(true);
     col->addWidget(unico);
     col->addWidget(porGasto);

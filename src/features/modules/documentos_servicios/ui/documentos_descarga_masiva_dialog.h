@@ -102,6 +102,9 @@ public:
 
     // Starts a run (after the first frame, and on "Reintentar").
     void iniciar();
+    // The dialog is closing: the run stops, its requests end, its file goes
+    // and the mass-download flag clears, now rather than when it is deleted.
+    void detener();
 
 signals:
     void cerrar();
@@ -128,6 +131,7 @@ private:
     std::optional<QString> m_actual;
     bool m_preguntaAbierta = false;
     bool m_enCurso = false;
+    bool m_detenido = false;
 
     QLabel *m_estadoTexto = nullptr;
     QWidget *m_anillo = nullptr;
