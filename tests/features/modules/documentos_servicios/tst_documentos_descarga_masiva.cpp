@@ -121,6 +121,20 @@ struct Entorno
         AppMessenger::clearWindow(&ventana);
     }
 
+    // The route over the window at each width, in both themes.
+    void fotos(const QString &ruta, const QString &nombre)
+    {
+        for (const int ancho : {390, 700, 1280}) {
+            ventana.resize(ancho, 760);
+            QCoreApplication::processEvents();
+            if (auto *r = ventana.findChild<ModalPanelRoute *>(ruta)) {
+                r->relayout();
+                saveSnapshotsInThemes(r, nombre + QStringLiteral("_%1").arg(ancho), {});
+            }
+        }
+        ventana.resize(1000, 760);
+    }
+
     DocumentosDescargaMasivaDialog *dialogo() const { return ventana.findChild<DocumentosDescargaMasivaDialog *>(); }
     QWidget *pregunta() const { return ventana.findChild<QWidget *>(QStringLiteral("DocumentosDescargaArchivoModeRoute")); }
 
@@ -314,7 +328,7 @@ private slots:
         QVERIFY(e.pregunta()->findChild<QRadioButton *>(QStringLiteral("ArchivoModeUnicoRadio"))->isChecked());
         saveSnapshotsInThemes(e.pregunta()->findChild<QWidget *>(QStringLiteral("DocumentosDescargaArchivoMode")),
                               QStringLiteral("documentos_descarga_pregunta"), {});
-        saveSnapshotsInThemes(d, QStringLiteral("documentos_descarga_masiva_pregunta"), {});
+        e.fotos(QStringLiteral("DocumentosDescargaArchivoModeRoute"), QStringLiteral("documentos_descarga_pregunta_ventana"));
         QWidget *fila = e.pregunta()->findChild<QWidget *>(opcion);
         QTest::mouseClick(fila, Qt::LeftButton, {}, QPoint(fila->width() / 2, 4));
         QVERIFY(e.pregunta()->findChild<QRadioButton *>(opcion + QStringLiteral("Radio"))->isChecked());
@@ -338,7 +352,7 @@ private slots:
         QCOMPARE(d->botonPrincipal()->text(), QStringLiteral("Cerrar"));
         QVERIFY(d->botonReintentar()->isVisible());
         QVERIFY(!e.controller.descargaMasivaActiva());
-        saveSnapshotsInThemes(d, QStringLiteral("documentos_descarga_masiva_error"), {});
+        e.fotos(QStringLiteral("DocumentosDescargaMasivaRoute"), QStringLiteral("documentos_descarga_masiva_error"));
         QTest::mouseClick(d->botonReintentar(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return d->fase() == FaseMasiva::error && !d->corriendo(); }, 10000));
         // The dossier was kept: the retry asked nothing again.
@@ -385,13 +399,13 @@ private slots:
         DocumentosDescargaMasivaDialog *d = e.dialogo();
         QVERIFY(e.controller.descargaMasivaActiva());
         QCOMPARE(d->actual(), std::optional<QString>("EXP-1"));
-        saveSnapshotsInThemes(d, QStringLiteral("documentos_descarga_masiva_preparando"), {});
+        e.fotos(QStringLiteral("DocumentosDescargaMasivaRoute"), QStringLiteral("documentos_descarga_masiva_preparando"));
         QTest::mouseClick(d->botonPrincipal(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return d->fase() == FaseMasiva::cancelado; }, 3000));
         QVERIFY(!d->corriendo());
         QVERIFY(!e.controller.descargaMasivaActiva());
         QCOMPARE(d->botonPrincipal()->text(), QStringLiteral("Cerrar"));
-        saveSnapshotsInThemes(d, QStringLiteral("documentos_descarga_masiva_cancelado"), {});
+        e.fotos(QStringLiteral("DocumentosDescargaMasivaRoute"), QStringLiteral("documentos_descarga_masiva_cancelado"));
         e.fake.releaseHeld();
         QTest::qWait(50);
         QVERIFY(e.fake.requestsTo("GET", rutaExpediente(2)).isEmpty());
@@ -410,7 +424,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return e.fake.heldCount() == 1; }, 10000));
         DocumentosDescargaMasivaDialog *d = e.dialogo();
         QCOMPARE(d->fase(), FaseMasiva::generando);
-        saveSnapshotsInThemes(d, QStringLiteral("documentos_descarga_masiva_generando"), {});
+        e.fotos(QStringLiteral("DocumentosDescargaMasivaRoute"), QStringLiteral("documentos_descarga_masiva_generando"));
         QTest::mouseClick(d->botonPrincipal(), Qt::LeftButton);
         // At once: the held download is aborted, not waited out.
         QVERIFY(QTest::qWaitFor([&] { return d->fase() == FaseMasiva::cancelado; }, 2000));

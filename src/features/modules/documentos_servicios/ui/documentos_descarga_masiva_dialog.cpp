@@ -197,11 +197,12 @@ QLabel *etiqueta(QWidget *parent, const QString &objectName, int px, int peso)
     return l;
 }
 
+// Through the label's own sheet: the application's sheet would win over a palette.
 void colorear(QLabel *l, const QColor &c)
 {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, c);
-    l->setPalette(pal);
+    const QString sheet = QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
+    if (l->styleSheet() != sheet)
+        l->setStyleSheet(sheet);
 }
 
 } // namespace
