@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
@@ -483,6 +484,32 @@ private slots:
         QVERIFY(!e.controller.descargaMasivaActiva());
         QVERIFY(QTest::qWaitFor([&] { return temporalesSueltos().isEmpty() && e.controller.descargasActivas() == 0; }, 5000));
         QVERIFY(!QFile::exists(*e.guardarEn));
+    }
+
+    // The real renderer: a PDF whose page tree loops ends within its deadline,
+    // frees the render place and is not kept; the next document still draws.
+    void pdfEnBucleLiberaElRender()
+    {
+        Entorno e;
+        e.fake.on("GET", rutaDescarga(1), FakeResponse::text(200, test_support::loopingPageTreePdf()));
+        e.fake.on("GET", rutaDescarga(2), FakeResponse::text(200, pdfDePaginas(1)));
+        DocumentoExpediente a;
+        a.bloque = QStringLiteral("cpe_venta");
+        a.idArchivo = 1;
+        DocumentoExpediente b = a;
+        b.idArchivo = 2;
+        auto bucle = startWatched(e.controller.thumbnailDocumento(a, 1));
+        auto bueno = startWatched(e.controller.thumbnailDocumento(b, 2));
+        QVERIFY(QTest::qWaitFor([&] { return bucle->done && bueno->done; }, 30000));
+        QVERIFY(!bucle->error);
+        QCOMPARE(*bucle->value, std::nullopt);
+        QVERIFY(!bueno->error);
+        QVERIFY(bueno->value->has_value());
+        QVERIFY(QImage::fromData(**bueno->value).width() <= 120);
+        QCOMPARE(e.controller.rasterActivos(), 0);
+        auto otraVez = startWatched(e.controller.thumbnailDocumento(a, 1));
+        QVERIFY(QTest::qWaitFor([&] { return otraVez->done; }, 30000));
+        QCOMPARE(e.fake.requestsTo("GET", rutaDescarga(1)).size(), 2);
     }
 
     // A write that fails ends in error with its text; the temporary file goes.
