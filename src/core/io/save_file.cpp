@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace {
 
 QString lastPathComponent(const QString &path)
@@ -30,18 +32,28 @@ bool isReservedDeviceName(const QString &name)
     throw AppException(QStringLiteral("No se pudo guardar el archivo en %1: %2").arg(path, reason));
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+// Writes through a temporary file beside `path` that replaces the old one
+// only once `write` has put everything in; `write` answers the error, empty
+// when all went in.
+void commitAtomically(const QString &path, const std::function<QString(QSaveFile &)> &write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failWrite(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    const QString reason = write(file);
+    if (!reason.isEmpty()) {
         file.cancelWriting();
         failWrite(path, reason);
     }
     if (!file.commit())
         failWrite(path, file.errorString());
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    commitAtomically(path, [&bytes](QSaveFile &file) {
+        return file.write(bytes) == bytes.size() ? QString() : file.errorString();
+    });
 }
 
 // A chunk small enough that a copy never holds much of the file.
@@ -52,24 +64,16 @@ void copyAtomically(const QString &path, const QString &source)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         failWrite(path, in.errorString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failWrite(path, file.errorString());
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            const QString reason = in.errorString();
-            file.cancelWriting();
-            failWrite(path, reason);
+    commitAtomically(path, [&in](QSaveFile &file) {
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(kCopyChunk);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                return in.errorString();
+            if (file.write(chunk) != chunk.size())
+                return file.errorString();
         }
-        if (file.write(chunk) != chunk.size()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            failWrite(path, reason);
-        }
-    }
-    if (!file.commit())
-        failWrite(path, file.errorString());
+        return QString();
+    });
 }
 
 } // namespace

@@ -162,18 +162,23 @@ QCoro::Task<std::optional<QByteArray>> DocumentosServiciosApi::downloadDocumento
     co_return bytes;
 }
 
-QCoro::Task<DocumentosServiciosPrefs> DocumentosServiciosApi::getBloquesPrefs()
+QCoro::Task<DocumentosServiciosPrefs> DocumentosServiciosApi::pedirPrefs(Pedido p)
 {
-    Pedido p;
     p.path = QStringLiteral("/me/ui-prefs");
-    p.query = {{QStringLiteral("scope"), kScope}};
     p.deadline = m_tiempos.preferencias;
-    p.timeoutText = QStringLiteral("La carga de la configuración se demoró demasiado (timeout).");
-    p.fallo = QStringLiteral("Error cargando configuración");
     QCoro::Task<QJsonObject> pidiendo = pedirObjeto(std::move(p));
     const QJsonObject o = co_await std::move(pidiendo);
     DocumentosServiciosPrefs prefs = leer<DocumentosServiciosPrefs>([&o] { return DocumentosServiciosPrefs::fromJson(o); });
     co_return prefs;
+}
+
+QCoro::Task<DocumentosServiciosPrefs> DocumentosServiciosApi::getBloquesPrefs()
+{
+    Pedido p;
+    p.query = {{QStringLiteral("scope"), kScope}};
+    p.timeoutText = QStringLiteral("La carga de la configuración se demoró demasiado (timeout).");
+    p.fallo = QStringLiteral("Error cargando configuración");
+    return pedirPrefs(std::move(p));
 }
 
 QCoro::Task<DocumentosServiciosPrefs> DocumentosServiciosApi::saveBloquesPrefs(QStringList bloques)
@@ -186,13 +191,8 @@ QCoro::Task<DocumentosServiciosPrefs> DocumentosServiciosApi::saveBloquesPrefs(Q
     body.insert(QStringLiteral("bloques_activos"), lista);
     Pedido p;
     p.method = "PATCH";
-    p.path = QStringLiteral("/me/ui-prefs");
     p.body = body.toJson();
-    p.deadline = m_tiempos.preferencias;
     p.timeoutText = QStringLiteral("El guardado de la configuración se demoró demasiado (timeout).");
     p.fallo = QStringLiteral("Error guardando configuración");
-    QCoro::Task<QJsonObject> pidiendo = pedirObjeto(std::move(p));
-    const QJsonObject o = co_await std::move(pidiendo);
-    DocumentosServiciosPrefs prefs = leer<DocumentosServiciosPrefs>([&o] { return DocumentosServiciosPrefs::fromJson(o); });
-    co_return prefs;
+    return pedirPrefs(std::move(p));
 }

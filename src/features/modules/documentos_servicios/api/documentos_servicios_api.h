@@ -51,6 +51,7 @@ private:
     struct Pedido;
     QCoro::Task<HttpResponse> pedir(Pedido pedido);
     QCoro::Task<QJsonObject> pedirObjeto(Pedido pedido);
+    QCoro::Task<DocumentosServiciosPrefs> pedirPrefs(Pedido pedido);
 
     DocumentosServiciosApiTiempos m_tiempos;
 };

@@ -98,14 +98,12 @@ QCoro::Task<void> DocumentosServiciosController::cargar(QString desde, QString h
         }
         ExpedientesListResponse r = co_await m_repository.listarExpedientes(desde, hasta);
         lista = std::move(r);
-    } catch (const CancelledException &) {
-        // Own catch: a load superseded or ended with the login changes nothing.
-        co_return;
     } catch (...) {
         fallo = std::current_exception();
     }
-    if (!alive || generacion != m_generacionCarga)
-        co_return; // a newer load owns the list, the error and the caches
+    // Stopped with the login, or a newer load owns the list, the error and the caches.
+    if (!alive || isCancellation(fallo) || generacion != m_generacionCarga)
+        co_return;
     if (lista) {
         m_expedientes = std::move(lista->items);
         vaciarCaches();

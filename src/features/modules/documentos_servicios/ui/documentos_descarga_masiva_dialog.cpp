@@ -126,6 +126,23 @@ QCoro::Task<std::optional<QByteArray>> cargarDocumento(QPointer<DocumentosServic
     co_return bytes;
 }
 
+// The step's value, or none when it ended because the user cancelled (its
+// requests were aborted); any other stop passes on.
+template<typename T>
+QCoro::Task<std::optional<T>> salvoCancelado(QCoro::Task<T> paso, std::function<bool()> pedido)
+{
+    std::optional<T> valor;
+    try {
+        T v = co_await std::move(paso);
+        valor = std::move(v);
+    } catch (const CancelledException &) {
+        // Own catch: the cancel rule of the bulk run, told apart from a closed dialog.
+        if (!pedido())
+            throw;
+    }
+    co_return valor;
+}
+
 // The run's temporary PDF: removed when the last holder lets it go.
 class ArchivoTemporal
 {
@@ -184,6 +201,18 @@ private:
     double m_progreso = 0;
     QColor m_color;
 };
+
+// A glass panel holding `contenido`, centred over the window, at most `anchoMaximo` wide.
+ModalPanelRoute *rutaCentrada(QWidget *context, QWidget *contenido, int anchoMaximo)
+{
+    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(nullptr, contenido, QMargins(20, 20, 20, 16));
+    return new ModalPanelRoute(context, panel, [panel, anchoMaximo](const QSize &window) {
+        const int width = std::max(0, std::min(anchoMaximo, window.width() - 32));
+        const int h = panel->heightForWidth(width);
+        const int height = std::min(h > 0 ? h : panel->sizeHint().height(), window.height() - 32);
+        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+    });
+}
 
 QLabel *etiqueta(QWidget *parent, const QString &objectName, int px, int peso)
 {
@@ -592,6 +621,8 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::pasos(std::shared_ptr<Estado> 
         reflejar();
     };
 
+    const std::function<bool()> pedido = [estado] { return estado->cancelar; };
+
     // Step 2: gathering, one dossier at a time.
     QList<DocumentosPackedExp> packed;
     const QList<ExpedienteServicioResumen> expedientes = m_args.expedientes;
@@ -607,14 +638,7 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::pasos(std::shared_ptr<Estado> 
             AbortScope::Push push(estado->scope);
             return controller->detalle(e.idServicio);
         }();
-        std::optional<ExpedienteServicioDetalle> detalle;
-        try {
-            ExpedienteServicioDetalle d = co_await std::move(pidiendo);
-            detalle = std::move(d);
-        } catch (const CancelledException &) {
-            if (!alive || !estado->cancelar)
-                throw;
-        }
+        const std::optional<ExpedienteServicioDetalle> detalle = co_await salvoCancelado(std::move(pidiendo), pedido);
         if (!alive)
             throw CancelledException();
         if (estado->cancelar || !detalle)
@@ -700,14 +724,9 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::pasos(std::shared_ptr<Estado> 
         yo->m_actual = (banda.isEmpty() ? it.titulo : banda).trimmed();
         yo->reflejar();
     };
-    std::optional<FinanzasPdfUnido> unido;
-    try {
-        std::optional<FinanzasPdfUnido> u = co_await mergeFinanzasDocumentos(items, opciones);
-        unido = std::move(u);
-    } catch (const CancelledException &) {
-        if (!alive || !estado->cancelar)
-            throw;
-    }
+    QCoro::Task<std::optional<FinanzasPdfUnido>> uniendo = mergeFinanzasDocumentos(items, opciones);
+    const std::optional<std::optional<FinanzasPdfUnido>> resultado = co_await salvoCancelado(std::move(uniendo), pedido);
+    const std::optional<FinanzasPdfUnido> unido = resultado ? *resultado : std::nullopt;
     if (!alive)
         throw CancelledException();
     // Step 9.
@@ -737,11 +756,10 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::pasos(std::shared_ptr<Estado> 
                     controller->actualizarNombreEmpresa(nombre);
                 empresa = nombre;
             }
-        } catch (const CancelledException &) {
-            if (!alive)
-                throw;
         } catch (...) {
-            // The company's name only helps the file name.
+            // The company's name only helps the file name; a closed dialog stops here.
+            if (!alive)
+                throw CancelledException();
         }
     }
     if (!controller)
@@ -835,14 +853,7 @@ QCoro::Task<void> showDocumentosDescargaMasivaDialog(QWidget *context, Documento
     args.ecoGenericaKey = std::move(ecoGenericaKey);
     args.ecoEspecificaKey = std::move(ecoEspecificaKey);
     auto *dialog = new DocumentosDescargaMasivaDialog(std::move(args));
-    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(nullptr, dialog, QMargins(20, 20, 20, 16));
-    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
-        const int width = std::max(0, std::min(360, window.width() - 32));
-        const int height = std::min(panel->heightForWidth(width) > 0 ? panel->heightForWidth(width)
-                                                                     : panel->sizeHint().height(),
-                                    window.height() - 32);
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
+    auto *route = rutaCentrada(context, dialog, 360);
     route->setObjectName(QStringLiteral("DocumentosDescargaMasivaRoute"));
     route->setAttribute(Qt::WA_DeleteOnClose);
     // A tap outside never closes it; Escape closes it like "Cerrar" (the run stops).
@@ -975,13 +986,7 @@ showDocumentosDescargaArchivoModeDialog(QWidget *context, int documentosPorGasto
         colorear(texto, KorvanTheme::of(texto).scheme.onSurfaceVariant);
     });
 
-    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(nullptr, cuerpo, QMargins(20, 20, 20, 16));
-    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
-        const int width = std::max(0, std::min(400, window.width() - 32));
-        const int h = panel->heightForWidth(width);
-        const int height = std::min(h > 0 ? h : panel->sizeHint().height(), window.height() - 32);
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
+    auto *route = rutaCentrada(context, cuerpo, 400);
     route->setObjectName(QStringLiteral("DocumentosDescargaArchivoModeRoute"));
     route->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(cancelar, &QPushButton::clicked, route, [route] { route->done(0); });
