@@ -130,13 +130,27 @@ QCoro::Task<void> writeBytesToPath(QString path, QByteArray bytes)
     co_await runFileWork(std::move(work));
 }
 
-QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QString suggestedName, QString chosenPath)
+namespace {
+
+// The one destination rule of every save: none for an empty path.
+QCoro::Task<std::optional<QString>> persistWith(QString chosenPath, QString suggestedName,
+                                                std::function<QCoro::Task<void>(QString)> write)
 {
     if (chosenPath.trimmed().isEmpty())
         co_return std::nullopt;
     const QString destination = resolveSaveFileDestination(chosenPath, suggestedName);
-    co_await writeBytesToPath(destination, std::move(bytes));
+    co_await write(destination);
     co_return destination;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QString suggestedName, QString chosenPath)
+{
+    std::function<QCoro::Task<void>(QString)> write = [bytes = std::move(bytes)](QString destination) {
+        return writeBytesToPath(std::move(destination), bytes);
+    };
+    return persistWith(std::move(chosenPath), std::move(suggestedName), std::move(write));
 }
 
 QCoro::Task<void> copyFileToPath(QString path, QString source)
@@ -150,9 +164,8 @@ QCoro::Task<void> copyFileToPath(QString path, QString source)
 
 QCoro::Task<std::optional<QString>> persistSaveFileFrom(QString sourcePath, QString suggestedName, QString chosenPath)
 {
-    if (chosenPath.trimmed().isEmpty())
-        co_return std::nullopt;
-    const QString destination = resolveSaveFileDestination(chosenPath, suggestedName);
-    co_await copyFileToPath(destination, std::move(sourcePath));
-    co_return destination;
+    std::function<QCoro::Task<void>(QString)> write = [sourcePath = std::move(sourcePath)](QString destination) {
+        return copyFileToPath(std::move(destination), sourcePath);
+    };
+    return persistWith(std::move(chosenPath), std::move(suggestedName), std::move(write));
 }
