@@ -265,6 +265,10 @@ private slots:
         QCOMPARE(dm::nombreArchivoDescarga(packed, {}, QStringLiteral("Org"), "{empresa}-{factura}-{cliente}"),
                  QStringLiteral("Org-F001-77-ACME_SAC.pdf"));
         QCOMPARE(dm::etiquetaDe(resumen(31)), QStringLiteral("EXP-31"));
+        QCOMPARE(dm::nombreSugerido("CON.pdf"), QStringLiteral("_CON.pdf"));
+        QCOMPARE(dm::nombreSugerido("a/../b.pdf"), QStringLiteral("b.pdf"));
+        QCOMPARE(dm::nombreSugerido(QString(500, 'x') + ".pdf").size(), 154);
+        QCOMPARE(dm::nombreSugerido(".."), QStringLiteral("documento.pdf"));
         QCOMPARE(dm::textoGuardado("/a.pdf", 0), QStringLiteral("PDF: /a.pdf"));
         QCOMPARE(dm::textoGuardado("/a.pdf", 1), QStringLiteral("PDF: /a.pdf. 1 documento no se pudo incluir."));
         QCOMPARE(dm::textoGuardado("/a.pdf", 3), QStringLiteral("PDF: /a.pdf. 3 documentos no se pudieron incluir."));

@@ -332,7 +332,10 @@ DocumentosServiciosController::producirThumbnail(DocumentoExpediente documento, 
     if (bytes->isEmpty())
         co_return Imagen{};
     const QByteArray datos = *bytes;
-    std::function<QCoro::Task<Imagen>()> render = [this, datos, maxWidth, maxHeight] {
+    // Started after the yield before it: the controller may be gone by then.
+    std::function<QCoro::Task<Imagen>()> render = [this, alive, datos, maxWidth, maxHeight] {
+        if (!alive)
+            throw CancelledException();
         return rasterThumb(datos, maxWidth, maxHeight);
     };
     Imagen imagen = co_await m_raster.run(std::move(render));

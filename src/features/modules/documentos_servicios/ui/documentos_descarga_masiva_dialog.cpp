@@ -387,6 +387,16 @@ QString nombreArchivoDescarga(const QList<DocumentosPackedExp> &packed, const QL
     return Plantilla::buildFilename(doc, empresa, primero.etiqueta, resumen, plantilla);
 }
 
+QString nombreSugerido(const QString &nombre)
+{
+    QString stem = Plantilla::sinExtension(safeFileBaseName(nombre, QStringLiteral("documento.pdf")));
+    if (stem.size() > kMaxStem)
+        stem = stem.left(kMaxStem);
+    if (stem.isEmpty())
+        stem = QStringLiteral("documento");
+    return stem + QStringLiteral(".pdf");
+}
+
 QString textoGuardado(const QString &ruta, int omitidos)
 {
     if (omitidos <= 0)
@@ -765,11 +775,7 @@ QCoro::Task<void> DocumentosDescargaMasivaDialog::pasos(std::shared_ptr<Estado> 
     if (!controller)
         throw CancelledException();
     QString nombre = dm::nombreArchivoDescarga(packed, m_args.expedientes, empresa, controller->plantillaNombre());
-    // A name from a template is made safe (and not too long) before it is offered.
-    QString stem = Plantilla::sinExtension(safeFileBaseName(nombre, QStringLiteral("documento.pdf")));
-    if (stem.size() > kMaxStem)
-        stem = stem.left(kMaxStem);
-    nombre = stem + QStringLiteral(".pdf");
+    nombre = dm::nombreSugerido(nombre);
     const QStringList extensiones = soloPdf();
     const std::optional<QString> ruta =
         co_await pickSaveFilePath(window(), QStringLiteral("Guardar expedientes (PDF)"), nombre, extensiones);

@@ -57,6 +57,9 @@ int documentosUnicos(const QList<DocumentosPackedExp> &packed);
 // The merged file's name from the template, for the first gathered dossier.
 QString nombreArchivoDescarga(const QList<DocumentosPackedExp> &packed, const QList<ExpedienteServicioResumen> &expedientes,
                               const std::optional<QString> &empresa, const QString &plantilla);
+// The name the save dialog offers: made safe as a file name (no folder
+// parts, no reserved device name) and cut so a folder still fits.
+QString nombreSugerido(const QString &nombre);
 // What the user is told when the PDF is saved: success, or a warning that
 // says how many documents were left out.
 QString textoGuardado(const QString &ruta, int omitidos);
