@@ -74,6 +74,14 @@ struct Entorno
         };
         controller = std::make_unique<DocumentosServiciosController>(repo, raster);
     }
+    ~Entorno()
+    {
+        // The yield after a render waits on the manual clock: let it end.
+        for (int i = 0; i < 4 && time.timers.armedCount() > 0; ++i) {
+            time.advance(5ms);
+            QCoreApplication::processEvents();
+        }
+    }
 
     TempPreferences prefs;
     ManualTime time;
