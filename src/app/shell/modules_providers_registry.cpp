@@ -37,6 +37,9 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/reportes/api/reportes_api.h"
+#include "features/modules/documentos_servicios/controllers/documentos_servicios_controller.h"
+#include "features/modules/documentos_servicios/repositories/documentos_servicios_repository.h"
+#include "features/modules/documentos_servicios/ui/documentos_servicios_raster.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/cobros_controller.h"
@@ -293,4 +296,16 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<RentabilidadPeriodoCache>([](ModulesProviders &) { return std::make_unique<RentabilidadPeriodoCache>(); });
     p.provide<ReportesApi>(
         [](ModulesProviders &p) { return std::make_unique<ReportesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+
+    // Dossiers: client, repository and controller of this login (its caches end with it).
+    p.provide<DocumentosServiciosApi>([](ModulesProviders &p) {
+        return std::make_unique<DocumentosServiciosApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    p.provide<DocumentosServiciosRepository>([](ModulesProviders &p) {
+        return std::make_unique<DocumentosServiciosRepository>(p.get<DocumentosServiciosApi>());
+    });
+    p.provide<DocumentosServiciosController>([](ModulesProviders &p) {
+        return std::make_unique<DocumentosServiciosController>(p.get<DocumentosServiciosRepository>(),
+                                                               documentosServiciosRasterReal());
+    });
 }

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace {
 
 QString lastPathComponent(const QString &path)
@@ -30,18 +32,48 @@ bool isReservedDeviceName(const QString &name)
     throw AppException(QStringLiteral("No se pudo guardar el archivo en %1: %2").arg(path, reason));
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+// Writes through a temporary file beside `path` that replaces the old one
+// only once `write` has put everything in; `write` answers the error, empty
+// when all went in.
+void commitAtomically(const QString &path, const std::function<QString(QSaveFile &)> &write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failWrite(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    const QString reason = write(file);
+    if (!reason.isEmpty()) {
         file.cancelWriting();
         failWrite(path, reason);
     }
     if (!file.commit())
         failWrite(path, file.errorString());
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    commitAtomically(path, [&bytes](QSaveFile &file) {
+        return file.write(bytes) == bytes.size() ? QString() : file.errorString();
+    });
+}
+
+// A chunk small enough that a copy never holds much of the file.
+constexpr qint64 kCopyChunk = 1 << 20;
+
+void copyAtomically(const QString &path, const QString &source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        failWrite(path, in.errorString());
+    commitAtomically(path, [&in](QSaveFile &file) {
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(kCopyChunk);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                return in.errorString();
+            if (file.write(chunk) != chunk.size())
+                return file.errorString();
+        }
+        return QString();
+    });
 }
 
 } // namespace
@@ -98,11 +130,42 @@ QCoro::Task<void> writeBytesToPath(QString path, QByteArray bytes)
     co_await runFileWork(std::move(work));
 }
 
-QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QString suggestedName, QString chosenPath)
+namespace {
+
+// The one destination rule of every save: none for an empty path.
+QCoro::Task<std::optional<QString>> persistWith(QString chosenPath, QString suggestedName,
+                                                std::function<QCoro::Task<void>(QString)> write)
 {
     if (chosenPath.trimmed().isEmpty())
         co_return std::nullopt;
     const QString destination = resolveSaveFileDestination(chosenPath, suggestedName);
-    co_await writeBytesToPath(destination, std::move(bytes));
+    co_await write(destination);
     co_return destination;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QString suggestedName, QString chosenPath)
+{
+    std::function<QCoro::Task<void>(QString)> write = [bytes = std::move(bytes)](QString destination) {
+        return writeBytesToPath(std::move(destination), bytes);
+    };
+    return persistWith(std::move(chosenPath), std::move(suggestedName), std::move(write));
+}
+
+QCoro::Task<void> copyFileToPath(QString path, QString source)
+{
+    std::function<bool()> work = [path, source] {
+        copyAtomically(path, source);
+        return true;
+    };
+    co_await runFileWork(std::move(work));
+}
+
+QCoro::Task<std::optional<QString>> persistSaveFileFrom(QString sourcePath, QString suggestedName, QString chosenPath)
+{
+    std::function<QCoro::Task<void>(QString)> write = [sourcePath = std::move(sourcePath)](QString destination) {
+        return copyFileToPath(std::move(destination), sourcePath);
+    };
+    return persistWith(std::move(chosenPath), std::move(suggestedName), std::move(write));
 }

@@ -23,6 +23,15 @@ QString resolveSaveFileDestination(const QString &chosenPath, const QString &sug
 // AppException for any file-system error.
 QCoro::Task<void> writeBytesToPath(QString path, QByteArray bytes);
 
+// Copies the file at `source` to `path` in chunks through a temporary file
+// beside it that replaces the old one only once the copy is complete, so a
+// failed write leaves the old file whole. Fails with an AppException.
+QCoro::Task<void> copyFileToPath(QString path, QString source);
+
 // Saves where the user chose; none when the dialog was cancelled (empty
 // path). Write failures reach the caller.
 QCoro::Task<std::optional<QString>> persistSaveFileBytes(QByteArray bytes, QString suggestedName, QString chosenPath);
+// The same destination rule for a document already written to a file (a
+// long PDF, never held in memory whole): copied by copyFileToPath. The
+// source stays where it is.
+QCoro::Task<std::optional<QString>> persistSaveFileFrom(QString sourcePath, QString suggestedName, QString chosenPath);

@@ -214,6 +214,8 @@ private slots:
     void mergeCancelledOrEmpty_data();
     void mergeCancelledOrEmpty();
     void mergeLeavesOutAStuckPdf();
+    void mergeIntoAFileGivesTheSamePages();
+    void saveFromAFile();
     void thumbnailCache();
     void hubActions();
     void previewNavigationAndZoom();
@@ -358,6 +360,80 @@ void TstFinanzasDocumentos::mergeOrderAndBanners()
     QCOMPARE(bareBack.centres.size(), 4);
     for (const QString &text : bareBack.texts)
         QVERIFY2(text.trimmed().isEmpty(), qPrintable(text));
+}
+
+// A file written as each page ends reads back as the document made in memory.
+void TstFinanzasDocumentos::mergeIntoAFileGivesTheSamePages()
+{
+    const QList<FinanzasDocumentoItem> items{
+        item(QStringLiteral("a"), QStringLiteral("Voucher"), colourPdf(3, 0), QStringLiteral("Pago 12")),
+        item(QStringLiteral("b"), QStringLiteral("Foto"), pngOf(kColours.at(3)), std::nullopt,
+             QStringLiteral("Expediente: EXP-9")),
+        item(QStringLiteral("c"), QStringLiteral("Roto"), QByteArray("%PDF-1.4 garbage that is no pdf")),
+        item(QStringLiteral("e"), QStringLiteral("Con basura"), QByteArray("0123456789") + colourPdf(1, 4))};
+    FinanzasMergeOptions enMemoria;
+    enMemoria.omitirFallidos = true;
+    const std::optional<FinanzasPdfUnido> memoria = test_support::runTask(mergeFinanzasDocumentos(items, enMemoria), 120000);
+    QVERIFY(memoria);
+
+    QTemporaryDir dir;
+    FinanzasMergeOptions enArchivo = enMemoria;
+    enArchivo.archivoSalida = dir.filePath(QStringLiteral("unido.pdf"));
+    const std::optional<FinanzasPdfUnido> archivo = test_support::runTask(mergeFinanzasDocumentos(items, enArchivo), 120000);
+    QVERIFY(archivo);
+    QVERIFY(archivo->pdf.isEmpty());
+    QCOMPARE(archivo->archivo, enArchivo.archivoSalida);
+    QCOMPARE(archivo->omitidos, memoria->omitidos);
+    QFile f(enArchivo.archivoSalida);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray escrito = f.readAll();
+    const ReadBack a = readBack(memoria->pdf);
+    const ReadBack b = readBack(escrito);
+    QCOMPARE(b.centres.size(), 5);
+    QCOMPARE(b.centres, a.centres);
+    QCOMPARE(b.texts, a.texts);
+    QCOMPARE(escrito.size(), memoria->pdf.size());
+
+    // A cancelled merge into a file gives none.
+    FinanzasMergeOptions cancelado = enArchivo;
+    cancelado.archivoSalida = dir.filePath(QStringLiteral("cancelado.pdf"));
+    cancelado.isCancelled = [] { return true; };
+    QVERIFY(!test_support::runTask(mergeFinanzasDocumentos(items, cancelado), 120000));
+}
+
+// The copy of a written file takes the chosen path's rule, and a failed
+// write leaves the old file whole with no temporary beside it.
+void TstFinanzasDocumentos::saveFromAFile()
+{
+    QTemporaryDir dir;
+    const QString fuente = dir.filePath(QStringLiteral("fuente.tmp"));
+    QByteArray grande(3 * 1024 * 1024 + 17, 'p');
+    {
+        QFile f(fuente);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(grande);
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("destino"));
+    const QString carpeta = dir.filePath(QStringLiteral("destino"));
+    const std::optional<QString> guardado =
+        test_support::runTask(persistSaveFileFrom(fuente, QStringLiteral("EXP-1.pdf"), carpeta));
+    QCOMPARE(guardado, std::optional<QString>(QDir(carpeta).filePath(QStringLiteral("EXP-1.pdf"))));
+    QFile g(*guardado);
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), grande);
+    g.close();
+    QVERIFY(QFile::exists(fuente));
+    QCOMPARE(QDir(carpeta).entryList(QDir::Files), QStringList{QStringLiteral("EXP-1.pdf")});
+    QVERIFY(!test_support::runTask(persistSaveFileFrom(fuente, QStringLiteral("EXP-1.pdf"), QStringLiteral("  "))));
+
+    // The source is gone: the old target stays whole, nothing is left beside it.
+    const std::exception_ptr e =
+        test_support::runTaskError(persistSaveFileFrom(dir.filePath(QStringLiteral("no-existe")),
+                                                       QStringLiteral("EXP-1.pdf"), *guardado));
+    QVERIFY(e);
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QCOMPARE(g.readAll(), grande);
+    QCOMPARE(QDir(carpeta).entryList(QDir::Files), QStringList{QStringLiteral("EXP-1.pdf")});
 }
 
 void TstFinanzasDocumentos::mergeCancelledOrEmpty_data()

@@ -8,6 +8,7 @@
 #include "features/general/media/ui/ticket_image_a4_pdf.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -38,7 +39,11 @@ constexpr std::chrono::milliseconds kCancelPoll{40};
 // result, so no two threads touch it at once.
 struct MergeTarget
 {
-    std::unique_ptr<PdfDocumentWriter> writer = std::make_unique<PdfDocumentWriter>();
+    explicit MergeTarget(const QString &archivo)
+        : writer(archivo.isEmpty() ? std::make_unique<PdfDocumentWriter>() : std::make_unique<PdfDocumentWriter>(archivo))
+    {
+    }
+    std::unique_ptr<PdfDocumentWriter> writer;
 };
 
 struct RecordJob
@@ -340,7 +345,7 @@ QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<Finan
                                                                     FinanzasMergeOptions options)
 {
     const int total = int(items.size());
-    auto target = std::make_shared<MergeTarget>();
+    auto target = std::make_shared<MergeTarget>(options.archivoSalida);
     auto cancel = std::make_shared<std::atomic_bool>(false);
     int pagesAdded = 0;
     int omitidos = 0;
@@ -390,9 +395,10 @@ QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<Finan
         co_return std::nullopt;
     std::function<QByteArray()> finish = [target] { return target->writer->finish(); };
     const QByteArray pdf = co_await runFileWork<QByteArray>(std::move(finish));
-    if (pdf.isEmpty() || cancelledNow(options))
+    const bool enArchivo = !options.archivoSalida.isEmpty();
+    if ((enArchivo ? QFileInfo(options.archivoSalida).size() == 0 : pdf.isEmpty()) || cancelledNow(options))
         co_return std::nullopt;
-    FinanzasPdfUnido unido{pdf, omitidos};
+    FinanzasPdfUnido unido{pdf, enArchivo ? options.archivoSalida : QString(), omitidos};
     co_return unido;
 }
 

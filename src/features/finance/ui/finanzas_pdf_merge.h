@@ -32,11 +32,16 @@ struct FinanzasMergeOptions
     // How long a PDF may take to open; one that passes it is left out, logged,
     // like one that does not open, and the next document is merged.
     std::chrono::milliseconds pdfOpenDeadline = kPdfQuickDeadline;
+    // Set: the merged PDF is written into this file as each page ends, so no
+    // run holds the whole document; FinanzasPdfUnido::pdf stays empty. Empty:
+    // in memory. The caller owns the file (also when the merge gives none).
+    QString archivoSalida;
 };
 
 struct FinanzasPdfUnido
 {
-    QByteArray pdf;
+    QByteArray pdf; // empty when written to FinanzasMergeOptions::archivoSalida
+    QString archivo; // that file, complete, when one was asked for
     // Documents that added no page (nothing loaded, unreadable, no page drawn).
     int omitidos = 0;
 };

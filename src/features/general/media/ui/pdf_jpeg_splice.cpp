@@ -1,5 +1,7 @@
 #include "features/general/media/ui/pdf_jpeg_splice.h"
 
+#include "core/errors/app_exception.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -84,34 +86,29 @@ std::optional<StandIn> findStandIn(const QByteArray &pdf, const PdfJpegSlot &slo
 
 } // namespace
 
-QByteArray spliceJpegImages(const QByteArray &pdf, QList<PdfJpegSlot> stands)
+QByteArray PdfJpegSplicer::feed(const QByteArray &piece, QList<PdfJpegSlot> stands)
 {
-    if (stands.isEmpty())
-        return pdf;
+    // Slots are found in the piece by offsets relative to it.
     QList<StandIn> standIns;
     standIns.reserve(stands.size());
     qint64 extra = 0;
-    for (const PdfJpegSlot &slot : stands) {
-        const std::optional<StandIn> found = findStandIn(pdf, slot);
+    for (PdfJpegSlot &slot : stands) {
+        slot.from -= m_in;
+        slot.to -= m_in;
+        const std::optional<StandIn> found = findStandIn(piece, slot);
         if (!found || slot.jpeg.isEmpty() || slot.pixels.isEmpty()
             || (!standIns.isEmpty() && found->start < standIns.last().end))
-            return {};
+            throw AppException(QStringLiteral("No se pudo crear el PDF."));
         standIns << *found;
         extra += slot.jpeg.size() + 64;
     }
-
-    // Offsets move by what the images before them grew; the length objects
-    // sit inside a splice and are placed one by one.
     QByteArray out;
-    out.reserve(pdf.size() + extra);
-    QList<qint64> ends;
-    QList<qint64> shifts;
-    QHash<qint64, qint64> moved;
+    out.reserve(piece.size() + extra);
     qint64 copied = 0;
     for (qsizetype i = 0; i < stands.size(); ++i) {
         PdfJpegSlot &slot = stands[i];
         const StandIn &s = standIns.at(i);
-        out.append(pdf.constData() + copied, s.streamStart - copied);
+        out.append(piece.constData() + copied, s.streamStart - copied);
         // Only the stand-in's size in its dictionary changes.
         const qint64 dictAt = out.size() - (s.streamStart - s.start);
         const QByteArray one = QByteArrayLiteral("/Width 1\n/Height 1\n");
@@ -123,56 +120,77 @@ QByteArray spliceJpegImages(const QByteArray &pdf, QList<PdfJpegSlot> stands)
         const qsizetype length = slot.jpeg.size();
         slot.jpeg = QByteArray();
         out.append("\nendstream\nendobj\n");
-        moved.insert(s.lengthObject, out.size());
+        m_moved.insert(m_in + s.lengthObject, m_out + out.size());
         out.append(s.lengthNumber + " 0 obj\n" + QByteArray::number(length) + "\nendobj\n");
         copied = s.end;
-        ends << s.end;
-        shifts << qint64(out.size()) - s.end;
+        m_ends << m_in + s.end;
+        m_shifts << (m_out + qint64(out.size())) - (m_in + s.end);
     }
+    out.append(piece.constData() + copied, piece.size() - copied);
+    m_in += piece.size();
+    m_out += out.size();
+    return out;
+}
 
-    const qint64 oldXref = [&pdf]() -> qint64 {
-        const qsizetype at = pdf.lastIndexOf("startxref\n");
-        if (at < 0)
-            return -1;
-        qsizetype e = at + 10;
-        while (e < pdf.size() && isDigit(pdf.at(e)))
-            ++e;
-        bool ok = false;
-        const qint64 v = pdf.mid(at + 10, e - at - 10).toLongLong(&ok);
-        return ok ? v : -1;
-    }();
-    if (oldXref < copied || !pdf.mid(oldXref).startsWith("xref\n"))
-        return {};
-    const auto newOffset = [&](qint64 old) {
-        if (const auto it = moved.constFind(old); it != moved.constEnd())
-            return it.value();
-        const auto after = std::upper_bound(ends.cbegin(), ends.cend(), old);
-        return after == ends.cbegin() ? old : old + shifts.at(after - ends.cbegin() - 1);
-    };
+qint64 PdfJpegSplicer::newOffset(qint64 old) const
+{
+    if (const auto it = m_moved.constFind(old); it != m_moved.constEnd())
+        return it.value();
+    const auto after = std::upper_bound(m_ends.cbegin(), m_ends.cend(), old);
+    return after == m_ends.cbegin() ? old : old + m_shifts.at(after - m_ends.cbegin() - 1);
+}
 
-    out.append(pdf.constData() + copied, pdf.size() - copied);
-    const qint64 shift = shifts.last();
+QByteArray PdfJpegSplicer::finish(const QByteArray &piece, QList<PdfJpegSlot> stands)
+{
+    const auto fail = [] { throw AppException(QStringLiteral("No se pudo crear el PDF.")); };
+    const qsizetype startAt = piece.lastIndexOf("startxref\n");
+    if (startAt < 0)
+        fail();
+    qsizetype e = startAt + 10;
+    while (e < piece.size() && isDigit(piece.at(e)))
+        ++e;
+    bool ok = false;
+    const qint64 oldXref = piece.mid(startAt + 10, e - startAt - 10).toLongLong(&ok);
+    const qint64 xrefInPiece = oldXref - m_in;
+    if (!ok || xrefInPiece < 0 || xrefInPiece > piece.size() || !piece.mid(xrefInPiece).startsWith("xref\n"))
+        fail();
+    QByteArray out = feed(piece.left(xrefInPiece), std::move(stands));
+    QByteArray tail = piece.mid(xrefInPiece);
     // "xref\n0 N\n" and N entries of 20 bytes, "0000012345 00000 n \n".
-    qsizetype at = oldXref + shift + 5;
-    const qsizetype countEnd = out.indexOf('\n', at);
-    const QList<QByteArray> range = out.mid(at, countEnd - at).split(' ');
+    qsizetype at = 5;
+    const qsizetype countEnd = tail.indexOf('\n', at);
+    const QList<QByteArray> range = tail.mid(at, countEnd - at).split(' ');
     if (range.size() != 2)
-        return {};
+        fail();
     const int count = range.at(1).toInt();
     at = countEnd + 1;
     for (int i = 0; i < count; ++i, at += 20) {
-        if (at + 20 > out.size() || out.at(at + 17) != 'n' || out.at(at + 10) != ' ')
+        if (at + 20 > tail.size() || tail.at(at + 17) != 'n' || tail.at(at + 10) != ' ')
             continue; // the free entry
-        bool ok = false;
-        const qint64 old = out.mid(at, 10).toLongLong(&ok);
+        const qint64 old = tail.mid(at, 10).toLongLong(&ok);
         if (!ok)
-            return {};
-        out.replace(at, 10, QByteArray::number(newOffset(old)).rightJustified(10, '0'));
+            fail();
+        tail.replace(at, 10, QByteArray::number(newOffset(old)).rightJustified(10, '0'));
     }
-    const qsizetype startAt = out.lastIndexOf("startxref\n");
-    qsizetype e = startAt + 10;
-    while (e < out.size() && isDigit(out.at(e)))
-        ++e;
-    out.replace(startAt + 10, e - startAt - 10, QByteArray::number(oldXref + shift));
+    const qsizetype tailStart = tail.lastIndexOf("startxref\n");
+    qsizetype te = tailStart + 10;
+    while (te < tail.size() && isDigit(tail.at(te)))
+        ++te;
+    tail.replace(tailStart + 10, te - tailStart - 10, QByteArray::number(m_out));
+    m_in += tail.size();
+    m_out += tail.size();
+    out.append(tail);
     return out;
+}
+
+QByteArray spliceJpegImages(const QByteArray &pdf, QList<PdfJpegSlot> stands)
+{
+    if (stands.isEmpty())
+        return pdf;
+    try {
+        PdfJpegSplicer splicer;
+        return splicer.finish(pdf, std::move(stands));
+    } catch (const AppException &) {
+        return {};
+    }
 }

@@ -49,6 +49,31 @@ PdfDocumentWriter::PdfDocumentWriter()
     m_writer->setResolution(kPdfResolution);
 }
 
+PdfDocumentWriter::PdfDocumentWriter(const QString &path)
+    : m_file(std::make_unique<QFile>(path))
+    , m_splicer(std::make_unique<PdfJpegSplicer>())
+{
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppException(QStringLiteral("No se pudo crear el PDF."));
+    m_buffer.open(QIODevice::WriteOnly);
+    m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+    m_writer->setResolution(kPdfResolution);
+}
+
+void PdfDocumentWriter::flushToFile(bool last)
+{
+    // Qt's writer counts its own offsets and never seeks back: what it wrote
+    // so far is final and the buffer can start again empty.
+    const QByteArray piece = m_buffer.data();
+    QList<PdfJpegSlot> jpegs = std::exchange(m_jpegs, {});
+    const QByteArray out = last ? m_splicer->finish(piece, std::move(jpegs)) : m_splicer->feed(piece, std::move(jpegs));
+    m_flushed += piece.size();
+    m_buffer.buffer().clear();
+    m_buffer.seek(0);
+    if (m_file->write(out) != out.size())
+        throw AppException(QStringLiteral("No se pudo escribir el PDF: ") + m_file->errorString());
+}
+
 PdfDocumentWriter::~PdfDocumentWriter()
 {
     if (m_painter.isActive())
@@ -63,6 +88,8 @@ QPainter &PdfDocumentWriter::beginPage(const QPageLayout &layout)
             throw AppException(QStringLiteral("No se pudo crear el PDF."));
     } else {
         m_writer->newPage();
+        if (m_file)
+            flushToFile(false); // the page before is complete
     }
     ++m_pages;
     m_painter.resetTransform();
@@ -77,9 +104,9 @@ void PdfDocumentWriter::drawJpeg(const QRectF &target, const QByteArray &jpeg, Q
     // puts the JPEG there.
     QImage standIn(1, 1, QImage::Format_RGB32);
     standIn.fill(Qt::white);
-    const qint64 from = m_buffer.size();
+    const qint64 from = m_flushed + m_buffer.size();
     m_painter.drawImage(target, standIn);
-    m_jpegs.append(PdfJpegSlot{from, m_buffer.size(), jpeg, pixels});
+    m_jpegs.append(PdfJpegSlot{from, m_flushed + m_buffer.size(), jpeg, pixels});
 }
 
 QByteArray PdfDocumentWriter::finish()
@@ -87,6 +114,14 @@ QByteArray PdfDocumentWriter::finish()
     if (m_pages == 0)
         beginPage(pdfA4WithMarginMm()); // a PDF has at least one page
     m_painter.end();
+    if (m_file) {
+        flushToFile(true);
+        m_buffer.close();
+        if (!m_file->flush())
+            throw AppException(QStringLiteral("No se pudo escribir el PDF: ") + m_file->errorString());
+        m_file->close();
+        return {};
+    }
     m_buffer.close();
     if (m_jpegs.isEmpty())
         return m_buffer.data();

@@ -3,6 +3,7 @@
 #include "features/general/media/ui/pdf_jpeg_splice.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
@@ -16,12 +17,16 @@
 // (481.89 × 728.50 points).
 QPageLayout pdfA4WithMarginMm();
 
-// A PDF written page by page into memory. Pages are drawn in points from the
-// top-left corner of the page's content box (inside the margins).
+// A PDF written page by page into memory, or into a file as each page ends
+// (so a long document is never held whole). Pages are drawn in points from
+// the top-left corner of the page's content box (inside the margins).
 class PdfDocumentWriter
 {
 public:
     PdfDocumentWriter();
+    // Writes into the file at `path` (created or truncated); AppException
+    // when it cannot be opened. finish() then returns no bytes.
+    explicit PdfDocumentWriter(const QString &path);
     ~PdfDocumentWriter();
     PdfDocumentWriter(const PdfDocumentWriter &) = delete;
     PdfDocumentWriter &operator=(const PdfDocumentWriter &) = delete;
@@ -32,11 +37,19 @@ public:
     // page just begun) as it is, neither decoded nor encoded again.
     void drawJpeg(const QRectF &target, const QByteArray &jpeg, QSize pixels);
     int pageCount() const { return m_pages; }
-    // Ends the document and returns its bytes; the writer is spent afterwards.
+    // Ends the document and returns its bytes (none when it went to a file,
+    // which is then complete and closed); the writer is spent afterwards. A
+    // write error of the file is an AppException.
     QByteArray finish();
 
 private:
+    // File mode: what Qt's writer wrote since the last page goes out.
+    void flushToFile(bool last);
+
     QBuffer m_buffer;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<PdfJpegSplicer> m_splicer;
+    qint64 m_flushed = 0; // bytes of Qt's writer already handed to the file
     std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     int m_pages = 0;
