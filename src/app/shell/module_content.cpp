@@ -1,5 +1,6 @@
 #include "app/shell/module_content.h"
 
+#include "features/modules/ajustes/ui/ajustes_screen.h"
 
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
@@ -136,6 +137,13 @@ QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDepend
     QCoro::Task<bool> hoja = abrirNuevoComprobanteSheet(context, std::move(deps), std::move(entrada));
     const bool guardado = co_await std::move(hoja);
     co_return guardado;
+}
+
+// A logout that is not awaited, as a task.
+QCoro::Task<void> runPlainLogout(std::function<void()> logout)
+{
+    logout();
+    co_return;
 }
 
 } // namespace
@@ -355,6 +363,23 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                              .ubigeos = p.get<UbigeosApi>(),
                                              .providers = &p});
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
+         }},
+        {QStringLiteral("configuracion"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             AjustesDeps deps;
+             deps.themeMode = a.notifiers.themeMode;
+             deps.localizacion = a.notifiers.ajustesLocalizacion;
+             deps.notificacionesPrefs = a.notifiers.notificacionesPrefs;
+             deps.permissions = a.permissions;
+             deps.shellVariant = a.shellVariant;
+             deps.serviceBaseUrl = p.baseUrl();
+             // The shell's logout awaited, so its failure can be told; the plain one otherwise.
+             std::function<QCoro::Task<void>()> logout = a.logout;
+             if (!logout && a.onLogout) {
+                 const std::function<void()> plain = a.onLogout;
+                 logout = [plain] { return runPlainLogout(plain); };
+             }
+             return new AjustesScreen(a.userLabel, logout, a.onAjustesRouteChanged, deps);
          }},
         {QStringLiteral("fact_dashboard"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
