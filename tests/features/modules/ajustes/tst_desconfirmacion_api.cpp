@@ -25,6 +25,8 @@ std::unique_ptr<DesconfirmacionApi> cliente(const FakeService &s, std::chrono::m
 
 QString mensaje(const std::exception_ptr &e)
 {
+    if (!e)
+        return {};
     try {
         std::rethrow_exception(e);
     } catch (const AppException &a) {

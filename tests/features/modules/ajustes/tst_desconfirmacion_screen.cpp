@@ -308,8 +308,7 @@ private slots:
         case Reload::fails:
             QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::error);
             QVERIFY(f.screen->ocupado(m));
-            QCOMPARE(f.screen->envio()->text(), desconfirmacion::textoDesconocido("Mov 5"));
-            QVERIFY(f.screen->envio()->isVisible());
+            QCOMPARE(f.screen->errorText()->text(), desconfirmacion::textoDesconocido("Mov 5"));
             QVERIFY(!toastText().contains("volvió a borrador"));
             saveSnapshot(&f.host.window, QStringLiteral("desconfirmacion_desconocido_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
             break;

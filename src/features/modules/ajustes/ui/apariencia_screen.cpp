@@ -15,6 +15,17 @@
 
 namespace {
 
+// The help assistant's orbit ring, turned by 45 degrees.
+QConicalGradient orbitRing(const QPointF &centre)
+{
+    QConicalGradient ring(centre, 45);
+    ring.setColorAt(0, Qt::transparent);
+    ring.setColorAt(0.32, ajustesAlpha(QColor::fromRgba(0xFF448AFF), 0.95));
+    ring.setColorAt(0.62, ajustesAlpha(QColor::fromRgba(0xFF40C4FF), 0.9));
+    ring.setColorAt(1, Qt::transparent);
+    return ring;
+}
+
 // Still pictures of the help-assistant and hub buttons.
 class StylePreview : public QWidget
 {
@@ -62,11 +73,7 @@ protected:
         }
         case Kind::pill: {
             const double h = r.height();
-            QConicalGradient ring(r.center(), 45);
-            ring.setColorAt(0, Qt::transparent);
-            ring.setColorAt(0.32, ajustesAlpha(QColor::fromRgba(0xFF448AFF), 0.95));
-            ring.setColorAt(0.62, ajustesAlpha(QColor::fromRgba(0xFF40C4FF), 0.9));
-            ring.setColorAt(1, Qt::transparent);
+            const QConicalGradient ring = orbitRing(r.center());
             p.setPen(Qt::NoPen);
             p.setBrush(ring);
             p.drawRoundedRect(r, h / 2, h / 2);
@@ -93,11 +100,7 @@ protected:
             QString icon = QStringLiteral("space_dashboard_rounded");
             QColor fg = dark ? QColor(Qt::white) : s.primary;
             if (m_kind == Kind::nova) {
-                QConicalGradient ring(r.center(), 45);
-                ring.setColorAt(0, Qt::transparent);
-                ring.setColorAt(0.32, ajustesAlpha(QColor::fromRgba(0xFF448AFF), 0.95));
-                ring.setColorAt(0.62, ajustesAlpha(QColor::fromRgba(0xFF40C4FF), 0.9));
-                ring.setColorAt(1, Qt::transparent);
+                const QConicalGradient ring = orbitRing(r.center());
                 p.setPen(Qt::NoPen);
                 p.setBrush(ring);
                 p.drawRoundedRect(r, radius, radius);

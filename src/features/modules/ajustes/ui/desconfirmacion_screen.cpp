@@ -14,6 +14,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/korvan_flow_layout.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_data_table.h"
 #include "widgets/module_list_card.h"
@@ -184,15 +185,10 @@ DesconfirmacionScreen::DesconfirmacionScreen(AjustesDeps deps, QWidget *parent)
 
     const auto chipRow = [toolbar](const QList<std::pair<QString, QString>> &chips, const QStringList &icons,
                                    QList<QPushButton *> &into, std::function<void(const QString &)> choose) {
-        auto *scroll = new QScrollArea(toolbar);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setWidgetResizable(true);
-        auto *content = new QWidget;
-        auto *row = new QHBoxLayout(content);
+        // The chips wrap on narrow windows rather than hide behind a scroll bar.
+        auto *content = new QWidget(toolbar);
+        auto *row = new KorvanFlowLayout(content, 8, 8);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
         for (int i = 0; i < chips.size(); ++i) {
             auto *b = new QPushButton(chips.at(i).second, content);
             b->setObjectName(QStringLiteral("chip_") + chips.at(i).first);
@@ -206,12 +202,7 @@ DesconfirmacionScreen::DesconfirmacionScreen(AjustesDeps deps, QWidget *parent)
             row->addWidget(b);
             into.append(b);
         }
-        row->addStretch(1);
-        scroll->setWidget(content);
-        scroll->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
-        scroll->setFixedHeight(content->sizeHint().height() + 4);
-        return scroll;
+        return content;
     };
     tl->addWidget(chipRow({{QStringLiteral("cobros"), QStringLiteral("Cobros")},
                            {QStringLiteral("pagos"), QStringLiteral("Pagos")},
@@ -520,8 +511,8 @@ QCoro::Task<void> DesconfirmacionScreen::confirmarYDesconfirmar(MovimientoConfir
     case DesconfirmacionFin::Kind::desconocido:
         // Closed until a list read tells what happened.
         m_inciertos.insert(key, m);
-        m_envio->setText(fin.texto);
-        m_envio->show();
+        // The error page says it, with "Reintentar".
+        m_envio->hide();
         m_generation++;
         m_loading = false;
         m_error = fin.texto;

@@ -71,8 +71,11 @@ public:
     {
         if (m_kind == Kind::zone)
             return {200, 48};
-        return QAbstractButton::sizeHint();
+        if (m_kind == Kind::currency)
+            return {74, 55};
+        return {110, 124};
     }
+    QSize minimumSizeHint() const override { return m_kind == Kind::currency ? QSize(48, 36) : sizeHint(); }
     bool hasHeightForWidth() const override { return m_kind == Kind::currency; }
     int heightForWidth(int w) const override { return int(w / 1.35); }
 
@@ -234,6 +237,9 @@ RegionMonedaScreen::RegionMonedaScreen(AjustesDeps deps, QWidget *parent)
         auto *cell = new RegionBox(RegionBox::Kind::currency, k.code, k.symbol, m_grid);
         cell->setObjectName(QStringLiteral("moneda_") + k.code);
         cell->setToolTip(k.name);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        cell->setSizePolicy(policy);
         const QString code = k.code;
         connect(cell, &QAbstractButton::clicked, this, [this, code] {
             if (!m_deps.localizacion || !m_deps.localizacion->current())
@@ -310,6 +316,7 @@ void RegionMonedaScreen::rebuild()
     }
     for (int i = 0; i < m_countryCards.size(); ++i)
         m_countryCards.at(i)->setChecked(i == selected);
+    m_strip->ensureWidgetVisible(m_countryCards.at(selected), 8, 0);
     QStringList zones = timezonesForCountry(s->countryCode());
     if (zones.isEmpty())
         zones = {QStringLiteral("America/Lima")};

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -537,14 +538,12 @@ void AjustesSwitchRow::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         // Faded as a whole while it cannot be changed.
-        const double opacity = isEnabled() ? 1.0 : 0.45;
-        for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_subtitle)}) {
-            QPalette pal = w->palette();
-            QColor c = pal.color(QPalette::WindowText);
-            c.setAlphaF(opacity);
-            pal.setColor(QPalette::WindowText, c);
-            pal.setColor(QPalette::Disabled, QPalette::WindowText, c);
-            w->setPalette(pal);
+        if (isEnabled()) {
+            setGraphicsEffect(nullptr);
+        } else {
+            auto *fade = new QGraphicsOpacityEffect(this);
+            fade->setOpacity(0.45);
+            setGraphicsEffect(fade);
         }
         update();
     }
@@ -561,8 +560,7 @@ void AjustesSwitchRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
     }
     const int top = m_title->geometry().top() + 2;
-    MaterialIcons::paint(&p, QRectF(16, top, 20, 20), m_icon,
-                         ajustesAlpha(s.onSurfaceVariant, isEnabled() ? 1.0 : 0.45));
+    MaterialIcons::paint(&p, QRectF(16, top, 20, 20), m_icon, s.onSurfaceVariant);
 }
 
 QVBoxLayout *ajustesScrollPage(QWidget *page, const QString &objectName)
