@@ -7,7 +7,7 @@
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
 #include "app/post_login_shell.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "config/api_config.h"
 #include "fake_secure_store.h"
 #include "fake_service.h"

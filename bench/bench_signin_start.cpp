@@ -13,7 +13,7 @@
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
 #include "app/app_startup.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "core/async/async_result.h"
 #include "features/auth/presentation/auth_screen.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"

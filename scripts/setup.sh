@@ -19,6 +19,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libquazip1-qt6-dev
   qt6-pdf-dev qt6-image-formats-plugins libjpeg62-turbo-dev
+  qt6-svg-dev iso-flags-svg
   fonts-dejavu-core openssl
   python3 python3-fonttools python3-brotli
 )

@@ -1,7 +1,7 @@
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
 #include "app/app_startup.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "config/build_config.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        AppFrame frame(notifiers, createAppSessionRoot());
+        AppFrame frame(notifiers, createAppSessionRoot(std::chrono::seconds(8), notifiers));
         frame.resize(1280, 800);
         scheduleStartupLoads(&frame, notifiers);
         frame.show();

@@ -1,6 +1,6 @@
 #include "app/app_frame.h"
 
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/app_navigator.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"

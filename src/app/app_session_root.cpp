@@ -31,8 +31,8 @@ QWidget *bootScreen()
 class AppSessionRoot : public QWidget
 {
 public:
-    explicit AppSessionRoot(std::chrono::milliseconds restoreLimit)
-        : m_stack(new QStackedLayout(this)), m_restoreLimit(restoreLimit)
+    AppSessionRoot(std::chrono::milliseconds restoreLimit, AppNotifiers notifiers)
+        : m_stack(new QStackedLayout(this)), m_restoreLimit(restoreLimit), m_notifiers(notifiers)
     {
         setObjectName(QStringLiteral("AppSessionRoot"));
         m_stack->addWidget(bootScreen());
@@ -85,7 +85,7 @@ private:
         if (KorvanThemeApplier *applier = KorvanThemeApplier::of(this))
             applier->useFullStyleSheet();
         m_shell = new PostLoginShell(displayName, QStringLiteral("inicio"), onLogout, onSessionExpired,
-                                     syncLocalizacionOnStart);
+                                     syncLocalizacionOnStart, m_notifiers);
         showOnly(m_shell);
     }
 
@@ -133,13 +133,14 @@ private:
 
     QStackedLayout *m_stack;
     std::chrono::milliseconds m_restoreLimit;
+    AppNotifiers m_notifiers;
     bool m_booting = true;
     QPointer<PostLoginShell> m_shell;
 };
 
 } // namespace
 
-QWidget *createAppSessionRoot(std::chrono::milliseconds restoreLimit)
+QWidget *createAppSessionRoot(std::chrono::milliseconds restoreLimit, AppNotifiers notifiers)
 {
-    return new AppSessionRoot(restoreLimit);
+    return new AppSessionRoot(restoreLimit, notifiers);
 }

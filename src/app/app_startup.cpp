@@ -1,6 +1,6 @@
 #include "app/app_startup.h"
 
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "core/async/async.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"

@@ -3,18 +3,9 @@
 #include <QObject>
 #include <chrono>
 
-class AjustesLocalizacionNotifier;
-class NotificacionesPrefsNotifier;
-class ThemeModeNotifier;
-class QWidget;
+#include "app/shell/shell_dependencies.h"
 
-// The three settings notifiers that live for the whole run.
-struct AppNotifiers
-{
-    ThemeModeNotifier *themeMode = nullptr;
-    AjustesLocalizacionNotifier *ajustesLocalizacion = nullptr;
-    NotificacionesPrefsNotifier *notificacionesPrefs = nullptr;
-};
+class QWidget;
 
 struct StartupDelays
 {

@@ -1,6 +1,6 @@
 #include "app/korvan_theme_applier.h"
 
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "theme/korvan_fonts.h"
 #include "theme/korvan_style.h"
 #include "theme/korvan_theme.h"

@@ -35,10 +35,11 @@ QWidget *centredSpinner()
 } // namespace
 
 PostLoginShell::PostLoginShell(QString userLabel, QString initialModule, AsyncAction onLogout,
-                               AsyncAction onSessionExpired, bool syncLocalizacionOnStart, QWidget *parent)
+                               AsyncAction onSessionExpired, bool syncLocalizacionOnStart, AppNotifiers notifiers,
+                               QWidget *parent)
     : QWidget(parent), m_userLabel(std::move(userLabel)), m_initialModule(std::move(initialModule)),
       m_onLogout(std::move(onLogout)), m_onSessionExpired(std::move(onSessionExpired)),
-      m_syncLocalizacionOnStart(syncLocalizacionOnStart),
+      m_syncLocalizacionOnStart(syncLocalizacionOnStart), m_notifiers(notifiers),
       m_permissions(new PermissionsNotifier(ApiConfig::baseUrl(), this)), m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("PostLoginShell"));
@@ -95,8 +96,10 @@ void PostLoginShell::buildReadyContent()
             if (self)
                 startDetached(self->logout(), QStringLiteral("[PostLoginShell] logout:"));
         };
-        auto *switcher = new ShellSwitcher(
-            {providers, self->m_permissions, self->m_shellVariant, self->m_userLabel, onLogout}, self->m_initialModule);
+        const auto logout = [self]() -> QCoro::Task<void> { return logoutOf(self); };
+        auto *switcher = new ShellSwitcher({providers, self->m_permissions, self->m_shellVariant, self->m_userLabel,
+                                            onLogout, self->m_notifiers, logout},
+                                           self->m_initialModule);
         // The update check runs once per process, after the shell's first frame.
         return new AppUpdateHost(switcher);
     });
@@ -131,6 +134,14 @@ QCoro::Task<void> PostLoginShell::logout()
     co_await NotificacionesPushService::revokeOnLogout();
     if (action)
         co_await action();
+}
+
+QCoro::Task<void> PostLoginShell::logoutOf(QPointer<PostLoginShell> shell)
+{
+    if (!shell)
+        co_return;
+    QCoro::Task<void> running = shell->logout();
+    co_await std::move(running);
 }
 
 QCoro::Task<void> PostLoginShell::syncLocalizacionFromMe()

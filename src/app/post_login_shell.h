@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/shell_dependencies.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,7 +25,7 @@ public:
     using AsyncAction = std::function<QCoro::Task<void>()>;
 
     PostLoginShell(QString userLabel, QString initialModule, AsyncAction onLogout, AsyncAction onSessionExpired,
-                   bool syncLocalizacionOnStart, QWidget *parent = nullptr);
+                   bool syncLocalizacionOnStart, AppNotifiers notifiers = {}, QWidget *parent = nullptr);
     ~PostLoginShell() override;
 
     const QString &userLabel() const { return m_userLabel; }
@@ -47,6 +49,8 @@ private:
     QCoro::Task<void> start();
     QCoro::Task<void> syncLocalizacionFromMe();
     static QCoro::Task<void> endExpiredSession(QPointer<PostLoginShell> shell);
+    // The logout awaited, for the settings screens; nothing once the shell is gone.
+    static QCoro::Task<void> logoutOf(QPointer<PostLoginShell> shell);
     void buildReadyContent();
 
     QString m_userLabel;
@@ -54,6 +58,7 @@ private:
     AsyncAction m_onLogout;
     AsyncAction m_onSessionExpired;
     bool m_syncLocalizacionOnStart;
+    AppNotifiers m_notifiers;
     bool m_ready = false;
     bool m_started = false;
     PermissionsNotifier *m_permissions;

@@ -1,6 +1,6 @@
 #include "ui_test_main.h"
 #include "app/app_startup.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
 #include "services/storage/storage_service.h"

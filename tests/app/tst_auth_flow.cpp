@@ -6,7 +6,7 @@
 #include "app/korvan_theme_applier.h"
 #include "app/post_login_shell.h"
 #include "app/session_activity_scope.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "config/api_config.h"
 #include "core/time/clock.h"
 #include "core/ui/app_navigator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_frame.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "config/api_config.h"
 #include "core/time/clock.h"
 #include "fake_secure_store.h"

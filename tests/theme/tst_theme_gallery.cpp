@@ -1,5 +1,5 @@
 #include "ui_test_main.h"
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 #include "theme/brand_assets.h"
 #include "theme/korvan_fonts.h"
 #include "theme/korvan_style_hooks.h"

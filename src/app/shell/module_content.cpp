@@ -1,5 +1,9 @@
 #include "app/shell/module_content.h"
 
+#include "features/modules/ajustes/ui/ajustes_screen.h"
+#include "features/modules/notificaciones/api/notificaciones_api.h"
+#include "features/modules/notificaciones/controllers/notificaciones_controller.h"
+#include "features/modules/notificaciones/ui/notificaciones_login_cards_host.h"
 
 #include "features/modules/caja_bancos_estado/ui/caja_bancos_screen.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
@@ -139,6 +143,13 @@ QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDepend
     co_return guardado;
 }
 
+// A logout that is not awaited, as a task.
+QCoro::Task<void> runPlainLogout(std::function<void()> logout)
+{
+    logout();
+    co_return;
+}
+
 } // namespace
 
 namespace {
@@ -146,6 +157,8 @@ namespace {
 using korvan_color::cssColor;
 
 using ScreenBuilder = std::function<QWidget *(ModulesProviders &, const ModuleContentArgs &)>;
+
+ModuleItem catalogueEntryOrInicio(const QString &id);
 
 // The screens built so far, by module id. Ids that are not here get the placeholder.
 const QHash<QString, ScreenBuilder> &moduleScreens()
@@ -366,6 +379,33 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                              .ubigeos = p.get<UbigeosApi>(),
                                              .providers = &p});
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
+         }},
+        // The home is still the placeholder; the notification cards already lie over it.
+        {QStringLiteral("inicio"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             const ModuleItem entry = catalogueEntryOrInicio(QStringLiteral("inicio"));
+             return new NotificacionesLoginCardsHost(new ComingSoonScreen(entry.title, entry.selectedIcon),
+                                                     {.api = &p.get<NotificacionesApi>(),
+                                                      .controller = &p.get<NotificacionesController>(),
+                                                      .permissions = a.permissions,
+                                                      .prefs = a.notifiers.notificacionesPrefs});
+         }},
+        {QStringLiteral("configuracion"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             AjustesDeps deps;
+             deps.themeMode = a.notifiers.themeMode;
+             deps.localizacion = a.notifiers.ajustesLocalizacion;
+             deps.notificacionesPrefs = a.notifiers.notificacionesPrefs;
+             deps.permissions = a.permissions;
+             deps.shellVariant = a.shellVariant;
+             deps.serviceBaseUrl = p.baseUrl();
+             // The shell's logout awaited, so its failure can be told; the plain one otherwise.
+             std::function<QCoro::Task<void>()> logout = a.logout;
+             if (!logout && a.onLogout) {
+                 const std::function<void()> plain = a.onLogout;
+                 logout = [plain] { return runPlainLogout(plain); };
+             }
+             return new AjustesScreen(a.userLabel, logout, a.onAjustesRouteChanged, deps);
          }},
         {QStringLiteral("fact_dashboard"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {

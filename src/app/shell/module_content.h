@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/shell_dependencies.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -22,7 +24,11 @@ struct ModuleContentArgs
     // The company screen has scrolled to the anchor; the shell forgets it.
     std::function<void()> onEmpresaScrollConsumed;
     std::function<void()> onLogout;
+    // The same logout, awaited, for screens that word its failure.
+    std::function<QCoro::Task<void>()> logout;
     QString userLabel;
+    // The program's settings notifiers (theme, region, notification choices).
+    AppNotifiers notifiers;
     // The navigation preferences: screens draw their own title only when they say so.
     ShellVariantNotifier *shellVariant = nullptr;
     // The user's rights, for screens that read them again (the company screen).

@@ -62,6 +62,9 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 
+#include "features/modules/notificaciones/api/notificaciones_api.h"
+#include "features/modules/notificaciones/controllers/notificaciones_controller.h"
+
 #include <memory>
 
 // One block per module. A row says how its object is made from the objects
@@ -72,6 +75,13 @@ void registerModuleProviders(ModulesProviders &p)
     // Shared finance: the month choice of every module and the treasury counter.
     p.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
     p.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
+
+    // Notifications: the client and the controller the home's cards use, one per login.
+    p.provide<NotificacionesApi>([](ModulesProviders &p) {
+        return std::make_unique<NotificacionesApi>(p.baseUrl(), ModulesProviders::getToken(), ModulesProviders::getOrgId());
+    });
+    p.provide<NotificacionesController>(
+        [](ModulesProviders &p) { return std::make_unique<NotificacionesController>(p.get<NotificacionesApi>()); });
 
     // Customers.
     p.provide<ClientesRepository>([](ModulesProviders &p) {

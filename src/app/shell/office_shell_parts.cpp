@@ -45,6 +45,8 @@ ModuleContentArgs officeModuleContentArgs(const QString &moduleId, const ShellDe
             rebuild();
     };
     args.onLogout = deps.onLogout;
+    args.logout = deps.logout;
+    args.notifiers = deps.notifiers;
     args.userLabel = deps.userLabel;
     args.shellVariant = deps.shellVariant;
     args.permissions = deps.permissions;

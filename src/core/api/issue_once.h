@@ -105,6 +105,9 @@ struct IssueOnceRules
     // At once, then every 5 s, for 60 s.
     PollSchedule schedule{{std::chrono::seconds(5)}};
     std::chrono::milliseconds window{60000};
+    // At most this many look-ups in the window (0: until it ends); 1 for a
+    // flow whose listing answers at once (a reload that shows the row or not).
+    int maxLooks = 0;
 };
 
 namespace korvan::issue::detail {
@@ -164,7 +167,7 @@ QCoro::Task<IssueResult<Record>> lookFor(const QObject *owner, std::shared_ptr<S
     poll.isFinal = [](const Look<Record> &l) { return l.state == LookState::found || l.state == LookState::ambiguous; };
     poll.schedule = state->rules.schedule;
     poll.deadline = once ? std::chrono::milliseconds(std::chrono::hours(1)) : state->rules.window;
-    poll.maxAsks = once ? 1 : 0;
+    poll.maxAsks = once ? 1 : state->rules.maxLooks;
     QCoro::Task<PollResult<Look<Record>>> polling = pollUntilFinal(owner, std::move(poll));
     const PollResult<Look<Record>> polled = co_await std::move(polling);
 

@@ -1,4 +1,4 @@
-#include "app/theme_mode_notifier.h"
+#include "services/preferences/theme_mode_notifier.h"
 
 #include "services/storage/storage_service.h"
 
