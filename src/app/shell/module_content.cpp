@@ -69,6 +69,8 @@
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "features/modules/reportes/api/reportes_api.h"
+#include "features/modules/reportes/ui/reportes_servicios_trazabilidad_screen.h"
 #include "features/modules/servicios/ui/servicio_sheet_open.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
@@ -355,6 +357,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                              .ubigeos = p.get<UbigeosApi>(),
                                              .providers = &p});
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
+         }},
+        {QStringLiteral("reportes_servicios"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ReportesServiciosTrazabilidadScreen(p.get<ReportesApi>(), &p.get<FinanzasPeriodoStore>(),
+                                                            a.shellVariant);
          }},
         {QStringLiteral("fact_dashboard"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
