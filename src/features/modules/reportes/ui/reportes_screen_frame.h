@@ -126,9 +126,11 @@ protected:
     void kpiFiltersCleared() override { redibujar(); }
     void widthChanged() override { redibujar(); }
 
+    // A load started and not waited for.
+    void arrancarCarga();
+
 private:
     QCoro::Task<void> correrCarga();
-    void arrancarCarga();
     void setExportando(bool on);
     void reconstruirKpis();
     void actualizarBarra();
