@@ -288,21 +288,7 @@ const QStringList &headersExportPlano()
 QString medioExport(const std::optional<QString> &medio)
 {
     const QString t = recortado(medio);
-    const QString k = t.toLower();
-    static const QList<std::pair<QString, QString>> conocidos{
-        {QStringLiteral("transferencia"), QStringLiteral("Transferencia")},
-        {QStringLiteral("efectivo"), QStringLiteral("Efectivo")},
-        {QStringLiteral("cheque"), QStringLiteral("Cheque")},
-        {QStringLiteral("yape"), QStringLiteral("Yape")},
-        {QStringLiteral("plin"), QStringLiteral("Plin")},
-        {QStringLiteral("tarjeta"), QStringLiteral("Tarjeta")},
-        {QStringLiteral("deposito"), QStringLiteral("Depósito")},
-        {QStringLiteral("depósito"), QStringLiteral("Depósito")},
-    };
-    for (const auto &[clave, etiqueta] : conocidos)
-        if (k == clave)
-            return etiqueta;
-    return t;
+    return reportes_celdas::medioPagoConocido(t).value_or(t);
 }
 
 QString cantidadExport(Decimal cantidad)
