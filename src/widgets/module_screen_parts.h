@@ -60,6 +60,12 @@ public:
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
     CircularProgressIndicator *spinner() const { return m_spinner; }
+    QString iconName() const { return m_icon; }
+    void setIconName(const QString &icon)
+    {
+        m_icon = icon;
+        update();
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

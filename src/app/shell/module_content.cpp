@@ -74,6 +74,9 @@
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "features/modules/reportes/api/reportes_api.h"
+#include "features/modules/reportes/ui/reportes_eventuales_trazabilidad_screen.h"
+#include "features/modules/reportes/ui/reportes_servicios_trazabilidad_screen.h"
 #include "features/modules/servicios/ui/servicio_sheet_open.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
@@ -406,6 +409,16 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                  logout = [plain] { return runPlainLogout(plain); };
              }
              return new AjustesScreen(a.userLabel, logout, a.onAjustesRouteChanged, deps);
+         }},
+        {QStringLiteral("reportes_servicios"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ReportesServiciosTrazabilidadScreen(p.get<ReportesApi>(), &p.get<FinanzasPeriodoStore>(),
+                                                            a.shellVariant);
+         }},
+        {QStringLiteral("reportes_eventuales"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ReportesEventualesTrazabilidadScreen(p.get<ReportesApi>(), &p.get<FinanzasPeriodoStore>(),
+                                                             a.shellVariant);
          }},
         {QStringLiteral("fact_dashboard"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {

@@ -1,4 +1,5 @@
 #include "core/formatting/app_format.h"
+#include "core/formatting/app_format_in.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -211,7 +212,11 @@ QString formatAppCurrency(double amount, const QString &currencyCode)
 
 QString formatAppCurrency(Decimal amount, const QString &currencyCode)
 {
-    const std::optional<RegionFormat> region = currentRegionFormat();
+    return formatAppCurrencyIn(currentRegionFormat(), amount, currencyCode);
+}
+
+QString formatAppCurrencyIn(const std::optional<RegionFormat> &region, Decimal amount, const QString &currencyCode)
+{
     const QString resolved = resolveCurrency(currencyCode, region);
     return formatAmountText(amount.toString(currencyDecimals(resolved)), resolved, region);
 }

@@ -94,12 +94,9 @@ QString etiquetaTipoFlete(const std::optional<QString> &tipo)
     return *tipo;
 }
 
-QString etiquetaMedioPago(const std::optional<QString> &medio)
+std::optional<QString> medioPagoConocido(const QString &medio)
 {
-    const QString t = recortado(medio);
-    if (t.isEmpty())
-        return {};
-    const QString l = t.toLower();
+    const QString l = medio.trimmed().toLower();
     static const QList<QPair<QString, QString>> nombres{
         {QStringLiteral("transferencia"), QStringLiteral("Transferencia")},
         {QStringLiteral("efectivo"), QStringLiteral("Efectivo")},
@@ -113,7 +110,15 @@ QString etiquetaMedioPago(const std::optional<QString> &medio)
     for (const auto &[clave, nombre] : nombres)
         if (l == clave)
             return nombre;
-    return mayusculaInicial(t);
+    return std::nullopt;
+}
+
+QString etiquetaMedioPago(const std::optional<QString> &medio)
+{
+    const QString t = recortado(medio);
+    if (t.isEmpty())
+        return {};
+    return medioPagoConocido(t).value_or(mayusculaInicial(t));
 }
 
 QString etiquetaCuentaPago(const std::optional<QString> &cuenta)

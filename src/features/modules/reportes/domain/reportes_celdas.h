@@ -41,6 +41,8 @@ QString etiquetaTipoFlete(const std::optional<QString> &tipo);
 // The known methods by name, "Depósito" with or without accent; any other
 // value trimmed with its first letter in capitals; empty stays empty.
 QString etiquetaMedioPago(const std::optional<QString> &medio);
+// The label of a known method (with or without accent, in any case); none for any other.
+std::optional<QString> medioPagoConocido(const QString &medio);
 // Hides account numbers (runs of 6 or more digits) and keeps the part that
 // names the account and its currency; empty when nothing is left.
 QString etiquetaCuentaPago(const std::optional<QString> &cuenta);
