@@ -57,6 +57,7 @@ void PeriodoBoton::setAnchoFijo(int ancho)
     if (m_fila)
         m_fila->removeEventFilter(this);
     m_fila = nullptr;
+    m_anchoCompartido = 0;
     setFixedWidth(ancho);
 }
 
@@ -65,6 +66,7 @@ void PeriodoBoton::setFlexible()
     if (m_fila)
         m_fila->removeEventFilter(this);
     m_fila = nullptr;
+    m_anchoCompartido = 0;
     setMinimumWidth(kMinimoCompartido);
     setMaximumWidth(QWIDGETSIZE_MAX);
     // Its share comes from the layout's stretch alone, never from the label.
@@ -87,9 +89,17 @@ void PeriodoBoton::seguirFila()
 {
     if (!m_fila)
         return;
-    // Two shares of the row against the search cell's one.
+    // Two shares of the row against the search cell's one, as a ceiling the
+    // layout fills: a fixed width would hold the row wide when the window narrows.
     const int ancho = m_fila->contentsRect().width() - kFilaMarcos;
-    setFixedWidth(std::max(minimumSizeHint().width(), ancho * 2 / 3));
+    const int minimo = minimumSizeHint().width();
+    const int compartido = std::max(minimo, ancho * 2 / 3);
+    setMinimumWidth(minimo);
+    setMaximumWidth(compartido);
+    if (compartido != m_anchoCompartido) {
+        m_anchoCompartido = compartido;
+        updateGeometry();
+    }
 }
 
 int PeriodoBoton::espacioTexto() const
@@ -106,6 +116,9 @@ void PeriodoBoton::ajustarTexto()
 
 QSize PeriodoBoton::sizeHint() const
 {
+    // Sharing a row, its share is what it asks for; the layout may give less.
+    if (m_fila && m_anchoCompartido > 0)
+        return {m_anchoCompartido, QPushButton::sizeHint().height()};
     // From the whole label, not the one shown, so a cut text asks for no less room.
     const QSize base = QPushButton::sizeHint();
     return {fontMetrics().horizontalAdvance(m_etiqueta) + 2 * m_relleno + kIconoYBorde, base.height()};

@@ -50,4 +50,5 @@ private:
     QString m_etiqueta;
     int m_relleno = 16;
     QPointer<QWidget> m_fila;
+    int m_anchoCompartido = 0;
 };

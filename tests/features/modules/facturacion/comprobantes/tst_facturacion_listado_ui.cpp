@@ -385,6 +385,14 @@ void TstFacturacionListadoUi::barraBusquedaPeriodo()
     if (!estrecha) {
         QTest::keyClicks(field, QStringLiteral("F0"));
         QCOMPARE(busquedas, (QStringList{"F", "F0"}));
+    } else if (ancho > 400) {
+        // A narrowing window takes the row with it; the button never holds it wide.
+        window.resize(390, 300);
+        QTRY_COMPARE(KorvanTheme::windowSize(&window).width(), 390);
+        QTRY_VERIFY2(bar->width() <= 390, qPrintable(QString::number(bar->width())));
+        const int fila = bar->toolbar()->contentsRect().width() - 24 - 10;
+        QTRY_VERIFY2(qAbs(boton->width() - fila * 2 / 3) <= 1,
+                     qPrintable(QStringLiteral("%1 of %2").arg(boton->width()).arg(fila)));
     }
 }
 
