@@ -1,0 +1,295 @@
+#include "features/modules/resultados/ui/resultados_gastos_screen.h"
+
+#include "core/async/async.h"
+#include "core/formatting/app_format.h"
+#include "features/general/ui/expandable_search_toolbar.h"
+#include "features/general/ui/facet_kpi_strip.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/gastos/ui/gastos_estado_pages.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/resultados/ui/egresos_secciones.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "services/session/permissions_notifier.h"
+#include "theme/korvan_theme.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/module_screen_parts.h"
+#include "widgets/transparent_scroll_area.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+enum PaginaEgresos { kEgresosEsperando = 0, kEgresosError, kEgresosContenido, kEgresosNada };
+
+} // namespace
+
+ResultadosGastosScreen::ResultadosGastosScreen(ResultadosGastosState::Fuentes fuentes,
+                                               ShellVariantNotifier *shellVariant, QWidget *parent)
+    : MonthListPage(fuentes.periodos, ResultadosGastosState::scope(), parent)
+{
+    setObjectName(QStringLiteral("resultados_gastos_screen"));
+    EjecutorasController *ejecutoras = fuentes.ejecutoras;
+    const PermissionsNotifier *permisos = fuentes.permisos;
+    m_state = std::make_unique<ResultadosGastosState>(std::move(fuentes));
+    construir(shellVariant);
+
+    // The redraws of one turn are one.
+    const auto pedir = [this] {
+        if (m_pendiente)
+            return;
+        m_pendiente = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pendiente = false;
+            reflejar();
+        });
+    };
+    connect(m_state.get(), &ResultadosGastosState::changed, this, pedir);
+    if (ejecutoras)
+        connect(ejecutoras, &RegisterController::changed, this, pedir);
+    if (permisos)
+        connect(permisos, &PermissionsNotifier::changed, this, pedir);
+    if (periodoStore())
+        connect(periodoStore(), &FinanzasPeriodoStore::changed, this, [this, pedir] {
+            refreshPeriodoButton();
+            pedir();
+        });
+    reflejar();
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] { m_state->iniciar(); });
+}
+
+ResultadosGastosScreen::~ResultadosGastosScreen() = default;
+
+void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *tituloWrap = new QWidget(this);
+    auto *tl = new QVBoxLayout(tituloWrap);
+    tl->setContentsMargins(KorvanTheme::moduleScreenTitleWrapPadding(this));
+    ModuleScreenTitle *titulo = KorvanModuleViews::moduleDataScreenTitle(
+        tituloWrap, QStringLiteral("money_off_csred_outlined"), QStringLiteral("Egresos"),
+        shellVariant && shellVariant->showModuleScreenTitle());
+    tl->addWidget(titulo);
+    followModuleScreenTitle(shellVariant, titulo);
+    col->addWidget(tituloWrap);
+
+    auto *barra = new QWidget(this);
+    auto *bl = new QVBoxLayout(barra);
+    bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
+    m_selector = new QComboBox(barra);
+    m_selector->setObjectName(QStringLiteral("EgresosEjecutoraSelector"));
+    m_selector->setMinimumHeight(48);
+    m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_selector->setMinimumWidth(96);
+    m_selector->setFocusPolicy(Qt::TabFocus);
+    connect(m_selector, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = m_selector->itemData(index);
+        m_state->seleccionarEjecutora(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
+    });
+    m_periodoBoton = createPeriodoButton(QStringLiteral("EgresosPeriodoButton"),
+                                         PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
+                                                                   PeriodoFiltroButton::IconTone::primary, 720},
+                                         barra);
+    m_acciones = new QWidget(barra);
+    auto *al = new QHBoxLayout(m_acciones);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->setSpacing(8);
+    al->addWidget(m_selector, 2);
+    al->addWidget(m_periodoBoton, 2);
+
+    ExpandableSearchToolbarSettings s;
+    s.hintText = QStringLiteral("Buscar...");
+    s.expandedHintText = QStringLiteral("Buscar operativo, administrativo, gasto o concepto...");
+    s.actions = {m_acciones};
+    s.compactBreakpoint = 720;
+    s.barHeight = 48;
+    s.actionsGap = 8;
+    s.onChanged = [this](const QString &texto) { m_state->setBusqueda(texto); };
+    m_toolbar = new ExpandableSearchToolbar(s, barra);
+    m_periodoBoton->setRow(m_toolbar);
+    bl->addWidget(m_toolbar);
+    m_banner = new FiltroEjecutoraBanner([this] { m_state->seleccionarEjecutora(std::nullopt); }, barra);
+    m_banner->hide();
+    bl->addWidget(m_banner);
+    col->addWidget(barra);
+
+    // F5 loads again, as a pull would on a touch screen.
+    auto *actualizar = new QAction(QStringLiteral("Actualizar"), this);
+    actualizar->setShortcut(QKeySequence::Refresh);
+    actualizar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(actualizar, &QAction::triggered, this,
+            [this] { startDetached(m_state->cargar(), QStringLiteral("egresos.actualizar")); });
+    addAction(actualizar);
+
+    m_estados = new QStackedWidget(this);
+    m_estados->setObjectName(QStringLiteral("EgresosEstados"));
+
+    auto *espera = new QWidget(m_estados);
+    auto *el = new QVBoxLayout(espera);
+    el->addStretch();
+    el->addWidget(new CircularProgressIndicator(36, 4.0, espera), 0, Qt::AlignHCenter);
+    el->addStretch();
+    m_estados->addWidget(espera);
+
+    GastosErrorPage error = gastosErrorPage(QStringLiteral("No se pudieron cargar los egresos"), QStringLiteral("Egresos"));
+    m_errorTexto = error.text;
+    connect(error.retry, &QPushButton::clicked, this,
+            [this] { startDetached(m_state->cargar(), QStringLiteral("egresos.reintentar")); });
+    m_estados->addWidget(error.page);
+
+    QScrollArea *scroll = transparentVerticalScrollArea(m_estados, QStringLiteral("EgresosScroll"));
+    auto *contenido = new QWidget(scroll);
+    contenido->setObjectName(QStringLiteral("EgresosContenido"));
+    auto *cl = new QVBoxLayout(contenido);
+    cl->setContentsMargins(16, 4, 16, 16);
+    cl->setSpacing(14);
+    m_nota = new QLabel(contenido);
+    m_nota->setObjectName(QStringLiteral("EgresosNota"));
+    m_nota->setTextFormat(Qt::PlainText);
+    m_nota->setWordWrap(true);
+    followKorvanTheme(m_nota, [this] {
+        const KorvanThemeData t = KorvanTheme::of(m_nota);
+        t.text.bodyMedium.withWeight(600).withColor(t.scheme.error).applyTo(m_nota);
+    });
+    cl->addWidget(m_nota);
+    m_kpi = new FacetKpiStrip(QStringLiteral("egresosKpi"), [this] { limpiarFiltrosKpi(); }, contenido);
+    cl->addWidget(m_kpi);
+    m_destino = new EgresosDestinoDineroCard(contenido);
+    cl->addWidget(m_destino);
+    m_acordeon = new GastosTripleNivelSection(contenido);
+    cl->addWidget(m_acordeon);
+    m_fiscal = new EgresosFiscalSection(contenido);
+    cl->addWidget(m_fiscal);
+    cl->addStretch(1);
+    scroll->setWidget(contenido);
+    m_estados->addWidget(scroll);
+
+    m_estados->addWidget(new QWidget(m_estados));
+    col->addWidget(m_estados, 1);
+}
+
+void ResultadosGastosScreen::llenarSelector()
+{
+    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
+    m_selector->blockSignals(true);
+    m_selector->clear();
+    m_selector->addItem(compacto ? QStringLiteral("Todas") : QStringLiteral("Todas las ejecutoras"));
+    for (const EjecutoraItem &i : std::as_const(m_items))
+        m_selector->addItem(i.label, QVariant::fromValue(i.id));
+    const std::optional<qint64> sel = m_state->idEjecutora();
+    const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
+    m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
+    m_selector->setMinimumHeight(compacto ? 52 : 48);
+    m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
+    m_acciones->layout()->setSpacing(compacto ? 10 : 8);
+    m_acciones->setMinimumWidth(compacto ? 250 : 480);
+    m_selector->blockSignals(false);
+}
+
+void ResultadosGastosScreen::mostrarKpi()
+{
+    const std::shared_ptr<const GastosRawCache> &raw = m_state->rawCache();
+    const std::optional<GastosData> &data = m_state->vista();
+    if (!raw || !data)
+        return;
+    const KorvanThemeData t = KorvanTheme::of(this);
+    QColor gris = t.scheme.outline;
+    gris.setAlphaF(0.25f);
+    const EgresosKpiColores c = EgresosKpiColores::para(KorvanTheme::isDark(this), gris.rgba());
+    const EgresosKpiDonuts donuts =
+        egresosKpiDonuts(*raw, *data, m_state->filtroTipo(), m_state->filtroAmbito(), m_state->catalogo(), c);
+    const auto money = [](Decimal d) { return formatAppCurrency(d, QStringLiteral("PEN")); };
+    QList<FacetKpiStrip::Metrica> metricas{
+        {QStringLiteral("assignment_outlined"), QColor::fromRgba(c.comprometido), QStringLiteral("Comprometido"),
+         money(data->comprometido), true, {}},
+        {QStringLiteral("payments_outlined"), QColor::fromRgba(c.pagado), QStringLiteral("Pagado"), money(data->pagado),
+         false, {}},
+        {QStringLiteral("receipt_long_outlined"), QColor::fromRgba(c.iconoDevengado), QStringLiteral("Devengado"),
+         money(data->devengado), false, {}},
+    };
+    const QPointer<ResultadosGastosScreen> self(this);
+    QList<FacetKpiStrip::Donut> lista{
+        {donuts.ambito,
+         [self](const QVariant &v) {
+             if (self)
+                 self->m_state->setFiltroAmbito(filtroAmbitoDesdeMenu(v.toInt()));
+         },
+         true},
+        {donuts.tipo,
+         [self](const QVariant &v) {
+             if (self)
+                 self->m_state->setFiltroTipo(filtroTipoDesdeMenu(v.toInt()));
+         },
+         true},
+    };
+    const bool activos =
+        m_state->filtroTipo() != FiltroTipoGasto::todo || m_state->filtroAmbito() != FiltroAmbitoEgreso::todo;
+    m_kpi->mostrar(0, std::move(metricas), std::move(lista), activos);
+}
+
+void ResultadosGastosScreen::reflejar()
+{
+    m_items = m_state->ejecutorasItems();
+    llenarSelector();
+    refreshPeriodoButton();
+    m_state->corregirTrasConstruir();
+
+    const std::optional<GastosData> &data = m_state->vista();
+    const std::shared_ptr<const GastosRawCache> &raw = m_state->rawCache();
+    const bool conUnidad = data && data->ejecutoraLabel;
+    m_banner->setVisible(conUnidad);
+    if (conUnidad)
+        m_banner->setLabel(*data->ejecutoraLabel);
+
+    if (m_state->loading()) {
+        m_estados->setCurrentIndex(kEgresosEsperando);
+        return;
+    }
+    if (m_state->error()) {
+        m_errorTexto->setText(*m_state->error());
+        m_estados->setCurrentIndex(kEgresosError);
+        return;
+    }
+    if (!data || !raw) {
+        m_estados->setCurrentIndex(kEgresosNada);
+        return;
+    }
+    const QString nota = notaEgresosIncompletos(*raw);
+    m_nota->setText(nota);
+    m_nota->setVisible(!nota.isEmpty());
+    mostrarKpi();
+    const bool empresa = !data->idEjecutora;
+    m_destino->mostrar(egresosDestino(m_state->ambitosVisibles(), *raw, empresa));
+    m_acordeon->mostrar(m_state->ambitosVisibles());
+    const EgresosFiscalVista fiscal =
+        egresosFiscalVista(*raw, empresa, empresa, data->gruposLabor, data->laborDesglose, data->cargasLaborales);
+    if (empresa)
+        m_fiscal->mostrar(QStringLiteral("IMPUESTOS Y CARGAS"), QStringLiteral("Sin datos de impuestos para este período."),
+                          fiscal, *raw, true, true, data->cargasLaborales);
+    else
+        m_fiscal->mostrar(QStringLiteral("CARGAS LABORALES"),
+                          QStringLiteral("Sin datos de gastos laborales para este período."), fiscal, *raw, false, false,
+                          data->cargasLaborales);
+    m_estados->setCurrentIndex(kEgresosContenido);
+}
+
+void ResultadosGastosScreen::widthChanged()
+{
+    llenarSelector();
+}
+
+void ResultadosGastosScreen::resetKpiFilters()
+{
+    m_state->limpiarFiltros();
+}
