@@ -2,6 +2,7 @@
 
 #include "core/formatting/app_format.h"
 #include "features/general/bento/resultados_bento.h"
+#include "features/modules/resultados/ui/resultados_impuestos_desglose.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -23,13 +24,13 @@ namespace {
 const Decimal kUmbral = Decimal::fromUnits(50); // 0.005
 const QColor kVerdeBorde = QColor::fromRgba(0xFF10B981);
 
-QColor conAlfa(QColor c, double a)
+QColor alfaEgresos(QColor c, double a)
 {
     c.setAlphaF(float(a));
     return c;
 }
 
-QString dinero(Decimal d)
+QString dineroEgresos(Decimal d)
 {
     return formatAppCurrency(d, QStringLiteral("PEN"));
 }
@@ -41,7 +42,7 @@ QColor colorMonto(const QWidget *w, Decimal d)
     return d < -kUmbral ? t.scheme.onSurfaceVariant : t.scheme.onSurface;
 }
 
-QLabel *etiqueta(const QString &texto, std::function<KorvanTextStyle(const QWidget *)> estilo, QWidget *parent,
+QLabel *etiquetaEgresos(const QString &texto, std::function<KorvanTextStyle(const QWidget *)> estilo, QWidget *parent,
                  bool wrap = false)
 {
     QLabel *l = resultadosBentoLabel(texto, std::move(estilo), parent, wrap);
@@ -53,7 +54,7 @@ KorvanTextStyle estiloCuerpo(const QWidget *w, int peso, const QColor &color)
     return KorvanTheme::of(w).text.bodyMedium.withWeight(peso).withColor(color);
 }
 
-QLabel *icono(const QString &nombre, int lado, const QColor &color, QWidget *parent)
+QLabel *iconoEgresos(const QString &nombre, int lado, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setFixedSize(lado, lado);
@@ -109,7 +110,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(conAlfa(m_acento, KorvanTheme::isDark(this) ? 0.10 : 0.06));
+        p.setBrush(alfaEgresos(m_acento, KorvanTheme::isDark(this) ? 0.10 : 0.06));
         p.drawRoundedRect(r, 12, 12);
         p.setBrush(m_acento);
         p.drawRoundedRect(QRectF(r.left(), r.top() + 4, 3, r.height() - 8), 1.5, 1.5);
@@ -119,14 +120,14 @@ private:
     QColor m_acento;
 };
 
-QWidget *divisor(QWidget *parent)
+QWidget *divisorEgresos(QWidget *parent)
 {
     auto *d = new QWidget(parent);
     d->setFixedHeight(1);
     d->setAutoFillBackground(false);
     followKorvanTheme(d, [d] {
         d->setStyleSheet(QStringLiteral("background: %1;")
-                             .arg(conAlfa(KorvanTheme::of(d).scheme.outline, 0.25).name(QColor::HexArgb)));
+                             .arg(alfaEgresos(KorvanTheme::of(d).scheme.outline, 0.25).name(QColor::HexArgb)));
     });
     return d;
 }
@@ -227,7 +228,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(conAlfa(KorvanTheme::of(this).scheme.outline, 0.15));
+        p.setBrush(alfaEgresos(KorvanTheme::of(this).scheme.outline, 0.15));
         p.drawRoundedRect(QRectF(rect()), 3, 3);
         p.setBrush(m_color);
         p.drawRoundedRect(QRectF(0, 0, anchoRelleno(), height()), 3, 3);
@@ -246,15 +247,15 @@ QWidget *filaLeyenda(const EgresosDestinoSlice &s, int share, QWidget *parent)
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
     const QColor color = QColor::fromRgba(s.color);
-    row->addWidget(icono(QStringLiteral("circle"), 10, color, w));
-    QLabel *l = etiqueta(s.label, [](const QWidget *x) {
+    row->addWidget(iconoEgresos(QStringLiteral("circle"), 10, color, w));
+    QLabel *l = etiquetaEgresos(s.label, [](const QWidget *x) {
         return estiloCuerpo(x, 600, KorvanTheme::of(x).scheme.onSurface);
     }, w);
     row->addWidget(l, 1);
-    row->addWidget(etiqueta(dinero(s.monto), [](const QWidget *x) {
+    row->addWidget(etiquetaEgresos(dineroEgresos(s.monto), [](const QWidget *x) {
         return estiloCuerpo(x, 600, KorvanTheme::of(x).scheme.onSurfaceVariant);
     }, w));
-    QLabel *pct = etiqueta(QString::number(share) + QLatin1Char('%'), [color](const QWidget *x) {
+    QLabel *pct = etiquetaEgresos(QString::number(share) + QLatin1Char('%'), [color](const QWidget *x) {
         return estiloCuerpo(x, 800, color);
     }, w);
     pct->setMinimumWidth(44);
@@ -272,8 +273,8 @@ QWidget *barraRubro(const QString &label, Decimal monto, const QColor &color, De
     col->setSpacing(4);
     auto *linea = new QHBoxLayout;
     linea->setSpacing(8);
-    linea->addWidget(icono(QStringLiteral("circle"), 8, color, w));
-    linea->addWidget(etiqueta(label, [](const QWidget *x) {
+    linea->addWidget(iconoEgresos(QStringLiteral("circle"), 8, color, w));
+    linea->addWidget(etiquetaEgresos(label, [](const QWidget *x) {
         return estiloCuerpo(x, 600, KorvanTheme::of(x).scheme.onSurface);
     }, w), 1);
     const bool conTotal = total > Decimal();
@@ -281,10 +282,10 @@ QWidget *barraRubro(const QString &label, Decimal monto, const QColor &color, De
     if (conTotal)
         fraccion = std::clamp(monto.toDouble() / total.toDouble(), 0.0, 1.0);
     const QString share = conTotal ? QString::number(shareDestino(monto, total)) + QLatin1Char('%') : QStringLiteral("—");
-    linea->addWidget(etiqueta(share, [](const QWidget *x) {
+    linea->addWidget(etiquetaEgresos(share, [](const QWidget *x) {
         return estiloCuerpo(x, 700, KorvanTheme::of(x).scheme.onSurfaceVariant);
     }, w));
-    linea->addWidget(etiqueta(dinero(monto), [](const QWidget *x) {
+    linea->addWidget(etiquetaEgresos(dineroEgresos(monto), [](const QWidget *x) {
         return estiloCuerpo(x, 700, KorvanTheme::of(x).scheme.onSurface);
     }, w));
     col->addLayout(linea);
@@ -302,12 +303,12 @@ QWidget *egresosListChrome(QWidget *parent, QWidget *child)
         KorvanSurfaceLook look;
         const KorvanThemeData t = KorvanTheme::of(w);
         look.radius = 18;
-        look.border = conAlfa(kVerdeBorde, KorvanTheme::isDark(w) ? 0.22 : 0.16);
+        look.border = alfaEgresos(kVerdeBorde, KorvanTheme::isDark(w) ? 0.22 : 0.16);
         if (KorvanTheme::isDark(w)) {
-            look.fill = conAlfa(t.scheme.surfaceBright, 0.55);
+            look.fill = alfaEgresos(t.scheme.surfaceBright, 0.55);
         } else {
             look.fill = Qt::white;
-            look.shadow = conAlfa(kVerdeBorde, 0.10);
+            look.shadow = alfaEgresos(kVerdeBorde, 0.10);
             look.shadowOffset = QPointF(0, 6);
             look.shadowBlur = 18;
         }
@@ -323,8 +324,8 @@ FiltroEjecutoraBanner::FiltroEjecutoraBanner(std::function<void()> onQuitar, QWi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
-    row->addWidget(icono(QStringLiteral("filter_alt_rounded"), 18, KorvanTheme::of(this).scheme.primary, this));
-    m_texto = etiqueta(QString(), [](const QWidget *w) {
+    row->addWidget(iconoEgresos(QStringLiteral("filter_alt_rounded"), 18, KorvanTheme::of(this).scheme.primary, this));
+    m_texto = etiquetaEgresos(QString(), [](const QWidget *w) {
         return estiloCuerpo(w, 500, KorvanTheme::of(w).scheme.onSurface);
     }, this, true);
     row->addWidget(m_texto, 1);
@@ -349,7 +350,7 @@ void FiltroEjecutoraBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(conAlfa(KorvanTheme::of(this).scheme.primary, 0.08));
+    p.setBrush(alfaEgresos(KorvanTheme::of(this).scheme.primary, 0.08));
     p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
@@ -364,7 +365,7 @@ EgresosDestinoDineroCard::EgresosDestinoDineroCard(QWidget *parent) : QWidget(pa
     m_body->setObjectName(QStringLiteral("EgresosDestinoCuerpo"));
     new QVBoxLayout(m_body);
     m_body->layout()->setContentsMargins(0, 0, 0, 0);
-    m_total = etiqueta(QString(), [](const QWidget *w) {
+    m_total = etiquetaEgresos(QString(), [](const QWidget *w) {
         return KorvanTheme::of(w).text.titleSmall.withWeight(800).withColor(KorvanTheme::of(w).scheme.onSurface);
     }, this);
     m_total->setObjectName(QStringLiteral("EgresosDestinoTotal"));
@@ -404,7 +405,7 @@ void EgresosDestinoDineroCard::rehacer()
     }
     const EgresosDestino &d = m_destino;
     const bool conTotal = d.total > kUmbral;
-    m_total->setText(conTotal ? dinero(d.total) : QString());
+    m_total->setText(conTotal ? dineroEgresos(d.total) : QString());
     m_total->setVisible(conTotal);
     if (d.vacio())
         return;
@@ -430,11 +431,11 @@ void EgresosDestinoDineroCard::rehacer()
         auto *il = new QVBoxLayout(items);
         il->setContentsMargins(0, 0, 0, 0);
         il->setSpacing(2);
-        il->addWidget(etiqueta(QStringLiteral("Principales rubros"), estiloEncabezado, items));
+        il->addWidget(etiquetaEgresos(QStringLiteral("Principales rubros"), estiloEncabezado, items));
         for (const EgresosDestinoSlice &s : d.top)
             il->addWidget(barraRubro(s.label, s.monto, QColor::fromRgba(s.color), d.total, items));
         if (d.omitted > 0 && d.resto > kUmbral) {
-            const QColor gris = conAlfa(KorvanTheme::of(this).scheme.onSurfaceVariant, 0.55);
+            const QColor gris = alfaEgresos(KorvanTheme::of(this).scheme.onSurfaceVariant, 0.55);
             il->addWidget(barraRubro(textoRubrosMas(d.omitted), d.resto, gris, d.total, items));
         }
     }
@@ -462,7 +463,7 @@ void EgresosDestinoDineroCard::rehacer()
             linea->setFixedWidth(1);
             followKorvanTheme(linea, [linea] {
                 linea->setStyleSheet(QStringLiteral("background: %1;")
-                                         .arg(conAlfa(KorvanTheme::of(linea).scheme.outline, 0.25).name(QColor::HexArgb)));
+                                         .arg(alfaEgresos(KorvanTheme::of(linea).scheme.outline, 0.25).name(QColor::HexArgb)));
             });
             row->addWidget(linea);
             row->addWidget(items, 1);
@@ -497,12 +498,12 @@ InlineDetalleFiscal::InlineDetalleFiscal(const QList<EgresoDetalleMetrica> &deta
         row->setSpacing(8);
         const bool destacado = m.destacado;
         const bool deduccion = m.esDeduccion;
-        QLabel *l = etiqueta(m.etiqueta, [destacado, acento](const QWidget *w) {
+        QLabel *l = etiquetaEgresos(m.etiqueta, [destacado, acento](const QWidget *w) {
             const KorvanThemeData t = KorvanTheme::of(w);
             return destacado ? estiloCuerpo(w, 800, acento) : estiloCuerpo(w, 500, t.scheme.onSurfaceVariant);
         }, this);
         row->addWidget(l, 1);
-        QLabel *v = etiqueta(formatValueDetalleFiscal(m), [destacado, deduccion, acento](const QWidget *w) {
+        QLabel *v = etiquetaEgresos(formatValueDetalleFiscal(m), [destacado, deduccion, acento](const QWidget *w) {
             const KorvanThemeData t = KorvanTheme::of(w);
             if (destacado)
                 return estiloCuerpo(w, 800, acento);
@@ -520,7 +521,7 @@ void InlineDetalleFiscal::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(conAlfa(m_acento, 0.06));
+    p.setBrush(alfaEgresos(m_acento, 0.06));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     p.setBrush(m_acento);
     p.drawRoundedRect(QRectF(0, 2, 3, height() - 4), 1.5, 1.5);
@@ -585,7 +586,7 @@ void GastosTripleNivelSection::rehacer()
         delete item;
     }
     if (m_datos.isEmpty()) {
-        QLabel *v = etiqueta(QStringLiteral("Sin datos para este período."), [](const QWidget *w) {
+        QLabel *v = etiquetaEgresos(QStringLiteral("Sin datos para este período."), [](const QWidget *w) {
             return estiloCuerpo(w, 500, KorvanTheme::of(w).scheme.onSurfaceVariant);
         }, m_cuerpo);
         v->setObjectName(QStringLiteral("GastosSinDatos"));
@@ -593,8 +594,8 @@ void GastosTripleNivelSection::rehacer()
         m_lista->addWidget(v);
         return;
     }
-    m_lista->addWidget(etiqueta(QStringLiteral("GASTOS"), estiloEncabezado, m_cuerpo));
-    m_lista->addWidget(divisor(m_cuerpo));
+    m_lista->addWidget(etiquetaEgresos(QStringLiteral("GASTOS"), estiloEncabezado, m_cuerpo));
+    m_lista->addWidget(divisorEgresos(m_cuerpo));
     for (int a = 0; a < m_datos.size(); ++a)
         m_lista->addWidget(filaAmbito(a, m_cuerpo));
     m_lista->addWidget(resultado(m_cuerpo));
@@ -618,20 +619,20 @@ QWidget *GastosTripleNivelSection::filaAmbito(int a, QWidget *parent)
     auto *row = new QHBoxLayout(fila);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    row->addWidget(etiqueta(etiquetaAmbitoEgreso(amb.clave), [](const QWidget *w) {
+    row->addWidget(etiquetaEgresos(etiquetaAmbitoEgreso(amb.clave), [](const QWidget *w) {
         return KorvanTheme::of(w).text.titleSmall.withWeight(800).withColor(KorvanTheme::of(w).scheme.onSurface);
     }, fila), 1);
     const Decimal total = amb.total;
-    row->addWidget(etiqueta(dinero(total), [total](const QWidget *w) { return estiloCuerpo(w, 800, colorMonto(w, total)); },
+    row->addWidget(etiquetaEgresos(dineroEgresos(total), [total](const QWidget *w) { return estiloCuerpo(w, 800, colorMonto(w, total)); },
                             fila));
     if (!amb.genericas.isEmpty())
-        row->addWidget(icono(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
+        row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
                              20, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
     auto *tarjeta = new KorvanSurface(fila, QMargins(), [](const QWidget *w) {
         KorvanSurfaceLook look;
         look.radius = 14;
-        look.border = conAlfa(kVerdeBorde, KorvanTheme::isDark(w) ? 0.22 : 0.16);
+        look.border = alfaEgresos(kVerdeBorde, KorvanTheme::isDark(w) ? 0.22 : 0.16);
         look.fill = Qt::transparent;
         return look;
     }, marco);
@@ -664,21 +665,21 @@ QWidget *GastosTripleNivelSection::filaGenerica(int a, int g, const QColor &acen
     auto *fila = new FilaClic(clic, marco);
     fila->setObjectName(QStringLiteral("EgresosGenericaFila_%1_%2").arg(a).arg(g));
     if (abierto)
-        fila->fondo = conAlfa(acento, 0.08);
+        fila->fondo = alfaEgresos(acento, 0.08);
     auto *row = new QHBoxLayout(fila);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
-    auto *texto = etiqueta(gen.generica, [abierto, acento](const QWidget *w) {
+    auto *texto = etiquetaEgresos(gen.generica, [abierto, acento](const QWidget *w) {
         return estiloCuerpo(w, 600, abierto ? acento : KorvanTheme::of(w).scheme.onSurface);
     }, fila);
     texto->setMinimumWidth(40);
     texto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(texto, 1);
-    row->addWidget(etiqueta(dinero(gen.comprometido), [abierto, acento](const QWidget *w) {
+    row->addWidget(etiquetaEgresos(dineroEgresos(gen.comprometido), [abierto, acento](const QWidget *w) {
         return estiloCuerpo(w, 700, abierto ? acento : KorvanTheme::of(w).scheme.onSurface);
     }, fila));
     if (tiene)
-        row->addWidget(icono(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
+        row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
                              18, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
     else
@@ -689,7 +690,7 @@ QWidget *GastosTripleNivelSection::filaGenerica(int a, int g, const QColor &acen
             col->addWidget(filaEspecifica(a, g, e, acento, ultima && e == gen.especificas.size() - 1, marco));
     }
     if (!(ultima && !abierto))
-        col->addWidget(divisor(marco));
+        col->addWidget(divisorEgresos(marco));
     return marco;
 }
 
@@ -709,20 +710,20 @@ QWidget *GastosTripleNivelSection::filaEspecifica(int a, int g, int e, const QCo
     auto *fila = new FilaClic(clic, marco);
     fila->setObjectName(QStringLiteral("EgresosEspecificaFila_%1_%2_%3").arg(a).arg(g).arg(e));
     if (abierto)
-        fila->fondo = conAlfa(acento, 0.08);
+        fila->fondo = alfaEgresos(acento, 0.08);
     auto *row = new QHBoxLayout(fila);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
-    auto *texto = etiqueta(esp.especifica, [abierto, acento](const QWidget *w) {
+    auto *texto = etiquetaEgresos(esp.especifica, [abierto, acento](const QWidget *w) {
         return estiloCuerpo(w, 500, abierto ? acento : KorvanTheme::of(w).scheme.onSurface);
     }, fila);
     texto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(texto, 1);
-    row->addWidget(etiqueta(dinero(esp.comprometido), [abierto, acento](const QWidget *w) {
+    row->addWidget(etiquetaEgresos(dineroEgresos(esp.comprometido), [abierto, acento](const QWidget *w) {
         return estiloCuerpo(w, 600, abierto ? acento : KorvanTheme::of(w).scheme.onSurface);
     }, fila));
     if (tiene)
-        row->addWidget(icono(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
+        row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
                              16, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
     else
@@ -736,7 +737,7 @@ QWidget *GastosTripleNivelSection::filaEspecifica(int a, int g, int e, const QCo
         col->addLayout(sangria);
     }
     if (!(ultima && !abierto))
-        col->addWidget(divisor(marco));
+        col->addWidget(divisorEgresos(marco));
     return marco;
 }
 
@@ -763,16 +764,16 @@ QWidget *GastosTripleNivelSection::resultado(QWidget *parent)
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(16, 10, 12, 10);
     col->setSpacing(4);
-    col->addWidget(etiqueta(QStringLiteral("Resultado"), [](const QWidget *w) {
+    col->addWidget(etiquetaEgresos(QStringLiteral("Resultado"), [](const QWidget *w) {
         return KorvanTheme::of(w).text.titleSmall.withWeight(800).withColor(KorvanTheme::of(w).scheme.onSurface);
     }, panel));
     const auto fila = [panel, col](const QString &label, Decimal monto, bool destacado) {
         auto *row = new QHBoxLayout;
-        row->addWidget(etiqueta(label, [destacado](const QWidget *w) {
+        row->addWidget(etiquetaEgresos(label, [destacado](const QWidget *w) {
             const KorvanThemeData t = KorvanTheme::of(w);
             return destacado ? estiloCuerpo(w, 800, t.scheme.onSurface) : estiloCuerpo(w, 500, t.scheme.onSurfaceVariant);
         }, panel), 1);
-        QLabel *v = etiqueta(dinero(monto), [monto, destacado](const QWidget *w) {
+        QLabel *v = etiquetaEgresos(dineroEgresos(monto), [monto, destacado](const QWidget *w) {
             return estiloCuerpo(w, destacado ? 800 : 600, colorMonto(w, monto));
         }, panel);
         v->setObjectName(QStringLiteral("EgresosResultado_") + label);
@@ -783,7 +784,7 @@ QWidget *GastosTripleNivelSection::resultado(QWidget *parent)
     if (eventuales > kUmbral)
         fila(QStringLiteral("Eventuales"), eventuales, false);
     fila(QStringLiteral("Administrativos"), administrativos, false);
-    col->addWidget(divisor(panel));
+    col->addWidget(divisorEgresos(panel));
     fila(QStringLiteral("Total"), operativos + eventuales + administrativos, true);
     return panel;
 }
@@ -799,12 +800,12 @@ EgresosFiscalSection::EgresosFiscalSection(QWidget *parent) : QWidget(parent)
     m_cuerpo = new QVBoxLayout(cuerpo);
     m_cuerpo->setContentsMargins(0, 0, 0, 0);
     m_cuerpo->setSpacing(8);
-    m_titulo = etiqueta(QString(), estiloEncabezado, cuerpo);
+    m_titulo = etiquetaEgresos(QString(), estiloEncabezado, cuerpo);
     m_titulo->setObjectName(QStringLiteral("EgresosFiscalTitulo"));
     m_cuerpo->addWidget(m_titulo);
-    m_divisor = divisor(cuerpo);
+    m_divisor = divisorEgresos(cuerpo);
     m_cuerpo->addWidget(m_divisor);
-    m_vacio = etiqueta(QString(), [](const QWidget *w) {
+    m_vacio = etiquetaEgresos(QString(), [](const QWidget *w) {
         return estiloCuerpo(w, 500, KorvanTheme::of(w).scheme.onSurfaceVariant);
     }, cuerpo, true);
     m_vacio->setObjectName(QStringLiteral("EgresosFiscalVacio"));
@@ -817,17 +818,35 @@ void EgresosFiscalSection::mostrar(const QString &titulo, const QString &textoVa
                                    const GastosRawCache &raw, bool mostrarIgv, bool mostrarRenta,
                                    Decimal cargasLaborales)
 {
-    Q_UNUSED(raw);
-    Q_UNUSED(mostrarIgv);
-    Q_UNUSED(mostrarRenta);
-    Q_UNUSED(cargasLaborales);
-    if (m_desglose) {
-        m_desglose->deleteLater();
-        m_desglose = nullptr;
-    }
     m_titulo->setText(titulo);
     m_vacio->setText(textoVacio);
     m_titulo->setVisible(!vista.vacio);
     m_divisor->setVisible(!vista.vacio);
     m_vacio->setVisible(vista.vacio);
+    if (vista.vacio) {
+        if (m_desglose)
+            m_desglose->hide();
+        return;
+    }
+    ResultadosImpuestosDesgloseDatos datos;
+    datos.gruposIgv = vista.gruposIgv;
+    datos.montoIgv = raw.igvPorPagar;
+    datos.gruposLabor = vista.gruposLabor;
+    datos.montoLabor = cargasLaborales;
+    datos.montoRenta = raw.impuestoRenta;
+    datos.igvDesglose = vista.igv;
+    datos.rentaDesglose = vista.renta;
+    datos.laborDesglose = vista.laborDesglose;
+    datos.gruposRenta = vista.gruposRenta;
+    datos.mostrarIgv = mostrarIgv;
+    datos.mostrarRenta = mostrarRenta;
+    // New figures keep the cards the user opened.
+    if (auto *d = qobject_cast<ResultadosImpuestosDesglose *>(m_desglose)) {
+        d->setDatos(std::move(datos));
+    } else {
+        m_desglose = new ResultadosImpuestosDesglose(std::move(datos), m_titulo->parentWidget());
+        m_desglose->setObjectName(QStringLiteral("EgresosImpuestosDesglose"));
+        m_cuerpo->addWidget(m_desglose);
+    }
+    m_desglose->show();
 }

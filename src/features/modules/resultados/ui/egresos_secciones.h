@@ -120,6 +120,8 @@ public:
                  const GastosRawCache &raw, bool mostrarIgv, bool mostrarRenta, Decimal cargasLaborales);
     QLabel *titulo() const { return m_titulo; }
     QLabel *vacio() const { return m_vacio; }
+    // The taxes and labour view, once shown.
+    QWidget *desglose() const { return m_desglose; }
 
 private:
     QLabel *m_titulo = nullptr;

@@ -549,16 +549,19 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         raw.gastosEnAlcance = gastosEnAlcance(raw.gastos, *unidadesAlcance, idsMes);
 
         std::optional<FiscalAlcanceEjecutora> alineado;
-        try {
-            RentabilidadPeriodoLoader loader = m_f.loader();
-            const SnapshotsPorPeriodo snaps = co_await loader.cargar(catalogoMapa, false, mesUnico.value_or(QString()),
-                                                                     delMes, activos, *unidadesAlcance);
-            if (snaps.contains(periodo))
-                alineado = alinearEgresosConSnapshot(periodo, delMes, snaps.value(periodo));
-        } catch (const CancelledException &) {
-            throw;
-        } catch (...) {
-            alineado.reset();
+        // Without units nothing is aligned: the organisation's month is not asked for.
+        if (!unidadesAlcance->isEmpty()) {
+            try {
+                RentabilidadPeriodoLoader loader = m_f.loader();
+                const SnapshotsPorPeriodo snaps = co_await loader.cargar(
+                    catalogoMapa, false, mesUnico.value_or(QString()), delMes, activos, *unidadesAlcance);
+                if (snaps.contains(periodo))
+                    alineado = alinearEgresosConSnapshot(periodo, delMes, snaps.value(periodo));
+            } catch (const CancelledException &) {
+                throw;
+            } catch (...) {
+                alineado.reset();
+            }
         }
         if (!vigente(alive, n))
             co_return std::nullopt;
