@@ -54,14 +54,25 @@ KorvanTextStyle estiloCuerpo(const QWidget *w, int peso, const QColor &color)
     return KorvanTheme::of(w).text.bodyMedium.withWeight(peso).withColor(color);
 }
 
-QLabel *iconoEgresos(const QString &nombre, int lado, const QColor &color, QWidget *parent)
+// The icon's colour is read again on every change of theme.
+QLabel *iconoEgresos(const QString &nombre, int lado, std::function<QColor(const QWidget *)> color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setFixedSize(lado, lado);
     followKorvanTheme(l, [l, nombre, lado, color] {
-        l->setPixmap(MaterialIcons::pixmap(nombre, lado, color, l->devicePixelRatioF()));
+        l->setPixmap(MaterialIcons::pixmap(nombre, lado, color(l), l->devicePixelRatioF()));
     });
     return l;
+}
+
+QLabel *iconoEgresos(const QString &nombre, int lado, const QColor &fijo, QWidget *parent)
+{
+    return iconoEgresos(nombre, lado, [fijo](const QWidget *) { return fijo; }, parent);
+}
+
+QColor colorChevron(const QWidget *w)
+{
+    return KorvanTheme::of(w).scheme.onSurfaceVariant;
 }
 
 // A row that reacts to a click only when it has something to open.
@@ -324,7 +335,8 @@ FiltroEjecutoraBanner::FiltroEjecutoraBanner(std::function<void()> onQuitar, QWi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
-    row->addWidget(iconoEgresos(QStringLiteral("filter_alt_rounded"), 18, KorvanTheme::of(this).scheme.primary, this));
+    row->addWidget(iconoEgresos(QStringLiteral("filter_alt_rounded"), 18,
+                                [](const QWidget *w) { return KorvanTheme::of(w).scheme.primary; }, this));
     m_texto = etiquetaEgresos(QString(), [](const QWidget *w) {
         return estiloCuerpo(w, 500, KorvanTheme::of(w).scheme.onSurface);
     }, this, true);
@@ -399,8 +411,10 @@ void EgresosDestinoDineroCard::rehacer()
 {
     QLayout *raiz = m_body->layout();
     while (QLayoutItem *item = raiz->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const EgresosDestino &d = m_destino;
@@ -438,6 +452,7 @@ void EgresosDestinoDineroCard::rehacer()
             const QColor gris = alfaEgresos(KorvanTheme::of(this).scheme.onSurfaceVariant, 0.55);
             il->addWidget(barraRubro(textoRubrosMas(d.omitted), d.resto, gris, d.total, items));
         }
+        il->addStretch(1);
     }
 
     if (m_ancho) {
@@ -481,6 +496,8 @@ void EgresosDestinoDineroCard::rehacer()
         if (items)
             col->addWidget(items);
     }
+    // Shown now: a layout shows the children it takes only on the next turn.
+    contenido->show();
 }
 
 // ---- Inline detail ----
@@ -581,8 +598,11 @@ void GastosTripleNivelSection::toggleEspecifica(int ambito, int generica, int es
 void GastosTripleNivelSection::rehacer()
 {
     while (QLayoutItem *item = m_lista->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *w = item->widget()) {
+            // Hidden at once: a row may be deleted from inside its own click.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (m_datos.isEmpty()) {
@@ -599,6 +619,10 @@ void GastosTripleNivelSection::rehacer()
     for (int a = 0; a < m_datos.size(); ++a)
         m_lista->addWidget(filaAmbito(a, m_cuerpo));
     m_lista->addWidget(resultado(m_cuerpo));
+    // Shown now: a layout shows the children it takes only on the next turn.
+    for (int i = 0; i < m_lista->count(); ++i)
+        if (QWidget *w = m_lista->itemAt(i)->widget())
+            w->show();
 }
 
 QWidget *GastosTripleNivelSection::filaAmbito(int a, QWidget *parent)
@@ -628,7 +652,7 @@ QWidget *GastosTripleNivelSection::filaAmbito(int a, QWidget *parent)
     if (!amb.genericas.isEmpty())
         row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
-                             20, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
+                             20, colorChevron, fila));
     auto *tarjeta = new KorvanSurface(fila, QMargins(), [](const QWidget *w) {
         KorvanSurfaceLook look;
         look.radius = 14;
@@ -681,7 +705,7 @@ QWidget *GastosTripleNivelSection::filaGenerica(int a, int g, const QColor &acen
     if (tiene)
         row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
-                             18, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
+                             18, colorChevron, fila));
     else
         row->addSpacing(18 + row->spacing());
     col->addWidget(fila);
@@ -725,7 +749,7 @@ QWidget *GastosTripleNivelSection::filaEspecifica(int a, int g, int e, const QCo
     if (tiene)
         row->addWidget(iconoEgresos(abierto ? QStringLiteral("keyboard_arrow_up_rounded")
                                      : QStringLiteral("keyboard_arrow_down_rounded"),
-                             16, KorvanTheme::of(this).scheme.onSurfaceVariant, fila));
+                             16, colorChevron, fila));
     else
         row->addSpacing(16 + row->spacing());
     col->addWidget(fila);

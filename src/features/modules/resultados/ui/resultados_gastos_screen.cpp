@@ -13,6 +13,7 @@
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/transparent_scroll_area.h"
 
@@ -87,7 +88,7 @@ void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
     auto *barra = new QWidget(this);
     auto *bl = new QVBoxLayout(barra);
     bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
-    m_selector = new QComboBox(barra);
+    m_selector = new ElidedComboBox(barra);
     m_selector->setObjectName(QStringLiteral("EgresosEjecutoraSelector"));
     m_selector->setMinimumHeight(48);
     m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -101,6 +102,8 @@ void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
                                          PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
                                                                    PeriodoFiltroButton::IconTone::primary, 720},
                                          barra);
+    // Two equal halves of the row, whatever their labels ask for.
+    m_periodoBoton->setSizePolicy(QSizePolicy::Ignored, m_periodoBoton->sizePolicy().verticalPolicy());
     m_acciones = new QWidget(barra);
     auto *al = new QHBoxLayout(m_acciones);
     al->setContentsMargins(0, 0, 0, 0);
@@ -191,9 +194,10 @@ void ResultadosGastosScreen::llenarSelector()
     const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
     m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
     m_selector->setMinimumHeight(compacto ? 52 : 48);
+    m_selector->setMinimumWidth(compacto ? 96 : 250);
     m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
     m_acciones->layout()->setSpacing(compacto ? 10 : 8);
-    m_acciones->setMinimumWidth(compacto ? 250 : 480);
+    m_acciones->setMinimumWidth(compacto ? 0 : 520);
     m_selector->blockSignals(false);
 }
 
