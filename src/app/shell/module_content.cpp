@@ -143,6 +143,20 @@ QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDepend
 
 namespace {
 
+// The results screens' month snapshots, over the login's clients and caches.
+std::function<RentabilidadPeriodoLoader()> resultadosLoader(ModulesProviders &p)
+{
+    ModulesProviders *pp = &p;
+    return [pp] {
+        return RentabilidadPeriodoLoader({pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
+                                          pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(),
+                                          pp->get<PagosRepository>(), pp->get<PersonalRepository>(),
+                                          pp->get<ResultadosRepository>(), &pp->get<ComprobantesApi>(),
+                                          pp->get<GastosEventualesApi>(), pp->get<EconomicosRepository>(),
+                                          pp->get<EgresosPeriodoCache>(), pp->get<RentabilidadPeriodoCache>()});
+    };
+}
+
 using korvan_color::cssColor;
 
 using ScreenBuilder = std::function<QWidget *(ModulesProviders &, const ModuleContentArgs &)>;
@@ -285,7 +299,6 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("resultados_rentabilidad"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             ModulesProviders *pp = &p;
              return new ResultadosRentabilidadScreen(
                  {.servicios = p.get<ServiciosController>(),
                   .ejecutoras = &p.get<EjecutorasController>(),
@@ -293,21 +306,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                   .permisos = a.permissions,
                   .periodos = &p.get<FinanzasPeriodoStore>(),
                   .egresos = &p.get<EgresosPeriodoCache>(),
-                  .loader =
-                      [pp] {
-                          return RentabilidadPeriodoLoader(
-                              {pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
-                               pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(), pp->get<PagosRepository>(),
-                               pp->get<PersonalRepository>(), pp->get<ResultadosRepository>(),
-                               &pp->get<ComprobantesApi>(), pp->get<GastosEventualesApi>(),
-                               pp->get<EconomicosRepository>(), pp->get<EgresosPeriodoCache>(),
-                               pp->get<RentabilidadPeriodoCache>()});
-                      }},
+                  .loader = resultadosLoader(p)},
                  a.shellVariant);
          }},
         {QStringLiteral("resultados_carga_fiscal"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             ModulesProviders *pp = &p;
              return new ResultadosGastosScreen(
                  {.servicios = p.get<ServiciosController>(),
                   .ejecutoras = &p.get<EjecutorasController>(),
@@ -320,16 +323,7 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                   .personal = p.get<PersonalRepository>(),
                   .planillas = p.get<PlanillasRepository>(),
                   .resultados = p.get<ResultadosRepository>(),
-                  .loader =
-                      [pp] {
-                          return RentabilidadPeriodoLoader(
-                              {pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
-                               pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(), pp->get<PagosRepository>(),
-                               pp->get<PersonalRepository>(), pp->get<ResultadosRepository>(),
-                               &pp->get<ComprobantesApi>(), pp->get<GastosEventualesApi>(),
-                               pp->get<EconomicosRepository>(), pp->get<EgresosPeriodoCache>(),
-                               pp->get<RentabilidadPeriodoCache>()});
-                      }},
+                  .loader = resultadosLoader(p)},
                  a.shellVariant);
          }},
         {QStringLiteral("stag_declaraciones"),

@@ -141,6 +141,7 @@ struct EgresosKpiColores
     facets::Argb gris;
 
     static EgresosKpiColores para(bool oscuro, facets::Argb gris);
+    bool operator==(const EgresosKpiColores &) const = default;
 };
 
 // The facets' keys: 0 is "Todos" in the menus.

@@ -12,6 +12,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/elided_combo_box.h"
 #include "widgets/module_screen_parts.h"
@@ -62,6 +63,8 @@ ResultadosGastosScreen::ResultadosGastosScreen(ResultadosGastosState::Fuentes fu
             refreshPeriodoButton();
             pedir();
         });
+    // The donuts' colours are the theme's.
+    followKorvanTheme(this, pedir);
     reflejar();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { m_state->iniciar(); });
@@ -211,8 +214,7 @@ void ResultadosGastosScreen::mostrarKpi()
     QColor gris = t.scheme.outline;
     gris.setAlphaF(0.25f);
     const EgresosKpiColores c = EgresosKpiColores::para(KorvanTheme::isDark(this), gris.rgba());
-    const EgresosKpiDonuts donuts =
-        egresosKpiDonuts(*raw, *data, m_state->filtroTipo(), m_state->filtroAmbito(), m_state->catalogo(), c);
+    const EgresosKpiDonuts &donuts = m_state->kpiDonuts(c);
     const auto money = [](Decimal d) { return formatAppCurrency(d, QStringLiteral("PEN")); };
     QList<FacetKpiStrip::Metrica> metricas{
         {QStringLiteral("assignment_outlined"), QColor::fromRgba(c.comprometido), QStringLiteral("Comprometido"),
@@ -272,19 +274,27 @@ void ResultadosGastosScreen::reflejar()
     const QString nota = notaEgresosIncompletos(*raw);
     m_nota->setText(nota);
     m_nota->setVisible(!nota.isEmpty());
-    mostrarKpi();
     const bool empresa = !data->idEjecutora;
+    // A keystroke changes only the groups: the strip and the taxes block are redrawn per build.
+    const bool nuevaVista = m_generacionMostrada != m_state->vistaGeneracion() || m_oscuroMostrado != KorvanTheme::isDark(this);
+    m_generacionMostrada = m_state->vistaGeneracion();
+    m_oscuroMostrado = KorvanTheme::isDark(this);
+    if (nuevaVista)
+        mostrarKpi();
     m_destino->mostrar(egresosDestino(m_state->ambitosVisibles(), *raw, empresa));
     m_acordeon->mostrar(m_state->ambitosVisibles());
-    const EgresosFiscalVista fiscal =
-        egresosFiscalVista(*raw, empresa, empresa, data->gruposLabor, data->laborDesglose, data->cargasLaborales);
-    if (empresa)
-        m_fiscal->mostrar(QStringLiteral("IMPUESTOS Y CARGAS"), QStringLiteral("Sin datos de impuestos para este período."),
-                          fiscal, *raw, true, true, data->cargasLaborales);
-    else
-        m_fiscal->mostrar(QStringLiteral("CARGAS LABORALES"),
-                          QStringLiteral("Sin datos de gastos laborales para este período."), fiscal, *raw, false, false,
-                          data->cargasLaborales);
+    if (nuevaVista) {
+        const EgresosFiscalVista fiscal =
+            egresosFiscalVista(*raw, empresa, empresa, data->gruposLabor, data->laborDesglose, data->cargasLaborales);
+        if (empresa)
+            m_fiscal->mostrar(QStringLiteral("IMPUESTOS Y CARGAS"),
+                              QStringLiteral("Sin datos de impuestos para este período."), fiscal, *raw, true, true,
+                              data->cargasLaborales);
+        else
+            m_fiscal->mostrar(QStringLiteral("CARGAS LABORALES"),
+                              QStringLiteral("Sin datos de gastos laborales para este período."), fiscal, *raw, false,
+                              false, data->cargasLaborales);
+    }
     m_estados->setCurrentIndex(kEgresosContenido);
 }
 

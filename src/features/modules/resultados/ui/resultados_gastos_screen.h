@@ -64,5 +64,8 @@ private:
     GastosTripleNivelSection *m_acordeon = nullptr;
     EgresosFiscalSection *m_fiscal = nullptr;
     QList<EjecutoraItem> m_items;
+    // The build whose figures the strip and the taxes block show.
+    int m_generacionMostrada = -1;
+    bool m_oscuroMostrado = false;
     bool m_pendiente = false;
 };

@@ -1,5 +1,6 @@
 #include "features/modules/resultados/ui/resultados_gastos_state.h"
 
+#include "features/modules/resultados/ui/resultados_alcance.h"
 #include "core/api/operation.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -143,12 +144,7 @@ ResultadosGastosState::~ResultadosGastosState() = default;
 
 MesesSeleccion ResultadosGastosState::mesesFiltro() const
 {
-    if (!m_f.periodos)
-        return std::nullopt;
-    MesesSeleccion m = m_f.periodos->mesesMultiYyyyMmPara(scope());
-    if (m && m->isEmpty())
-        return std::nullopt;
-    return m;
+    return mesesDeResultados(m_f.periodos, scope());
 }
 
 QString ResultadosGastosState::periodoKey() const
@@ -158,10 +154,7 @@ QString ResultadosGastosState::periodoKey() const
 
 QString ResultadosGastosState::alcanceFirma() const
 {
-    if (!m_f.permisos)
-        return firmaAlcanceEjecutoras(false, std::nullopt);
-    const UserPermissions &p = m_f.permisos->permissions();
-    return firmaAlcanceEjecutoras(p.loaded, p.ejecutorasPermitidas);
+    return firmaAlcanceDe(m_f.permisos);
 }
 
 void ResultadosGastosState::despuesDelFrame(std::function<void()> f)
@@ -272,8 +265,21 @@ void ResultadosGastosState::setBusqueda(const QString &texto)
     emit changed();
 }
 
+const EgresosKpiDonuts &ResultadosGastosState::kpiDonuts(const EgresosKpiColores &colores) const
+{
+    if (!m_kpi || !(m_kpi->first == colores)) {
+        EgresosKpiDonuts d;
+        if (m_raw && m_vista)
+            d = egresosKpiDonuts(*m_raw, *m_vista, m_filtroTipo, m_filtroAmbito, catalogo(), colores);
+        m_kpi.emplace(colores, std::move(d));
+    }
+    return m_kpi->second;
+}
+
 void ResultadosGastosState::reconstruir()
 {
+    ++m_vistaGeneracion;
+    m_kpi.reset();
     if (!m_raw) {
         m_vista.reset();
         m_busquedaIndice.preparar({});

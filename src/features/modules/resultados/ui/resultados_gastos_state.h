@@ -104,6 +104,10 @@ public:
     const std::optional<GastosData> &vista() const { return m_vista; }
     // Its scopes after the scope filter and the search.
     const QList<AmbitoEgresoTotales> &ambitosVisibles() const { return m_visibles; }
+    // The two donuts of the view, made once per build (a keystroke reuses them).
+    const EgresosKpiDonuts &kpiDonuts(const EgresosKpiColores &colores) const;
+    // Bumped by every build of the view (a load, a filter, the catalogue).
+    int vistaGeneracion() const { return m_vistaGeneracion; }
     // What a build corrects after its frame: a unit no longer offered, the
     // administrative filter under a unit.
     void corregirTrasConstruir();
@@ -144,4 +148,6 @@ private:
     std::optional<GastosData> m_vista;
     EgresosBusqueda m_busquedaIndice;
     QList<AmbitoEgresoTotales> m_visibles;
+    int m_vistaGeneracion = 0;
+    mutable std::optional<std::pair<EgresosKpiColores, EgresosKpiDonuts>> m_kpi;
 };
