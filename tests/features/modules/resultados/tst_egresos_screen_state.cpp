@@ -97,6 +97,7 @@ private slots:
     void mesesFallidosNombrados();
     void primerosMil_data();
     void primerosMil();
+    void cerradaMientrasCarga();
 };
 
 // Three months: one context after another in ascending order; the expenses
@@ -327,6 +328,28 @@ void TstEgresosScreenState::primerosMil()
     QVERIFY(g.esperar());
     QVERIFY(g.estado->rawCache()->gastosPosiblementeCortados);
     QVERIFY(notaEgresosIncompletos(*g.estado->rawCache()).contains(QStringLiteral("primeros 1000")));
+}
+
+// The screen goes while its month loads: the late answer writes nothing.
+void TstEgresosScreenState::cerradaMientrasCarga()
+{
+    FakeService fake;
+    Login l(fake);
+    meses(l, {QStringLiteral("2025-05")});
+    fake.on("GET", kGastos, FakeResponse::json(200, "[" + item(1, "2025-05-02") + "]").heldBack());
+    l.derechos("{}");
+    {
+        Gastos g(fake, l);
+        g.estado->iniciar();
+        QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 1, 5000);
+    }
+    fake.releaseHeld();
+    QTest::qWait(200);
+    // The context's own cache still takes the month for the next screen.
+    Gastos otra(fake, l);
+    otra.estado->iniciar();
+    QVERIFY(otra.esperar());
+    QCOMPARE(ids(otra.estado->rawCache()->gastos), QList<qint64>{1});
 }
 
 KORVAN_TEST_MAIN(TstEgresosScreenState)

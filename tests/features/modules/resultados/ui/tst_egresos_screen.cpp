@@ -136,6 +136,7 @@ private slots:
     void menusDeLaFranja();
     void acordeon();
     void unidad();
+    void unidadesDelUsuario();
     void anchoDeLaBarra_data();
     void anchoDeLaBarra();
 };
@@ -284,6 +285,22 @@ void TstEgresosScreen::unidad()
     QTest::mouseClick(s.banner()->quitar(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(s.state().rawCache() && !s.state().rawCache()->idEjecutora && !s.state().loading(), 10000);
     QTRY_VERIFY(!s.banner()->isVisibleTo(&s));
+}
+
+// A user restricted to unit 3 is offered only that unit, beside all of his.
+void TstEgresosScreen::unidadesDelUsuario()
+{
+    FakeService fake;
+    Pantalla p(fake);
+    p.login.derechos(R"({"ejecutoras_permitidas": [3, 7]})");
+    ResultadosGastosScreen &s = *p.screen;
+    s.resize(1280, 900);
+    s.show();
+    QVERIFY(p.cargada());
+    QTRY_COMPARE(s.selectorEjecutora()->count(), 2);
+    QCOMPARE(s.selectorEjecutora()->itemText(1), QStringLiteral("Unidad Norte"));
+    // Restricted: the month's context is asked without the FV 621 summary.
+    QVERIFY(p.login.egresos.cached(EgresosPeriodoContext::claveCache(QStringLiteral("202505"), std::nullopt, false)));
 }
 
 void TstEgresosScreen::anchoDeLaBarra_data()
