@@ -177,7 +177,7 @@ protected:
         p.drawText(r.adjusted(0, 0, 0, -16), Qt::AlignCenter, m_porcentaje);
         p.setFont(t.text.labelSmall.font(this));
         p.setPen(t.scheme.onSurfaceVariant);
-        const QString corta = p.fontMetrics().elidedText(m_etiqueta, Qt::ElideRight, int(r.width() * 0.6));
+        const QString corta = p.fontMetrics().elidedText(m_etiqueta, Qt::ElideRight, int(r.width() * 0.74));
         p.drawText(r.adjusted(0, 22, 0, 0), Qt::AlignCenter, corta);
     }
 
