@@ -425,6 +425,8 @@ void EgresosDestinoDineroCard::rehacer()
         return;
 
     auto *contenido = new QWidget(m_body);
+    // The side-by-side layout never holds the window wide: narrower, the card turns to the bar.
+    contenido->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     raiz->addWidget(contenido);
     QList<QPair<QColor, int>> tramos;
     for (const EgresosDestinoSlice &s : d.slices) {

@@ -105,8 +105,6 @@ void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
                                          PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
                                                                    PeriodoFiltroButton::IconTone::primary, 720},
                                          barra);
-    // Two equal halves of the row, whatever their labels ask for.
-    m_periodoBoton->setSizePolicy(QSizePolicy::Ignored, m_periodoBoton->sizePolicy().verticalPolicy());
     m_acciones = new QWidget(barra);
     auto *al = new QHBoxLayout(m_acciones);
     al->setContentsMargins(0, 0, 0, 0);
@@ -197,10 +195,9 @@ void ResultadosGastosScreen::llenarSelector()
     const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
     m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
     m_selector->setMinimumHeight(compacto ? 52 : 48);
-    m_selector->setMinimumWidth(compacto ? 96 : 250);
     m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
     m_acciones->layout()->setSpacing(compacto ? 10 : 8);
-    m_acciones->setMinimumWidth(compacto ? 0 : 520);
+    m_acciones->setMinimumWidth(compacto ? 250 : 480);
     m_selector->blockSignals(false);
 }
 
