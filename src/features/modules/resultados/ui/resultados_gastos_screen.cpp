@@ -9,6 +9,7 @@
 #include "features/modules/gastos/ui/gastos_estado_pages.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/resultados/ui/egresos_secciones.h"
+#include "features/modules/resultados/ui/resultados_alcance.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_theme.h"
@@ -78,51 +79,22 @@ void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *tituloWrap = new QWidget(this);
-    auto *tl = new QVBoxLayout(tituloWrap);
-    tl->setContentsMargins(KorvanTheme::moduleScreenTitleWrapPadding(this));
-    ModuleScreenTitle *titulo = KorvanModuleViews::moduleDataScreenTitle(
-        tituloWrap, QStringLiteral("money_off_csred_outlined"), QStringLiteral("Egresos"),
-        shellVariant && shellVariant->showModuleScreenTitle());
-    tl->addWidget(titulo);
-    followModuleScreenTitle(shellVariant, titulo);
-    col->addWidget(tituloWrap);
+    col->addWidget(resultadosTitulo(this, shellVariant, QStringLiteral("money_off_csred_outlined"), QStringLiteral("Egresos")));
 
     auto *barra = new QWidget(this);
-    auto *bl = new QVBoxLayout(barra);
-    bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
     m_selector = new ElidedComboBox(barra);
     m_selector->setObjectName(QStringLiteral("EgresosEjecutoraSelector"));
-    m_selector->setMinimumHeight(48);
-    m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_selector->setMinimumWidth(96);
-    m_selector->setFocusPolicy(Qt::TabFocus);
-    connect(m_selector, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_selector->itemData(index);
-        m_state->seleccionarEjecutora(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
-    });
     m_periodoBoton = createPeriodoButton(QStringLiteral("EgresosPeriodoButton"),
                                          PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
                                                                    PeriodoFiltroButton::IconTone::primary, 720},
                                          barra);
-    m_acciones = new QWidget(barra);
-    auto *al = new QHBoxLayout(m_acciones);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(8);
-    al->addWidget(m_selector, 2);
-    al->addWidget(m_periodoBoton, 2);
-
-    ExpandableSearchToolbarSettings s;
-    s.hintText = QStringLiteral("Buscar...");
-    s.expandedHintText = QStringLiteral("Buscar operativo, administrativo, gasto o concepto...");
-    s.actions = {m_acciones};
-    s.compactBreakpoint = 720;
-    s.barHeight = 48;
-    s.actionsGap = 8;
-    s.onChanged = [this](const QString &texto) { m_state->setBusqueda(texto); };
-    m_toolbar = new ExpandableSearchToolbar(s, barra);
-    m_periodoBoton->setRow(m_toolbar);
-    bl->addWidget(m_toolbar);
+    const ResultadosBarra filtros = resultadosBarra(
+        barra, m_selector, m_periodoBoton, QStringLiteral("Buscar operativo, administrativo, gasto o concepto..."),
+        [this](const QString &texto) { m_state->setBusqueda(texto); },
+        [this](std::optional<qint64> id) { m_state->seleccionarEjecutora(id); });
+    m_acciones = filtros.acciones;
+    m_toolbar = filtros.toolbar;
+    QVBoxLayout *bl = filtros.columna;
     m_banner = new FiltroEjecutoraBanner([this] { m_state->seleccionarEjecutora(std::nullopt); }, barra);
     m_banner->hide();
     bl->addWidget(m_banner);
@@ -185,20 +157,11 @@ void ResultadosGastosScreen::construir(ShellVariantNotifier *shellVariant)
 
 void ResultadosGastosScreen::llenarSelector()
 {
-    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
-    m_selector->blockSignals(true);
-    m_selector->clear();
-    m_selector->addItem(compacto ? QStringLiteral("Todas") : QStringLiteral("Todas las ejecutoras"));
+    QList<QPair<qint64, QString>> unidades;
     for (const EjecutoraItem &i : std::as_const(m_items))
-        m_selector->addItem(i.label, QVariant::fromValue(i.id));
-    const std::optional<qint64> sel = m_state->idEjecutora();
-    const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
-    m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
-    m_selector->setMinimumHeight(compacto ? 52 : 48);
-    m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
-    m_acciones->layout()->setSpacing(compacto ? 10 : 8);
-    m_acciones->setMinimumWidth(compacto ? 250 : 480);
-    m_selector->blockSignals(false);
+        unidades.append({i.id, i.label});
+    llenarSelectorResultados(m_selector, m_acciones, unidades, m_state->idEjecutora());
+    m_periodoBoton->setMinimumHeight(m_selector->minimumHeight());
 }
 
 void ResultadosGastosScreen::mostrarKpi()
