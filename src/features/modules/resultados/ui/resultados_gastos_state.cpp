@@ -321,14 +321,20 @@ void ResultadosGastosState::corregirTrasConstruir()
         });
 }
 
-bool ResultadosGastosState::vigente(const AliveGuard &alive, int n) const
+namespace {
+
+// The load numbered `n` is still the current one. Reads only what the frame holds.
+bool cargaVigente(const AliveGuard &alive, const std::shared_ptr<const int> &seq, int n)
 {
-    return alive && m_loadSeq == n;
+    return alive && *seq == n;
 }
+
+} // namespace
 
 QCoro::Task<void> ResultadosGastosState::cargar()
 {
-    const int n = ++m_loadSeq;
+    const int n = ++*m_loadSeq;
+    const std::shared_ptr<const int> seq = m_loadSeq;
     m_loading = true;
     m_error.reset();
     emit changed();
@@ -345,7 +351,7 @@ QCoro::Task<void> ResultadosGastosState::cargar()
     opciones.failureText = QStringLiteral("No se pudieron cargar los egresos.");
     OperationOutcome<std::optional<GastosRawCache>> out =
         co_await runOperation<std::optional<GastosRawCache>>(alive, opciones, work);
-    if (!vigente(alive, n))
+    if (!cargaVigente(alive, seq, n))
         co_return;
     if (out.failed()) {
         // The record of the previous load stays behind the error.
@@ -394,6 +400,7 @@ QCoro::Task<EgresosPeriodoContext> ResultadosGastosState::cargarMes(QString peri
 
 QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(AliveGuard alive, int n)
 {
+    const std::shared_ptr<const int> seq = m_loadSeq;
     const EjecutorasPermitidas permitidas = EjecutoraScope::ejecutorasPermitidasDesde(m_f.permisos);
     const bool restringido = permitidas.has_value();
 
@@ -405,7 +412,7 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         } catch (...) {
             // The catalogue stays as it was.
         }
-        if (!vigente(alive, n))
+        if (!cargaVigente(alive, seq, n))
             co_return std::nullopt;
     }
 
@@ -453,7 +460,7 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         } catch (...) {
             fallo = true;
         }
-        if (!vigente(alive, n))
+        if (!cargaVigente(alive, seq, n))
             co_return std::nullopt;
         if (fallo)
             carga.faltantes.append(nombreFuenteEgresosPeriodo(FuenteEgresosPeriodo::gastos));
@@ -475,14 +482,14 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         contextos.append(std::move(c));
     } else {
         for (const QString &mes : std::as_const(ordenados)) {
-            if (!vigente(alive, n))
+            if (!cargaVigente(alive, seq, n))
                 co_return std::nullopt;
             EgresosPeriodoContext c = co_await cargarMes(periodoYyyymmDesdeMesYyyyMm(mes), catalogoMapa, !restringido,
                                                          activos, idEjecutora, &carga);
             contextos.append(std::move(c));
         }
     }
-    if (!vigente(alive, n))
+    if (!cargaVigente(alive, seq, n))
         co_return std::nullopt;
     EgresosPeriodoContext ctx = fusionarEgresosPeriodos(contextos, periodo);
 
@@ -498,7 +505,7 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         } catch (...) {
             // The context stays as it was.
         }
-        if (!vigente(alive, n))
+        if (!cargaVigente(alive, seq, n))
             co_return std::nullopt;
     }
 
@@ -514,7 +521,7 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
         } catch (...) {
             resumen = {};
         }
-        if (!vigente(alive, n))
+        if (!cargaVigente(alive, seq, n))
             co_return std::nullopt;
     }
 
@@ -569,7 +576,7 @@ QCoro::Task<std::optional<GastosRawCache>> ResultadosGastosState::cargarDatos(Al
                 alineado.reset();
             }
         }
-        if (!vigente(alive, n))
+        if (!cargaVigente(alive, seq, n))
             co_return std::nullopt;
         if (!alineado) {
             AlineacionAnaliticoOpciones op;

@@ -82,7 +82,7 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     const std::shared_ptr<const GastosRawCache> &rawCache() const { return m_raw; }
-    int loadSeq() const { return m_loadSeq; }
+    int loadSeq() const { return *m_loadSeq; }
 
     const std::optional<qint64> &idEjecutora() const { return m_idEjecutora; }
     FiltroTipoGasto filtroTipo() const { return m_filtroTipo; }
@@ -121,7 +121,6 @@ private:
     QCoro::Task<EgresosPeriodoContext> cargarMes(QString periodo, CatalogoEconomicos catalogo, bool fiscal,
                                                  QList<Servicio> servicios, std::optional<qint64> idEjecutora,
                                                  Carga *carga);
-    bool vigente(const AliveGuard &alive, int n) const;
     void periodoCambio();
     void permisosCambio();
     void catalogoCambio();
@@ -139,7 +138,8 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     std::shared_ptr<const GastosRawCache> m_raw;
-    int m_loadSeq = 0;
+    // Shared with the loads' frames: they read it after a wait without touching the state.
+    std::shared_ptr<int> m_loadSeq = std::make_shared<int>(0);
     // The rights the last load started under.
     std::optional<QString> m_firmaCargada;
     bool m_iniciado = false;
