@@ -27,6 +27,7 @@
 #include "features/modules/planillas/ui/planillas_screen.h"
 #include "features/modules/contabilidad/ui/renta_ejercicio_screen.h"
 #include "features/modules/resultados/ui/resultados_productividad_screen.h"
+#include "features/modules/resultados/ui/resultados_gastos_screen.h"
 #include "features/modules/resultados/ui/resultados_rentabilidad_screen.h"
 #include "features/modules/resultados/domain/egresos_periodo_context.h"
 #include "features/modules/resultados/repositories/resultados_repository.h"
@@ -156,6 +157,20 @@ QCoro::Task<void> runPlainLogout(std::function<void()> logout)
 } // namespace
 
 namespace {
+
+// The results screens' month snapshots, over the login's clients and caches.
+std::function<RentabilidadPeriodoLoader()> resultadosLoader(ModulesProviders &p)
+{
+    ModulesProviders *pp = &p;
+    return [pp] {
+        return RentabilidadPeriodoLoader({pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
+                                          pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(),
+                                          pp->get<PagosRepository>(), pp->get<PersonalRepository>(),
+                                          pp->get<ResultadosRepository>(), &pp->get<ComprobantesApi>(),
+                                          pp->get<GastosEventualesApi>(), pp->get<EconomicosRepository>(),
+                                          pp->get<EgresosPeriodoCache>(), pp->get<RentabilidadPeriodoCache>()});
+    };
+}
 
 using korvan_color::cssColor;
 
@@ -301,7 +316,6 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("resultados_rentabilidad"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             ModulesProviders *pp = &p;
              return new ResultadosRentabilidadScreen(
                  {.servicios = p.get<ServiciosController>(),
                   .ejecutoras = &p.get<EjecutorasController>(),
@@ -309,17 +323,25 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                   .permisos = a.permissions,
                   .periodos = &p.get<FinanzasPeriodoStore>(),
                   .egresos = &p.get<EgresosPeriodoCache>(),
-                  .loader =
-                      [pp] {
-                          return RentabilidadPeriodoLoader(
-                              {pp->get<ServiciosRepository>(), pp->get<ContabilidadRepository>(),
-                               pp->get<EmpresaRepository>(), pp->get<PlanillasRepository>(), pp->get<PagosRepository>(),
-                               pp->get<PersonalRepository>(), pp->get<ResultadosRepository>(),
-                               &pp->get<ComprobantesApi>(), pp->get<GastosEventualesApi>(),
-                               pp->get<EconomicosRepository>(), pp->get<EgresosPeriodoCache>(),
-                               pp->get<RentabilidadPeriodoCache>()});
-                      },
+                  .loader = resultadosLoader(p),
                   .gastos = &p.get<GastosEventualesApi>()},
+                 a.shellVariant);
+         }},
+        {QStringLiteral("resultados_carga_fiscal"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ResultadosGastosScreen(
+                 {.servicios = p.get<ServiciosController>(),
+                  .ejecutoras = &p.get<EjecutorasController>(),
+                  .economicos = &p.get<EconomicosController>(),
+                  .permisos = a.permissions,
+                  .periodos = &p.get<FinanzasPeriodoStore>(),
+                  .egresos = p.get<EgresosPeriodoCache>(),
+                  .pagos = p.get<PagosRepository>(),
+                  .contabilidad = p.get<ContabilidadRepository>(),
+                  .personal = p.get<PersonalRepository>(),
+                  .planillas = p.get<PlanillasRepository>(),
+                  .resultados = p.get<ResultadosRepository>(),
+                  .loader = resultadosLoader(p)},
                  a.shellVariant);
          }},
         {QStringLiteral("resultados_productividad"),

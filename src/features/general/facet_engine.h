@@ -454,6 +454,25 @@ Decimal keyWeight(const Facet<R, K> &f, const Slice<R> &slice, const K &key)
     return detail::group(f, slice).weight(key);
 }
 
+template<typename K>
+struct RankedGroup
+{
+    K key;
+    Decimal weight;
+};
+
+// The groups of a slice in the order its slices are drawn (`orderBefore`,
+// else heaviest first), for a card that lists what its donut draws.
+template<typename R, typename K>
+std::vector<RankedGroup<K>> rankedGroups(const Facet<R, K> &f, const Slice<R> &slice)
+{
+    const auto g = detail::group(f, slice);
+    std::vector<RankedGroup<K>> out;
+    for (const auto *x : detail::ordered(f, g))
+        out.push_back({x->key, x->weight});
+    return out;
+}
+
 // A facet's key of every record of a list, in the list's order: read once
 // and handed to each engine over that same list (one per filter change).
 template<typename R, typename K>

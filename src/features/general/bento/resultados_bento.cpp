@@ -37,6 +37,16 @@ QLabel *bentoLabel(const QString &text, std::function<KorvanTextStyle(const QWid
     return label;
 }
 
+} // namespace
+
+QLabel *resultadosBentoLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style,
+                             QWidget *parent, bool wrap)
+{
+    return bentoLabel(text, std::move(style), parent, wrap);
+}
+
+namespace {
+
 // The icon in a tinted circle.
 class BentoIconBadge : public QWidget
 {

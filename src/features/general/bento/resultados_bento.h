@@ -14,8 +14,13 @@ class QVBoxLayout;
 
 class Decimal;
 
+struct KorvanTextStyle;
+
 // An amount of the results cards: formatAppCurrency in "PEN".
 QString resultadosBentoMoney(const QWidget *context, Decimal amount);
+// A plain-text label of the cards whose style follows the theme.
+QLabel *resultadosBentoLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style,
+                             QWidget *parent, bool wrap = true);
 
 // The results card kit: section cards, KPI tiles, accordions, detail rows and
 // an empty state, shared by the dashboards of several modules. Views only:

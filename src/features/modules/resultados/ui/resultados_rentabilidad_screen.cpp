@@ -6,6 +6,7 @@
 #include "features/modules/gastos/ui/gastos_estado_pages.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/resultados/ui/resultados_rentabilidad_contenido.h"
+#include "features/modules/resultados/ui/resultados_alcance.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
@@ -88,52 +89,18 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *tituloWrap = new QWidget(this);
-    auto *tl = new QVBoxLayout(tituloWrap);
-    tl->setContentsMargins(KorvanTheme::moduleScreenTitleWrapPadding(this));
-    ModuleScreenTitle *titulo = KorvanModuleViews::moduleDataScreenTitle(
-        tituloWrap, QStringLiteral("insights"), QStringLiteral("Rentabilidad"),
-        shellVariant && shellVariant->showModuleScreenTitle());
-    tl->addWidget(titulo);
-    followModuleScreenTitle(shellVariant, titulo);
-    col->addWidget(tituloWrap);
+    col->addWidget(resultadosTitulo(this, shellVariant, QStringLiteral("insights"), QStringLiteral("Rentabilidad")));
 
     auto *barra = new QWidget(this);
-    auto *bl = new QVBoxLayout(barra);
-    bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
     m_selector = new ElidedComboBox(barra);
     m_selector->setObjectName(QStringLiteral("RentabilidadEjecutoraSelector"));
-    // Its labels elide: the width is the row's to share, never pushed by a long name.
-    m_selector->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_selector->setMinimumWidth(96);
-    // A tap opens it; the focus ring stays for the keyboard.
-    m_selector->setFocusPolicy(Qt::TabFocus);
-    connect(m_selector, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_selector->itemData(index);
-        const std::optional<qint64> elegido = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
-        m_state->seleccionarEjecutora(elegido);
-    });
-    PeriodoFiltroButton::Look look{QStringLiteral("calendar_month"), PeriodoFiltroButton::IconTone::primary, 720};
-    look.flexible = true;
-    m_periodoBoton = createPeriodoButton(QStringLiteral("RentabilidadPeriodoButton"), std::move(look), barra);
-    auto *acciones = new QWidget(barra);
-    m_acciones = acciones;
-    auto *al = new QHBoxLayout(acciones);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(8);
-    al->addWidget(m_selector, 1);
-    al->addWidget(m_periodoBoton, 1);
-
-    ExpandableSearchToolbarSettings s;
-    s.hintText = QStringLiteral("Buscar...");
-    s.expandedHintText = QStringLiteral("Buscar servicio o cliente...");
-    s.actions = {acciones};
-    s.compactBreakpoint = 720;
-    s.barHeight = 48;
-    s.actionsGap = 8;
-    s.onChanged = [this](const QString &texto) { m_state->setBusqueda(texto); };
-    m_toolbar = new ExpandableSearchToolbar(s, barra);
-    bl->addWidget(m_toolbar);
+    m_periodoBoton = createPeriodoButton(QStringLiteral("RentabilidadPeriodoButton"), resultadosPeriodoLook(), barra);
+    const ResultadosBarra filtros = resultadosBarra(
+        barra, m_selector, m_periodoBoton, QStringLiteral("Buscar servicio o cliente..."),
+        [this](const QString &texto) { m_state->setBusqueda(texto); },
+        [this](std::optional<qint64> id) { m_state->seleccionarEjecutora(id); });
+    m_acciones = filtros.acciones;
+    m_toolbar = filtros.toolbar;
     col->addWidget(barra);
 
     m_estados = new QStackedWidget(this);
@@ -184,22 +151,10 @@ void ResultadosRentabilidadScreen::construir(ShellVariantNotifier *shellVariant)
 
 void ResultadosRentabilidadScreen::llenarSelector()
 {
-    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
-    m_selector->blockSignals(true);
-    m_selector->clear();
-    m_selector->addItem(compacto ? QStringLiteral("Todas") : QStringLiteral("Todas las ejecutoras"));
+    QList<QPair<qint64, QString>> unidades;
     for (const EjecutoraOpcion &o : m_figuras.opciones)
-        m_selector->addItem(o.label, QVariant::fromValue(o.id));
-    const std::optional<qint64> sel = m_state->ejecutoraSeleccionada();
-    const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
-    m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
-    m_selector->setFixedHeight(compacto ? 52 : 48);
-    m_selector->setTextInsets(compacto ? 12 : 16, 36);
-    if (auto *fila = qobject_cast<QBoxLayout *>(m_acciones->layout()))
-        fila->setSpacing(compacto ? 10 : 8);
-    // Two equal controls: room for "Todas las ejecutoras" and the month on wide windows.
-    m_acciones->setMinimumWidth(compacto ? 250 : 480);
-    m_selector->blockSignals(false);
+        unidades.append({o.id, o.label});
+    llenarSelectorResultados(m_selector, m_acciones, unidades, m_state->ejecutoraSeleccionada());
 }
 
 void ResultadosRentabilidadScreen::reflejar()

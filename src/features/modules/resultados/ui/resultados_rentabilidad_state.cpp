@@ -1,5 +1,6 @@
 #include "features/modules/resultados/ui/resultados_rentabilidad_state.h"
 
+#include "features/modules/resultados/ui/resultados_alcance.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -42,12 +43,7 @@ ResultadosRentabilidadState::~ResultadosRentabilidadState() = default;
 
 MesesSeleccion ResultadosRentabilidadState::mesesFiltro() const
 {
-    if (!m_f.periodos)
-        return std::nullopt;
-    MesesSeleccion m = m_f.periodos->mesesMultiYyyyMmPara(scope());
-    if (m && m->isEmpty())
-        return std::nullopt;
-    return m;
+    return mesesDeResultados(m_f.periodos, scope());
 }
 
 QString ResultadosRentabilidadState::periodoKey() const
@@ -63,10 +59,7 @@ QString ResultadosRentabilidadState::cargaKey() const
 
 QString ResultadosRentabilidadState::alcanceFirma() const
 {
-    if (!m_f.permisos)
-        return firmaAlcanceEjecutoras(false, std::nullopt);
-    const UserPermissions &p = m_f.permisos->permissions();
-    return firmaAlcanceEjecutoras(p.loaded, p.ejecutorasPermitidas);
+    return firmaAlcanceDe(m_f.permisos);
 }
 
 QString ResultadosRentabilidadState::mesFiltroFiscal() const
