@@ -53,7 +53,9 @@ PeriodoFiltroButton::Look resultadosPeriodoLook()
 
 ResultadosBarra resultadosBarra(QWidget *barra, ElidedComboBox *selector, PeriodoFiltroButton *periodo,
                                 const QString &hintExpandido, std::function<void(const QString &)> onBusqueda,
-                                std::function<void(std::optional<qint64>)> onUnidad)
+                                std::function<void(std::optional<qint64>)> onUnidad,
+                                const std::function<ExpandableSearchToolbar *(ExpandableSearchToolbarSettings, QWidget *)>
+                                    &crearToolbar)
 {
     ResultadosBarra out;
     out.columna = new QVBoxLayout(barra);
@@ -83,7 +85,7 @@ ResultadosBarra resultadosBarra(QWidget *barra, ElidedComboBox *selector, Period
     s.barHeight = 48;
     s.actionsGap = 8;
     s.onChanged = std::move(onBusqueda);
-    out.toolbar = new ExpandableSearchToolbar(s, barra);
+    out.toolbar = crearToolbar ? crearToolbar(std::move(s), barra) : new ExpandableSearchToolbar(s, barra);
     out.columna->addWidget(out.toolbar);
     return out;
 }

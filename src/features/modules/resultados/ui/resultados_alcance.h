@@ -24,6 +24,7 @@ QString firmaAlcanceDe(const PermissionsNotifier *permisos);
 #include <optional>
 
 class ExpandableSearchToolbar;
+struct ExpandableSearchToolbarSettings;
 class ElidedComboBox;
 class QVBoxLayout;
 class QWidget;
@@ -45,7 +46,10 @@ struct ResultadosBarra
 };
 ResultadosBarra resultadosBarra(QWidget *barra, ElidedComboBox *selector, PeriodoFiltroButton *periodo,
                                 const QString &hintExpandido, std::function<void(const QString &)> onBusqueda,
-                                std::function<void(std::optional<qint64>)> onUnidad);
+                                std::function<void(std::optional<qint64>)> onUnidad,
+                                // A record list makes its own search toolbar (its search field and keys).
+                                const std::function<ExpandableSearchToolbar *(ExpandableSearchToolbarSettings, QWidget *)>
+                                    &crearToolbar = {});
 // The drop-down's entries: "Todas" (narrow) or "Todas las ejecutoras", then
 // the units, the selected one current; its height and the row's width by the window.
 void llenarSelectorResultados(ElidedComboBox *selector, QWidget *acciones, const QList<QPair<qint64, QString>> &unidades,

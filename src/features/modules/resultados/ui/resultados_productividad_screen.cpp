@@ -1,5 +1,8 @@
 #include "features/modules/resultados/ui/resultados_productividad_screen.h"
 
+#include "features/modules/resultados/ui/resultados_alcance.h"
+#include "widgets/elided_combo_box.h"
+
 #include "core/async/async.h"
 #include "features/general/bento/resultados_bento.h"
 #include "features/general/record_list_model.h"
@@ -482,17 +485,6 @@ private:
     QString m_valores;
 };
 
-// The two controls beside the search: they ask for their equal widths and
-// give way down to their floors, so the window never stops shrinking.
-class ProductividadAcciones : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    int preferido = 584;
-    QSize sizeHint() const override { return {preferido, QWidget::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {150 + 96 + 10, QWidget::minimumSizeHint().height()}; }
-};
-
 // ---- Screen
 
 ResultadosProductividadScreen::ResultadosProductividadScreen(ResultadosProductividadState::Fuentes fuentes,
@@ -515,7 +507,6 @@ ResultadosProductividadScreen::ResultadosProductividadScreen(ResultadosProductiv
     if (periodoStore())
         connect(periodoStore(), &FinanzasPeriodoStore::changed, this, [this] {
             refreshPeriodoButton();
-            igualarControles();
             pedirReflejo();
         });
     reflejar();
@@ -544,48 +535,19 @@ void ResultadosProductividadScreen::construir(ShellVariantNotifier *shellVariant
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *tituloWrap = new QWidget(this);
-    auto *tl = new QVBoxLayout(tituloWrap);
-    tl->setContentsMargins(KorvanTheme::moduleScreenTitleWrapPadding(this));
-    ModuleScreenTitle *titulo = KorvanModuleViews::moduleDataScreenTitle(
-        tituloWrap, QStringLiteral("speed"), QStringLiteral("Productividad"),
-        shellVariant && shellVariant->showModuleScreenTitle());
-    tl->addWidget(titulo);
-    followModuleScreenTitle(shellVariant, titulo);
-    col->addWidget(tituloWrap);
+    col->addWidget(resultadosTitulo(this, shellVariant, QStringLiteral("speed"), QStringLiteral("Productividad")));
 
     auto *barra = new QWidget(this);
-    auto *bl = new QVBoxLayout(barra);
-    bl->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
-    m_selector = new QComboBox(barra);
+    m_selector = new ElidedComboBox(barra);
     m_selector->setObjectName(QStringLiteral("ProductividadEjecutoraSelector"));
-    m_selector->setMinimumHeight(48);
-    m_selector->setFocusPolicy(Qt::TabFocus);
-    connect(m_selector, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_selector->itemData(index);
-        m_state->seleccionarEjecutora(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
-    });
-    m_periodoBoton = createPeriodoButton(QStringLiteral("ProductividadPeriodoButton"),
-                                         PeriodoFiltroButton::Look{QStringLiteral("calendar_month"),
-                                                                   PeriodoFiltroButton::IconTone::primary, 720},
-                                         barra);
-    m_acciones = new ProductividadAcciones(barra);
-    m_acciones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *al = new QHBoxLayout(m_acciones);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(8);
-    al->addWidget(m_selector, 1);
-    al->addWidget(m_periodoBoton, 1);
-
-    ExpandableSearchToolbarSettings s;
-    s.hintText = QStringLiteral("Buscar...");
-    s.expandedHintText = QStringLiteral("Buscar servicio, cliente o ruta...");
-    s.actions = {m_acciones};
-    s.compactBreakpoint = 720;
-    s.barHeight = 48;
-    s.actionsGap = 8;
-    ExpandableSearchToolbar *toolbar = createSearchToolbar(std::move(s), barra);
-    bl->addWidget(toolbar);
+    m_periodoBoton = createPeriodoButton(QStringLiteral("ProductividadPeriodoButton"), resultadosPeriodoLook(), barra);
+    m_acciones = resultadosBarra(
+                     barra, m_selector, m_periodoBoton, QStringLiteral("Buscar servicio, cliente o ruta..."),
+                     {}, [this](std::optional<qint64> id) { m_state->seleccionarEjecutora(id); },
+                     [this](ExpandableSearchToolbarSettings s, QWidget *parent) {
+                         return createSearchToolbar(std::move(s), parent);
+                     })
+                     .acciones;
     col->addWidget(barra);
 
     construirEstados();
@@ -714,48 +676,16 @@ void ResultadosProductividadScreen::pedirReflejo()
 
 void ResultadosProductividadScreen::llenarSelector()
 {
-    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
-    m_selector->blockSignals(true);
-    m_selector->clear();
-    m_selector->addItem(compacto ? QStringLiteral("Todas") : QStringLiteral("Todas las ejecutoras"));
+    QList<QPair<qint64, QString>> unidades;
     for (const EjecutoraOpcion &o : m_figuras.opciones)
-        m_selector->addItem(o.label, QVariant::fromValue(o.id));
-    const std::optional<qint64> sel = m_state->ejecutoraSeleccionada();
-    const int idx = sel ? m_selector->findData(QVariant::fromValue(*sel)) : 0;
-    m_selector->setCurrentIndex(idx < 0 ? 0 : idx);
-    m_selector->blockSignals(false);
-}
-
-void ResultadosProductividadScreen::igualarControles()
-{
-    // The unit drop-down and the period button: two controls of equal width,
-    // the bar's period width on wide windows, halves of the row beside the
-    // search icon on narrow ones.
-    const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
-    int ancho = KorvanTheme::periodFilterBarButtonWidth(this);
-    if (compacto)
-        ancho = std::clamp((width() - 32 - 72 - 10 - 10 - 14) / 2, 96, ancho);
-    // At most that width, never a minimum: the window can always get narrower.
-    m_periodoBoton->setAnchoFijo(ancho);
-    for (QWidget *w : {static_cast<QWidget *>(m_selector), static_cast<QWidget *>(m_periodoBoton)}) {
-        // The theme's drop-down keeps about 96 px for its padding and chevron: room for "Todas".
-        const int minimo = w == m_selector ? 150 : 96;
-        w->setMinimumWidth(minimo);
-        w->setMaximumWidth(std::max(ancho, minimo));
-        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    m_selector->setMinimumHeight(compacto ? 52 : 48);
-    m_periodoBoton->setMinimumHeight(compacto ? 52 : 48);
-    m_acciones->layout()->setSpacing(compacto ? 10 : 8);
-    m_acciones->preferido = 2 * ancho + (compacto ? 10 : 8);
-    m_acciones->updateGeometry();
+        unidades.append({o.id, o.label});
+    llenarSelectorResultados(m_selector, m_acciones, unidades, m_state->ejecutoraSeleccionada());
 }
 
 void ResultadosProductividadScreen::ajustarAncho()
 {
     llenarSelector();
     refreshPeriodoButton();
-    igualarControles();
     const bool compacto = !KorvanTheme::windowWidthAtLeast(this, 720);
     m_cabeceraEstado->setVisible(!compacto);
     m_cabeceraEstadoIcono->setVisible(compacto);

@@ -6,12 +6,11 @@
 #include <memory>
 
 class ExpandableSearchToolbar;
-class ProductividadAcciones;
 class ProductividadTablaView;
 class ProductividadFilasModel;
 class ProductividadResumen;
 class ProductividadTimelineComparativo;
-class QComboBox;
+class ElidedComboBox;
 class RecordListModelBase;
 class QLabel;
 class QListView;
@@ -34,7 +33,7 @@ public:
     const ProductividadFiguras &figuras() const { return m_figuras; }
 
     // Parts the tests and snapshots reach.
-    QComboBox *selectorEjecutora() const { return m_selector; }
+    ElidedComboBox *selectorEjecutora() const { return m_selector; }
     // The KPI summary: a row of three 132 px cards from 980 px, else a 104 px strip.
     QWidget *resumen() const;
     ProductividadTimelineComparativo *timeline() const { return m_timeline; }
@@ -66,14 +65,13 @@ private:
     void pedirReflejo();
     void reflejar();
     void llenarSelector();
-    void igualarControles();
     void ajustarAncho();
 
     std::unique_ptr<ResultadosProductividadState> m_state;
     ServiciosController *m_servicios = nullptr;
     ProductividadFiguras m_figuras;
-    QComboBox *m_selector = nullptr;
-    ProductividadAcciones *m_acciones = nullptr;
+    ElidedComboBox *m_selector = nullptr;
+    QWidget *m_acciones = nullptr;
     PeriodoFiltroButton *m_periodoBoton = nullptr;
     QScrollArea *m_contenido = nullptr;
     ProductividadResumen *m_resumen = nullptr;
