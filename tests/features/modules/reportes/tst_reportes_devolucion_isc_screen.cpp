@@ -215,11 +215,12 @@ void TestDevolucionIscScreen::opensOn2026Q2AndLists()
     // Tabs and the search narrow the list without asking again.
     f.screen->setTab(devolucion_isc_vista::Tab::rendidas);
     QCOMPARE(f.screen->lineasFiltradas().size(), 2);
-    f.screen->searchField()->setText(QStringLiteral("grifo sur 4"));
+    QTest::keyClicks(f.screen->searchField(), QStringLiteral("grifo sur 4"));
     QCOMPARE(f.screen->lineasFiltradas().size(), 1);
     f.screen->limpiarFiltrosKpi();
     QCOMPARE(f.screen->lineasFiltradas().size(), 1); // the search stays
-    f.screen->searchField()->clear();
+    f.screen->searchField()->selectAll();
+    QTest::keyClick(f.screen->searchField(), Qt::Key_Backspace);
     f.screen->setEjecutora(QStringLiteral("v:unidad lima"));
     QCOMPARE(f.screen->lineasFiltradas().size(), 3);
     QCOMPARE(f.pedidos(), 1);

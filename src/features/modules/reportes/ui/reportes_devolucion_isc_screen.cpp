@@ -10,6 +10,7 @@
 #include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/general/record_search_index.h"
 #include "features/general/ui/modal_panel_route.h"
+#include "features/general/ui/module_data_list_search_bar.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/reportes/api/reportes_api.h"
@@ -192,15 +193,14 @@ ReportesDevolucionIscScreen::ReportesDevolucionIscScreen(ReportesDevolucionIscDe
 
     auto *filtros = new QHBoxLayout;
     filtros->setSpacing(10);
-    searchField()->setPlaceholderText(QStringLiteral("Buscar factura, proveedor…"));
-    searchField()->setClearButtonEnabled(true);
-    searchField()->setMinimumHeight(40);
-    connect(searchField(), &QLineEdit::textChanged, this, [this](const QString &t) { setListSearch(t); });
-    filtros->addWidget(searchField(), 1);
+    filtros->addWidget(createSearchBar(QStringLiteral("Buscar factura, proveedor…"),
+                                       QStringLiteral("Buscar factura, proveedor…"), this),
+                       1);
     m_botonTrimestre = new QPushButton(MaterialIcons::icon(QStringLiteral("calendar_month"), palette().text().color()),
                                        labelTrimestre(m_trimestre));
     m_botonTrimestre->setObjectName(QStringLiteral("ReportesIscTrimestre"));
     m_botonTrimestre->setMinimumHeight(48);
+    m_botonTrimestre->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
     connect(m_botonTrimestre, &QPushButton::clicked, this,
             [this] { startDetached(elegirTrimestre(), QStringLiteral("[ReportesDevolucionIsc]")); });
     filtros->addWidget(m_botonTrimestre);
@@ -391,6 +391,7 @@ void ReportesDevolucionIscScreen::resizeEvent(QResizeEvent *event)
         m_fab->raise();
     }
     setShowingSecondView(!tablaActiva());
+    m_botonTrimestre->setFixedWidth(width() < 720 ? std::max(140, width() / 3) : KorvanTheme::periodFilterBarButtonWidth(this));
 }
 
 QWidget *ReportesDevolucionIscScreen::filaKpi()

@@ -226,8 +226,9 @@ ReportesFilaLayout layoutTarjeta(const ReportesLineaFila &f, bool abierto, const
     l.ancho = anchoVista;
     const SubsidioDieselLinea &linea = f.linea;
     const ReportesAccionRendicion &accion = ReportesAccionRendicion::of(linea);
-    const double izq = 16;
-    const double ancho = anchoVista - 32;
+    // The screen keeps its own 16 px on each side.
+    const double izq = 0;
+    const double ancho = anchoVista;
     const double x = izq + 16;
     const double interior = ancho - 32;
     double y = 4 + 12;
