@@ -1,6 +1,7 @@
 #include "features/modules/reportes/domain/reportes_devolucion_isc_vista.h"
 
 #include "features/modules/reportes/domain/reportes_kpi_categoria.h"
+#include "features/modules/reportes/models/reportes_lectura.h"
 
 #include <QMetaType>
 #include <QRegularExpression>
@@ -15,21 +16,6 @@ namespace {
 
 const QString kGuion = QStringLiteral("—");
 
-bool vistaEsNumero(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool vistaAusente(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
@@ -41,7 +27,7 @@ std::optional<double> kpiNumero(const QVariantMap &kpis, const QString &key)
     const QVariant v = kpis.value(key);
     if (vistaAusente(v))
         return 0.0;
-    if (!vistaEsNumero(v) || !std::isfinite(v.toDouble()))
+    if (!reportes_lectura::varianteEsNumero(v) || !std::isfinite(v.toDouble()))
         return std::nullopt;
     return v.toDouble();
 }
@@ -322,7 +308,7 @@ Aviso avisoPackGuardado(const QVariantMap &kpis, bool macroIncluida)
     if (verdad("pack_pct_provisional"))
         return {false, QStringLiteral("Pack Macro guardado: el % ISC de un mes es provisional (último mes publicado).")};
     const QVariant sin = kpis.value(QStringLiteral("pack_sin_isc"));
-    const qint64 m = vistaEsNumero(sin) ? qint64(sin.toDouble()) : 0;
+    const qint64 m = reportes_lectura::varianteEsNumero(sin) ? qint64(sin.toDouble()) : 0;
     if (m < 1)
         return {false, QStringLiteral("Pack Macro guardado.")};
     return {false, QStringLiteral("Pack Macro guardado: ") + QString::number(m)

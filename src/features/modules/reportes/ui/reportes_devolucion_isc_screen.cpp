@@ -287,8 +287,6 @@ void ReportesDevolucionIscScreen::reloadList(bool)
 
 QCoro::Task<void> ReportesDevolucionIscScreen::cargar()
 {
-    if (!isVisible() && !m_reporte && m_generacion > 0)
-        co_return;
     // Overlapping loads: only the newest answer counts.
     const quint64 generacion = ++m_generacion;
     m_cargando = true;

@@ -5,6 +5,7 @@
 #include "core/io/file_worker.h"
 #include "core/io/media_extension.h"
 #include "core/io/zip_archive.h"
+#include "features/modules/reportes/models/reportes_lectura.h"
 #include "features/modules/reportes/ui/reportes_export.h"
 #include "features/modules/reportes/ui/reportes_pdf_flujo.h"
 
@@ -66,24 +67,6 @@ QHash<QString, QByteArray> iscPinsDeTexto(const QString &texto)
     return out;
 }
 
-bool iscEsEntero(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool iscEsNumero(const QVariant &v)
-{
-    return iscEsEntero(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
 bool iscAusente(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
@@ -93,7 +76,7 @@ bool iscAusente(const QVariant &v)
 // shortest exact form with at least one decimal digit (12.0 stays 12.0).
 QString iscNumeroPlano(const QVariant &v)
 {
-    if (iscEsEntero(v))
+    if (reportes_lectura::varianteEsEntero(v))
         return QString::number(v.toLongLong());
     const QString t = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     if (t.contains(QLatin1Char('.')) || t.contains(QLatin1Char('e')) || t.contains(QLatin1String("n")))
@@ -105,7 +88,7 @@ QString iscNumeroPlano(const QVariant &v)
 // exponent; a fraction is kept rather than cut.
 QString iscNumeroEntero(const QVariant &v)
 {
-    if (iscEsEntero(v))
+    if (reportes_lectura::varianteEsEntero(v))
         return QString::number(v.toLongLong());
     const double d = v.toDouble();
     if (!std::isfinite(d))
@@ -121,7 +104,7 @@ QString iscTextoDe(const QVariant &v)
 {
     if (iscAusente(v))
         return {};
-    if (iscEsNumero(v))
+    if (reportes_lectura::varianteEsNumero(v))
         return iscNumeroEntero(v);
     return v.toString();
 }
@@ -178,7 +161,7 @@ QString macroCell(const DevolucionIscAnexoRow &row, const QString &columna)
     const QVariant v = row.datos.value(columna);
     if (iscAusente(v))
         return {};
-    if (!iscEsNumero(v))
+    if (!reportes_lectura::varianteEsNumero(v))
         return v.toString();
     if (columna == QLatin1String("QC") || columna == QLatin1String("TIPCAMBIO"))
         return iscNumeroPlano(v);
@@ -385,7 +368,7 @@ QString iscMontoResumen(const QVariantMap &totales, const QString &clave, const 
     const QVariant v = totales.value(clave);
     if (iscAusente(v))
         return QStringLiteral("-");
-    if (!iscEsNumero(v))
+    if (!reportes_lectura::varianteEsNumero(v))
         throw AppException(QStringLiteral("El resumen del reporte trae un importe no numérico (") + clave
                            + QStringLiteral(")."));
     return money(Decimal::fromDouble(v.toDouble()), QStringLiteral("PEN"));
@@ -396,7 +379,7 @@ QString iscCantidadResumen(const QVariantMap &totales, const QString &clave)
     const QVariant v = totales.value(clave);
     if (iscAusente(v))
         return QStringLiteral("0");
-    return iscEsNumero(v) ? iscNumeroPlano(v) : v.toString();
+    return reportes_lectura::varianteEsNumero(v) ? iscNumeroPlano(v) : v.toString();
 }
 
 } // namespace
