@@ -35,6 +35,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -209,7 +210,7 @@ void TestDevolucionIscScreen::opensOn2026Q2AndLists()
     QCOMPARE(f.screen->botonTrimestre()->text(), QStringLiteral("Abr–Jun 2026"));
     QCOMPARE(f.screen->lineasFiltradas().size(), 6);
     QCOMPARE(f.screen->tablaActiva(), width >= 1280);
-    QVERIFY(abierto<QLabel>(QStringLiteral("ReportesNormaChip")));
+    QTRY_VERIFY(abierto<QLabel>(QStringLiteral("ReportesNormaChip")));
     saveSnapshot(&f.ventana, QStringLiteral("isc_screen_%1_%2").arg(width).arg(dark ? "dark" : "light"));
 
     // Tabs and the search narrow the list without asking again.
@@ -247,7 +248,9 @@ void TestDevolucionIscScreen::staleQuarterIsDropped()
     QCOMPARE(f.screen->trimestre(), QStringLiteral("2026Q1"));
     QTRY_VERIFY(f.screen->reporte());
     QCOMPARE(f.screen->reporte()->filtro.trimestre, QStringLiteral("2026Q1"));
+    QSignalSpy escrito(&f.svc, &FakeService::answerWritten);
     QCOMPARE(f.svc.releaseHeld(), 1);
+    QTRY_VERIFY(escrito.count() >= 1);
     QTest::qWait(100);
     QCOMPARE(f.screen->reporte()->filtro.trimestre, QStringLiteral("2026Q1"));
     QCOMPARE(f.screen->lineasFiltradas().size(), 2);

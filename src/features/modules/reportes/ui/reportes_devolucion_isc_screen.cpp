@@ -365,11 +365,15 @@ void ReportesDevolucionIscScreen::refiltrar()
     }
     reconstruirCabecera();
     actualizarFab();
-    updateListState();
+    if (m_tabla)
+        updateListState();
 }
 
 void ReportesDevolucionIscScreen::syncRows()
 {
+    // The search bar may speak before the views exist.
+    if (!m_tabla || !m_tarjetas)
+        return;
     m_tabla->setLineas(m_filtradas);
     m_tarjetas->setLineas(m_filtradas);
     setShowingSecondView(!tablaActiva());
@@ -467,6 +471,8 @@ QWidget *ReportesDevolucionIscScreen::filaKpi()
 
 void ReportesDevolucionIscScreen::reconstruirCabecera()
 {
+    if (!m_cabeceraLayout || !m_botonTrimestre)
+        return;
     while (QLayoutItem *item = m_cabeceraLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -501,6 +507,8 @@ void ReportesDevolucionIscScreen::reconstruirCabecera()
 
 void ReportesDevolucionIscScreen::actualizarFab()
 {
+    if (!m_fab)
+        return;
     m_fab->setText(etiquetaFab(m_exportando, m_formato));
     m_fab->setLoading(m_exportando);
     const bool bloqueado = m_formato == ExportFormatoReporte::zip && m_reporte && m_reporte->preflightMacro.bloqueantes > 0;
