@@ -393,7 +393,9 @@ void ReportesDevolucionIscScreen::resizeEvent(QResizeEvent *event)
         m_fab->raise();
     }
     setShowingSecondView(!tablaActiva());
-    m_botonTrimestre->setFixedWidth(width() < 720 ? std::max(140, width() / 3) : KorvanTheme::periodFilterBarButtonWidth(this));
+    // Narrow: the label whole, never cut.
+    m_botonTrimestre->setFixedWidth(width() < 720 ? std::max(m_botonTrimestre->sizeHint().width() + 8, width() / 3)
+                                                  : KorvanTheme::periodFilterBarButtonWidth(this));
 }
 
 QWidget *ReportesDevolucionIscScreen::filaKpi()
