@@ -111,6 +111,10 @@ ReportesMacroPreflightCard::ReportesMacroPreflightCard(const DevolucionIscPrefli
     m_lista->setWidget(contenido);
     m_lista->setWidgetResizable(true);
     m_lista->setFrameShape(QFrame::NoFrame);
+    // The card's tint shows through the list.
+    m_lista->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_lista->viewport()->setAutoFillBackground(false);
+    contenido->setAutoFillBackground(false);
     m_lista->setMaximumHeight(240);
     m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const qsizetype visibles = m_vista.bloques.size() + m_vista.avisos.size();
