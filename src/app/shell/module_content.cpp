@@ -68,6 +68,8 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
+#include "features/modules/reportes/api/reportes_api.h"
+#include "features/modules/reportes/ui/reportes_devolucion_isc_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/repositories/comprobantes_gastos_pagos_fuente.h"
@@ -244,6 +246,15 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                           guiasParaServicioSheet(providers, variant));
              });
              return screen;
+         }},
+        {QStringLiteral("reportes_devolucion_isc"),
+         [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
+             ReportesDevolucionIscDeps deps;
+             deps.reportes = &p.get<ReportesApi>();
+             deps.empresa = &p.get<EmpresaRepository>();
+             deps.comprobantes = &p.get<ComprobantesApi>();
+             deps.tesoreria = &p.get<FinanzasTesoreriaSync>();
+             return new ReportesDevolucionIscScreen(std::move(deps));
          }},
         {QStringLiteral("oper_gastos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -307,13 +307,17 @@ void RecordListScreen::setSelfRefreshInterval(std::chrono::milliseconds after)
 
 void RecordListScreen::requestSelfRefresh(bool force)
 {
+    bool moved = false;
     if (m_changeCounter) {
         const qint64 count = m_changeCounter();
         if (count != m_lastChangeCount) {
             m_lastChangeCount = count;
             force = true;
+            moved = true;
         }
     }
+    if (m_counterOnly && !moved)
+        return;
     if (!m_armed || !isTopView())
         return;
     if (!force && m_checkPending)

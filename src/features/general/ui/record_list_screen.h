@@ -161,6 +161,9 @@ protected:
     // each check asked sees whether it moved since the last one, and is then
     // forced. A move seen while covered is remembered, not acted on.
     void setChangeCounter(std::function<qint64()> read);
+    // Only a move of the change counter reloads: the first frame, a return to
+    // the foreground and unforced notifications ask nothing by themselves.
+    void setCounterOnlyRefresh(bool on) { m_counterOnly = on; }
     // The unforced checks' interval (selfRefreshAfterMs unless set).
     void setSelfRefreshInterval(std::chrono::milliseconds after);
     // Forced checks reload even over a load that this screen's own checks did
@@ -194,6 +197,7 @@ private:
     bool m_checkPending = false;
     bool m_coveredBySheet = false;
     bool m_forcedWhileLoading = false;
+    bool m_counterOnly = false;
     // A reload started by a check is running.
     bool m_ownReloadRunning = false;
     std::function<qint64()> m_changeCounter;

@@ -153,6 +153,24 @@ QString textoO(const QJsonObject &o, const QString &key, const QString &fallback
     return comoTexto(o.value(key)).value_or(fallback);
 }
 
+bool varianteEsEntero(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool varianteEsNumero(const QVariant &v)
+{
+    return varianteEsEntero(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
 qint64 enteroO(const QJsonObject &o, const QString &key, qint64 fallback)
 {
     return entero(o, key).value_or(fallback);

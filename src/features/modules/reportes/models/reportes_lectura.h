@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVariant>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -50,6 +51,11 @@ QStringList textos(const QJsonObject &o, const QString &key);
 QStringList textosDe(const QJsonArray &a);
 // The value's text form (a number its decimal text, true "true"); none for null or absent.
 std::optional<QString> comoTexto(const QJsonValue &v);
+
+// Whether a value kept from a reply (a QVariantMap entry) is a JSON number,
+// and whether it is one without a fraction part as read.
+bool varianteEsNumero(const QVariant &v);
+bool varianteEsEntero(const QVariant &v);
 
 // The value's text form, `fallback` for null or absent.
 QString textoO(const QJsonObject &o, const QString &key, const QString &fallback = QString());

@@ -1,5 +1,7 @@
 #include "features/modules/reportes/ui/reportes_pdf_informes.h"
 
+#include "features/modules/reportes/models/reportes_lectura.h"
+
 #include "core/errors/app_exception.h"
 #include "core/io/file_worker.h"
 #include "features/modules/reportes/ui/reportes_pdf_flujo.h"
@@ -24,28 +26,13 @@ QString monedaDe(const QString &moneda)
     return m.isEmpty() ? kPen : m;
 }
 
-bool esNumero(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A summary amount: 0 when absent, a failure when present but no number.
 std::optional<Decimal> kpiMonto(const QVariantMap &kpis, const QString &clave)
 {
     if (!kpis.contains(clave) || kpis.value(clave).isNull())
         return std::nullopt;
     const QVariant v = kpis.value(clave);
-    if (!esNumero(v))
+    if (!reportes_lectura::varianteEsNumero(v))
         throw AppException(QStringLiteral("El resumen del reporte trae un valor no numérico en «%1».").arg(clave));
     return Decimal::fromDouble(v.toDouble());
 }
