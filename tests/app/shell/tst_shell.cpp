@@ -119,7 +119,7 @@ void TstShell::placeholders_data()
     QTest::newRow("unknown id") << "xyz" << "Inicio" << "home";
     QTest::newRow("old report id") << "reportes_carga_fiscal" << "Eventuales" << "assignment";
     QTest::newRow("old id without a row") << "fact_ventas" << "Inicio" << "home";
-    QTest::newRow("catalogue id") << "reportes_devolucion_isc" << "ISC" << "receipt_long";
+    QTest::newRow("catalogue id") << "reportes_subsidio_s4" << "Subsidio" << "local_gas_station";
 }
 
 void TstShell::placeholders()
