@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +193,7 @@ void OperadorShell::mostrarModulo()
     m_content->setParent(m_column);
     m_content->setProperty("operadorModulo", m_moduleId);
     m_columnLayout->addWidget(m_content);
+    m_content->show();
     for (QAction *action : std::as_const(m_backActions))
         action->setEnabled(enAjustes());
     pintarBarras();
@@ -202,10 +204,9 @@ void OperadorShell::pintarBarras()
     const KorvanThemeData t = KorvanTheme::of(this);
     const bool dark = KorvanTheme::isDark(this);
     const QColor fondo = dark ? t.scheme.surface : t.scheme.surfaceContainerLowest;
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, fondo);
-    setPalette(pal);
+    // Painted, not set in the palette: the theme is read from the palette.
+    m_fondo = fondo;
+    update();
     m_topBar->setStyleSheet(QStringLiteral("QFrame#OperadorTopBar { background: %1; }")
                                 .arg(korvan_color::cssColor(t.scheme.surface)));
     m_workBar->setStyleSheet(QStringLiteral("QFrame#OperadorBarraFondo { background: %1; border-top: 1px solid %2; }")
@@ -236,6 +237,12 @@ void OperadorShell::pintarBarras()
                              .arg(korvan_color::cssColor(color))
                              .arg(on ? 600 : 500));
     }
+}
+
+void OperadorShell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_fondo);
 }
 
 void OperadorShell::mouseReleaseEvent(QMouseEvent *event)

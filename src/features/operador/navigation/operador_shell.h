@@ -51,6 +51,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void irA(const QString &id);
@@ -64,6 +65,7 @@ private:
     QString m_volverDeAjustes;
     ModuleNavigationBus::Registration m_registration = 0;
     int m_viajesScroll = 0;
+    QColor m_fondo;
 
     QFrame *m_topBar = nullptr;
     QToolButton *m_leading = nullptr;
