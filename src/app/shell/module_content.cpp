@@ -149,14 +149,13 @@ QCoro::Task<bool> abrirComprobanteSheet(QWidget *context, NuevoComprobanteDepend
     co_return guardado;
 }
 
-// A logout that is not awaited, as a task.
+} // namespace
+
 QCoro::Task<void> runPlainLogout(std::function<void()> logout)
 {
     logout();
     co_return;
 }
-
-} // namespace
 
 namespace {
 

@@ -35,6 +35,9 @@ struct ModuleContentArgs
     PermissionsNotifier *permissions = nullptr;
 };
 
+// A logout that is not awaited, as a task (for the settings screens that await it).
+QCoro::Task<void> runPlainLogout(std::function<void()> logout);
+
 // The screen of a module id; ids whose screen is not built get a placeholder
 // that announces the module as under construction.
 QWidget *buildModuleContent(ModulesProviders &providers, const ModuleContentArgs &args);

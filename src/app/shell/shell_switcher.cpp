@@ -8,6 +8,10 @@
 #include "app/shell/modern_shell.h"
 #include "app/shell/modules_shell.h"
 #include "services/session/permissions_notifier.h"
+#include "core/async/async.h"
+#include "features/operador/navigation/operador_shell.h"
+
+#include <QPointer>
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,18 +22,28 @@
 
 namespace {
 
-// Until the driver app exists: its placeholder, with the user and the logout.
-QWidget *operatorPlaceholder(const QString &userLabel, const std::function<void()> &onLogout)
+// The profile could not be read: try again, or leave.
+QWidget *profileRetryPage(PermissionsNotifier *permissions, const std::function<void()> &onLogout)
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("OperadorShell"));
+    page->setObjectName(QStringLiteral("PerfilFallidoPage"));
     auto *column = new QVBoxLayout(page);
-    const ModuleItem &inicio = moduleCatalog().first();
-    column->addWidget(new ComingSoonScreen(inicio.title, inicio.selectedIcon, page), 1);
-    auto *name = new QLabel(userLabel, page);
-    name->setObjectName(QStringLiteral("ShellUserLabel"));
-    name->setAlignment(Qt::AlignCenter);
-    column->addWidget(name);
+    column->addStretch(1);
+    auto *text = new QLabel(QStringLiteral("No se pudo leer tu perfil. Revisa tu conexión e inténtalo de nuevo."), page);
+    text->setObjectName(QStringLiteral("PerfilFallidoTexto"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto *retry = new QPushButton(QStringLiteral("Reintentar"), page);
+    retry->setObjectName(QStringLiteral("PerfilReintentarButton"));
+    QObject::connect(retry, &QPushButton::clicked, page, [retry, notifier = QPointer<PermissionsNotifier>(permissions)] {
+        if (!notifier)
+            return;
+        retry->setEnabled(false);
+        startDetached(notifier->load(), QStringLiteral("[Shell] permisos"));
+    });
+    column->addWidget(retry, 0, Qt::AlignCenter);
     auto *logoutButton = new QPushButton(QStringLiteral("Salir"), page);
     logoutButton->setObjectName(QStringLiteral("ShellLogoutButton"));
     QObject::connect(logoutButton, &QPushButton::clicked, page, [logoutButton, onLogout] {
@@ -38,6 +52,7 @@ QWidget *operatorPlaceholder(const QString &userLabel, const std::function<void(
             onLogout();
     });
     column->addWidget(logoutButton, 0, Qt::AlignCenter);
+    column->addStretch(1);
     return page;
 }
 
@@ -54,14 +69,16 @@ ShellSwitcher::ShellSwitcher(ShellDependencies deps, QString initialModule, QWid
         connect(m_deps.permissions, &PermissionsNotifier::changed, this, &ShellSwitcher::update);
     if (m_deps.shellVariant)
         connect(m_deps.shellVariant, &ShellVariantNotifier::changed, this, &ShellSwitcher::update);
-    m_kind = kindFor(m_deps.permissions ? m_deps.permissions->permissions() : UserPermissions::defaultValue(),
-                     m_deps.shellVariant ? m_deps.shellVariant->variant() : ShellVariant::classic);
+    m_kind = currentKind();
     m_shell = makeShell(m_kind);
     m_stack->addWidget(m_shell);
 }
 
-ShellSwitcher::ShellKind ShellSwitcher::kindFor(const UserPermissions &permissions, ShellVariant variant)
+ShellSwitcher::ShellKind ShellSwitcher::kindFor(const UserPermissions &permissions, ShellVariant variant,
+                                                bool profileFailed)
 {
+    if (profileFailed)
+        return ShellKind::perfilFallido;
     if (permissions.esOperador())
         return ShellKind::operador;
     return variant == ShellVariant::modern ? ShellKind::modern : ShellKind::classic;
@@ -69,10 +86,15 @@ ShellSwitcher::ShellKind ShellSwitcher::kindFor(const UserPermissions &permissio
 
 void ShellSwitcher::update()
 {
-    const ShellKind kind = kindFor(m_deps.permissions ? m_deps.permissions->permissions() : UserPermissions::defaultValue(),
-                                   m_deps.shellVariant ? m_deps.shellVariant->variant() : ShellVariant::classic);
-    if (kind == m_kind)
+    const ShellKind kind = currentKind();
+    if (kind == m_kind) {
+        // A retry that failed again: its page takes the next try.
+        if (kind == ShellKind::perfilFallido) {
+            if (auto *retry = m_shell->findChild<QPushButton *>(QStringLiteral("PerfilReintentarButton")))
+                retry->setEnabled(true);
+        }
         return;
+    }
     m_kind = kind;
     // The new shell registers with the bus before the old one is gone; the
     // old one clears only its own registration, so the order does not matter.
@@ -83,10 +105,34 @@ void ShellSwitcher::update()
     emit shellChanged();
 }
 
+ShellSwitcher::ShellKind ShellSwitcher::currentKind() const
+{
+    return kindFor(m_deps.permissions ? m_deps.permissions->permissions() : UserPermissions::defaultValue(),
+                   m_deps.shellVariant ? m_deps.shellVariant->variant() : ShellVariant::classic,
+                   m_deps.permissions && m_deps.permissions->lastLoadFailed());
+}
+
 QWidget *ShellSwitcher::makeShell(ShellKind kind)
 {
-    if (kind == ShellKind::operador)
-        return operatorPlaceholder(m_deps.userLabel, m_deps.onLogout);
+    if (kind == ShellKind::perfilFallido)
+        return profileRetryPage(m_deps.permissions, m_deps.onLogout);
+    if (kind == ShellKind::operador) {
+        // The settings screen awaits the logout, so its failure can be told.
+        std::function<QCoro::Task<void>()> logout = m_deps.logout;
+        if (!logout && m_deps.onLogout) {
+            const std::function<void()> plain = m_deps.onLogout;
+            logout = [plain] { return runPlainLogout(plain); };
+        }
+        return new OperadorShell({.providers = &m_deps.providers,
+                                  .permissions = m_deps.permissions,
+                                  .shellVariant = m_deps.shellVariant,
+                                  .themeMode = m_deps.notifiers.themeMode,
+                                  .localizacion = m_deps.notifiers.ajustesLocalizacion,
+                                  .notificacionesPrefs = m_deps.notifiers.notificacionesPrefs,
+                                  .email = m_deps.userLabel,
+                                  .logout = logout},
+                                 QStringLiteral("inicio"));
+    }
     // The help assistant follows the module on screen.
     if (kind == ShellKind::modern) {
         auto *modern = new ModernShell(m_deps, m_initialModule);

@@ -16,12 +16,14 @@ class ShellSwitcher : public QWidget
 {
     Q_OBJECT
 public:
-    enum class ShellKind { operador, classic, modern };
+    // `perfilFallido`: the profile could not be read, so no shell is built
+    // (a driver must never see the office one): a retry page with the logout.
+    enum class ShellKind { operador, classic, modern, perfilFallido };
 
     explicit ShellSwitcher(ShellDependencies deps, QString initialModule = QStringLiteral("inicio"),
                            QWidget *parent = nullptr);
 
-    static ShellKind kindFor(const UserPermissions &permissions, ShellVariant variant);
+    static ShellKind kindFor(const UserPermissions &permissions, ShellVariant variant, bool profileFailed = false);
 
     ShellKind shellKind() const { return m_kind; }
     QWidget *shell() const { return m_shell; }
@@ -30,6 +32,7 @@ signals:
     void shellChanged();
 
 private:
+    ShellKind currentKind() const;
     void update();
     QWidget *makeShell(ShellKind kind);
 

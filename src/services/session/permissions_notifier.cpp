@@ -17,6 +17,7 @@ QCoro::Task<void> PermissionsNotifier::load()
     const AliveGuard alive(this);
     const quint64 generation = ++m_generation;
     UserPermissions next = UserPermissions::defaultValue();
+    bool failed = false;
     const TokenPair tokens = co_await StorageService::getTokens();
     if (!alive)
         co_return;
@@ -27,12 +28,14 @@ QCoro::Task<void> PermissionsNotifier::load()
             next = UserPermissions::fromMe(me);
         } catch (...) {
             next = UserPermissions::failedLoad();
+            failed = true;
         }
     }
     // A newer load or an applied profile wins over this answer.
     if (!alive || generation != m_generation)
         co_return;
     m_permissions = next;
+    m_lastLoadFailed = failed;
     emit changed();
 }
 
@@ -40,5 +43,6 @@ void PermissionsNotifier::applyFromMe(const QJsonObject &me)
 {
     ++m_generation;
     m_permissions = UserPermissions::fromMe(me);
+    m_lastLoadFailed = false;
     emit changed();
 }

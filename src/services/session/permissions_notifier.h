@@ -16,6 +16,9 @@ public:
 
     const UserPermissions &permissions() const { return m_permissions; }
     bool canAccessModule(const QString &id) const { return m_permissions.canAccessModule(id); }
+    // The last profile read failed (a profile without rights can equal the
+    // failed-load value, so the value alone cannot tell).
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
 
     // Reads the profile and replaces the rights; never fails (a failure
     // leaves the failed-load value, which opens nothing but the free modules).
@@ -28,5 +31,6 @@ signals:
 private:
     QString m_baseUrl;
     UserPermissions m_permissions;
+    bool m_lastLoadFailed = false;
     quint64 m_generation = 0;
 };

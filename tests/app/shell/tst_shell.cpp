@@ -31,6 +31,7 @@
 #include "app/shell/modern_shell.h"
 #include "app/shell/modules_shell.h"
 #include "app/shell/shell_switcher.h"
+#include "features/operador/navigation/operador_shell.h"
 #include "app/shell/group_top_nav_bar.h"
 #include "app/shell/classic_shell_menu.h"
 #include "services/session/permissions_notifier.h"
@@ -241,7 +242,10 @@ void TstShell::switcherPicksAndSwapsShells()
     permissions.applyFromMe(me({}, "operador"));
     QCOMPARE(switcher.shellKind(), ShellSwitcher::ShellKind::operador);
     QCOMPARE(switcher.shell()->objectName(), QStringLiteral("OperadorShell"));
-    QVERIFY(!ModuleNavigationBus::hasTarget());
+    // The operator shell took the bus before the office one went.
+    QVERIFY(ModuleNavigationBus::hasTarget());
+    ModuleNavigationBus::goToModule("fina_pagos");
+    QCOMPARE(qobject_cast<OperadorShell *>(switcher.shell())->moduleId(), QStringLiteral("inicio"));
 }
 
 void TstShell::menuSections_data()
