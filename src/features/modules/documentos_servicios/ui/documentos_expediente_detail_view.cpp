@@ -298,9 +298,11 @@ DocumentosExpedienteDetailView::DocumentosExpedienteDetailView(DocumentosServici
     m_cuerpo->addWidget(m_lista);
     col->addWidget(m_cuerpo, 1);
 
+    // A theme swap restyles every widget: the blocks are built again once
+    // it is over, never while the application walks them.
     followKorvanTheme(this, [this] {
         m_firmaCuerpo.clear();
-        reflejar();
+        QMetaObject::invokeMethod(this, [this] { reflejar(); }, Qt::QueuedConnection);
     });
     if (m_controller)
         connect(m_controller, &DocumentosServiciosController::changed, this, [this] { reflejar(); });
