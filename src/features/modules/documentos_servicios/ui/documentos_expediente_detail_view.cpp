@@ -298,10 +298,15 @@ DocumentosExpedienteDetailView::DocumentosExpedienteDetailView(DocumentosServici
     m_cuerpo->addWidget(m_lista);
     col->addWidget(m_cuerpo, 1);
 
-    // A theme swap restyles every widget: the blocks are built again once
-    // it is over, never while the application walks them.
+    // A theme swap restyles every widget: the view follows once it is over,
+    // never while the application walks them; the tiles keep their pictures.
     followKorvanTheme(this, [this] {
-        m_firmaCuerpo.clear();
+        const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
+        if (QWidget *w = m_lista->widget())
+            for (QLabel *l : w->findChildren<QLabel *>(QStringLiteral("etiquetaBloque")))
+                colorear(l, s.onSurface);
+        m_insignia->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 13px; }")
+                                      .arg(s.primary.name(), s.onPrimary.name()));
         QMetaObject::invokeMethod(this, [this] { reflejar(); }, Qt::QueuedConnection);
     });
     if (m_controller)
@@ -420,8 +425,11 @@ void DocumentosExpedienteDetailView::construirCuerpo()
         for (const DocumentoExpediente &d : porBloque.value(b))
             firma.append(DocumentosServiciosConfig::docKey(d));
     m_cuerpo->setCurrentIndex(2);
-    if (firma == m_firmaCuerpo && m_lista->widget())
+    if (firma == m_firmaCuerpo && m_lista->widget()) {
+        for (QLabel *l : m_lista->widget()->findChildren<QLabel *>(QStringLiteral("etiquetaBloque")))
+            colorear(l, s.onSurface);
         return;
+    }
     m_firmaCuerpo = firma;
 
     auto *contenido = new QWidget;
@@ -444,6 +452,7 @@ void DocumentosExpedienteDetailView::construirCuerpo()
         tinte.setAlphaF(0.16);
         icono->setStyleSheet(QStringLiteral("background: %1; border-radius: 13px;").arg(tinte.name(QColor::HexArgb)));
         auto *etiqueta = new QLabel(pres.etiqueta, bloque);
+        etiqueta->setObjectName(QStringLiteral("etiquetaBloque"));
         etiqueta->setTextFormat(Qt::PlainText);
         QFont fe = etiqueta->font();
         fe.setBold(true);
