@@ -252,6 +252,22 @@ private slots:
         f.cliente = QStringLiteral("__sin__");
         f.grupo.reset();
         QCOMPARE(ids(lista, Vista::filtrados(lista, textos, f)), QList<qint64>({3}));
+        // The load's index answers as the record rules do, for every switch.
+        lista[0].economicoRutas = {ruta("Flete", "Peaje", "X")};
+        const DocumentosServiciosIndice indice = DocumentosServiciosIndice::de(lista);
+        QStringList textos2;
+        for (const auto &e : lista)
+            textos2 << Vista::textoBusqueda(e);
+        const QList<DocumentosServiciosFiltros> casos{
+            {}, {.cliente = QStringLiteral("v:acme sac")}, {.grupo = QStringLiteral("__sin__")},
+            {.grupo = QStringLiteral("v:flete"), .generica = QStringLiteral("v:peaje")},
+            {.grupo = QStringLiteral("v:peaje"), .busqueda = QStringLiteral(" X-9 ")},
+            {.ejecutora = QStringLiteral("v:municipalidad")}};
+        for (const DocumentosServiciosFiltros &c : casos)
+            for (const DocumentosServiciosOmitir o :
+                 {DocumentosServiciosOmitir{}, DocumentosServiciosOmitir{.cliente = true},
+                  DocumentosServiciosOmitir{.grupo = true}, DocumentosServiciosOmitir{.generica = true}})
+                QCOMPARE(Vista::filtrados(indice, c, o), Vista::filtrados(lista, textos2, c, o));
 
         QCOMPARE(Vista::ecoKeysDe(lista[3], Vista::Eco::grupo), QStringList({"v:flete", "v:peaje"}));
         QCOMPARE(Vista::ecoKeysDe(lista[1], Vista::Eco::grupo), QStringList({"__sin__"}));
@@ -270,9 +286,7 @@ private slots:
                 e.economicoRutas = {ruta(QStringLiteral("Grupo %1").arg(i % 7), "Gen", "Esp")};
             lista.append(e);
         }
-        QStringList textos;
-        for (const auto &e : lista)
-            textos << Vista::textoBusqueda(e);
+        const DocumentosServiciosIndice textos = DocumentosServiciosIndice::de(lista);
         DocumentosServiciosFiltros f;
         f.grupo = QStringLiteral("v:grupo 3");
         f.busqueda = QStringLiteral("cliente 1");
@@ -280,12 +294,12 @@ private slots:
         t.start();
         // One keystroke: the list and the five donuts' own passes.
         qsizetype total = 0;
-        total += Vista::filtrados(lista, textos, f).size();
-        total += Vista::filtrados(lista, textos, f, {.cliente = true}).size();
-        total += Vista::filtrados(lista, textos, f, {.ejecutora = true}).size();
-        total += Vista::filtrados(lista, textos, f, {.grupo = true}).size();
-        total += Vista::filtrados(lista, textos, f, {.generica = true}).size();
-        total += Vista::filtrados(lista, textos, f, {.especifica = true}).size();
+        total += Vista::filtrados(textos, f).size();
+        total += Vista::filtrados(textos, f, {.cliente = true}).size();
+        total += Vista::filtrados(textos, f, {.ejecutora = true}).size();
+        total += Vista::filtrados(textos, f, {.grupo = true}).size();
+        total += Vista::filtrados(textos, f, {.generica = true}).size();
+        total += Vista::filtrados(textos, f, {.especifica = true}).size();
         const qint64 ms = t.elapsed();
         qInfo("six filter passes over 10000 dossiers: %lld ms", ms);
         QVERIFY(total > 0);

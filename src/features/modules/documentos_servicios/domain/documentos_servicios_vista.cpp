@@ -126,6 +126,88 @@ QList<int> DocumentosServiciosVista::filtrados(const QList<ExpedienteServicioRes
     return out;
 }
 
+namespace {
+
+QStringList clavesDe(const QStringList &valores)
+{
+    QStringList out;
+    out.reserve(valores.size());
+    for (const QString &v : valores)
+        out.append(ReportesKpiCategoria::keyOf(v));
+    return out;
+}
+
+bool listaCasa(const QStringList &claves, const std::optional<QString> &key)
+{
+    if (!key)
+        return true;
+    if (claves.isEmpty())
+        return *key == ReportesKpiCategoria::kSin;
+    return claves.contains(*key);
+}
+
+bool casa(const QString &clave, const std::optional<QString> &key)
+{
+    return !key || clave == *key;
+}
+
+} // namespace
+
+DocumentosServiciosIndice DocumentosServiciosIndice::de(const QList<ExpedienteServicioResumen> &lista)
+{
+    DocumentosServiciosIndice indice;
+    indice.claves.reserve(lista.size());
+    for (const ExpedienteServicioResumen &e : lista) {
+        Claves c;
+        c.texto = DocumentosServiciosVista::textoBusqueda(e);
+        c.cliente = ReportesKpiCategoria::keyOf(e.clienteNombre);
+        c.ejecutora = ReportesKpiCategoria::keyOf(e.ejecutoraNombre);
+        c.grupos = clavesDe(e.economicoGrupos);
+        c.genericas = clavesDe(e.economicoGenericas);
+        c.especificas = clavesDe(e.economicoEspecificas);
+        for (const EconomicoRutaExpediente &r : e.economicoRutas)
+            c.rutas.append({ReportesKpiCategoria::keyOf(r.grupo), ReportesKpiCategoria::keyOf(r.generica),
+                            ReportesKpiCategoria::keyOf(r.especifica)});
+        indice.claves.append(std::move(c));
+    }
+    return indice;
+}
+
+QList<int> DocumentosServiciosVista::filtrados(const DocumentosServiciosIndice &indice,
+                                               const DocumentosServiciosFiltros &f,
+                                               const DocumentosServiciosOmitir &omitir)
+{
+    const EcoKey cliente = omitir.cliente ? EcoKey() : f.cliente;
+    const EcoKey ejecutora = omitir.ejecutora ? EcoKey() : f.ejecutora;
+    const EcoKey grupo = omitir.grupo ? EcoKey() : f.grupo;
+    const EcoKey generica = omitir.generica ? EcoKey() : f.generica;
+    const EcoKey especifica = omitir.especifica ? EcoKey() : f.especifica;
+    const bool eco = grupo || generica || especifica;
+    const QString q = f.consulta();
+    QList<int> out;
+    out.reserve(indice.claves.size());
+    for (int i = 0; i < indice.claves.size(); ++i) {
+        const DocumentosServiciosIndice::Claves &c = indice.claves.at(i);
+        if (!casa(c.cliente, cliente) || !casa(c.ejecutora, ejecutora))
+            continue;
+        if (eco) {
+            // Routes first; without routes the flat lists.
+            const bool pasa = !c.rutas.isEmpty()
+                ? std::any_of(c.rutas.cbegin(), c.rutas.cend(),
+                              [&](const std::array<QString, 3> &r) {
+                                  return casa(r[0], grupo) && casa(r[1], generica) && casa(r[2], especifica);
+                              })
+                : listaCasa(c.grupos, grupo) && listaCasa(c.genericas, generica) && listaCasa(c.especificas, especifica);
+            if (!pasa)
+                continue;
+        }
+        if (!q.isEmpty() && !c.texto.contains(q))
+            continue;
+        out.append(i);
+    }
+    return out;
+}
+
 const QStringList &DocumentosServiciosVista::valoresEco(const ExpedienteServicioResumen &e, Eco eco)
 {
     switch (eco) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,23 @@ struct DocumentosCarruselPagina
     QMarginsF margen;
 };
 
+// What every keystroke compares, built once per load: each dossier's
+// lower-cased search text and its filter keys.
+struct DocumentosServiciosIndice
+{
+    struct Claves
+    {
+        QString texto;
+        QString cliente;
+        QString ejecutora;
+        QStringList grupos, genericas, especificas;     // key per value, as listed
+        QList<std::array<QString, 3>> rutas;           // group, generic, specific keys
+    };
+    QList<Claves> claves;
+
+    static DocumentosServiciosIndice de(const QList<ExpedienteServicioResumen> &lista);
+};
+
 // The widget-free rules of the dossier screen and its carousel: dates of the
 // month filter, the filter passes, identity keys, the page indicator and the
 // page and flip figures (the matrices are the carousel's). Pure functions.
@@ -91,6 +109,10 @@ public:
     // `textos` are textoBusqueda of each dossier.
     static QList<int> filtrados(const QList<ExpedienteServicioResumen> &lista, const QStringList &textos,
                                 const DocumentosServiciosFiltros &f, const DocumentosServiciosOmitir &omitir = {});
+
+    // The same over a load's index: no key is built per keystroke.
+    static QList<int> filtrados(const DocumentosServiciosIndice &indice, const DocumentosServiciosFiltros &f,
+                                const DocumentosServiciosOmitir &omitir = {});
 
     enum class Eco { grupo, generica, especifica };
     static const QStringList &valoresEco(const ExpedienteServicioResumen &e, Eco eco);
