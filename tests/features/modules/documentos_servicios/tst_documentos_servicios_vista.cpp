@@ -1,6 +1,12 @@
 #include "features/modules/documentos_servicios/domain/documentos_servicios_vista.h"
 #include "features/modules/documentos_servicios/forms/documentos_servicios_config_form.h"
 #include "features/modules/documentos_servicios/ui/documentos_carrusel_matriz.h"
+#include "features/modules/documentos_servicios/ui/documentos_circular_carousel.h"
+#include "theme_test_support.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -304,6 +310,93 @@ private slots:
         qInfo("six filter passes over 10000 dossiers: %lld ms", ms);
         QVERIFY(total > 0);
         QVERIFY2(ms < 200, "far beyond a frame even unoptimised");
+    }
+
+    void carrusel_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("compacto") << true;
+        QTest::newRow("ancho") << false;
+    }
+    void carrusel()
+    {
+        QFETCH(bool, compact);
+        QWidget ventana;
+        ventana.resize(compact ? 390 : 1000, 600);
+        int construidas = 0;
+        auto *c = new DocumentosCircularCarousel(
+            12,
+            [&construidas](int i, QWidget *parent) {
+                ++construidas;
+                auto *l = new QLabel(QStringLiteral("Expediente %1").arg(i + 1), parent);
+                l->setAlignment(Qt::AlignCenter);
+                l->setAutoFillBackground(true);
+                l->setStyleSheet(QStringLiteral("QLabel { background: #0EA5E9; color: white; border-radius: 18px; "
+                                                "font: bold 18px; }"));
+                return l;
+            },
+            0, compact, Vista::viewportFraction(ventana.width()), &ventana);
+        c->setGeometry(ventana.rect());
+        c->setSnapDurationMs(0);
+        ventana.show();
+        QCoreApplication::processEvents();
+        // Only the pages near the centre exist.
+        QCOMPARE(c->builtPages(), QList<int>({0, 1, 2}));
+        QSignalSpy cambios(c, &DocumentosCircularCarousel::pageChanged);
+        c->jumpToPage(6);
+        QCOMPARE(c->builtPages(), QList<int>({4, 5, 6, 7, 8}));
+        QCOMPARE(cambios.count(), 1);
+        QVERIFY(c->pageWidget(6)->isVisible());
+        QVERIFY(!c->pageWidget(5)->isVisible());
+        test_support::saveSnapshotsInThemes(&ventana, QStringLiteral("documentos_carrusel_%1").arg(compact ? "compacto" : "ancho"), {});
+
+        // A drag of one page width to the left moves one page on; small
+        // steps lay the pages out again only every 0.02 page.
+        const double paso = c->width() * c->viewportFraction();
+        const QPoint inicio = c->rect().center();
+        QTest::mousePress(c, Qt::LeftButton, {}, inicio);
+        const int antes = c->layouts();
+        const int pasos = 40;
+        for (int k = 1; k <= pasos; ++k) {
+            const QPoint aqui = inicio - QPoint(int(std::lround(paso * 0.7 * k / pasos)), 0);
+            QMouseEvent mover(QEvent::MouseMove, aqui, c->mapToGlobal(aqui), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &mover);
+        }
+        QVERIFY2(c->layouts() - antes <= int(0.7 / 0.02) + 2, qPrintable(QString::number(c->layouts() - antes)));
+        QVERIFY(c->page() > 6.5 && c->page() < 6.8);
+        QTest::mouseRelease(c, Qt::LeftButton, {}, inicio - QPoint(int(paso * 0.7), 0));
+        QCOMPARE(c->currentIndex(), 7);
+        QCOMPARE(c->page(), 7.0);
+        QCOMPARE(cambios.last().first().toInt(), 7);
+
+        // The wheel and the arrows page; a tap on a side page asks for it.
+        QWheelEvent rueda(QPointF(inicio), c->mapToGlobal(QPointF(inicio)), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(c, &rueda);
+        QCOMPARE(c->currentIndex(), 8);
+        QTest::keyClick(c, Qt::Key_Left);
+        QCOMPARE(c->currentIndex(), 7);
+        QSignalSpy toques(c, &DocumentosCircularCarousel::pageTapped);
+        const QRect lado = c->pageWidget(8)->geometry();
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(std::min(lado.center().x(), c->width() - 3), lado.center().y()));
+        // Wide, the turned neighbours stand beyond the edges: nothing is tapped there.
+        QCOMPARE(toques.count(), compact ? 1 : 0);
+        if (compact)
+            QCOMPARE(toques.first().first().toInt(), 8);
+
+        // Swiping off: dragging and the wheel do nothing, a programmatic move still pages.
+        c->setSwipeEnabled(false);
+        QTest::mousePress(c, Qt::LeftButton, {}, inicio);
+        QTest::mouseMove(c, inicio - QPoint(int(paso), 0));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, inicio - QPoint(int(paso), 0));
+        QCOMPARE(c->currentIndex(), 7);
+        c->animateToPage(3);
+        QCOMPARE(c->currentIndex(), 3);
+        // A narrower fraction keeps the centred card.
+        c->setViewportFraction(0.70);
+        QCOMPARE(c->currentIndex(), 3);
+        QVERIFY(construidas < 20);
     }
 
     // The configuration dialog's state, without widgets.

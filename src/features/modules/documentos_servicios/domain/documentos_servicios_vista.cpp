@@ -271,28 +271,33 @@ QSize DocumentosServiciosVista::kpiCardSize(int w)
     return {ancho, alto};
 }
 
+namespace {
+
+// The two sets of the carousel: per unit of distance, the scale and opacity
+// lost, the shifts and the turn; the floor of the scale; the inset.
+struct ConstantesCarrusel
+{
+    double escalaPaso, escalaMin, perspectiva, corrimiento, bajada, giro, opacidadPaso;
+    QMarginsF margen;
+};
+
+const ConstantesCarrusel kCompacto{0.14, 0.84, 0.0011, 2, 12, 0.32, 0.25, QMarginsF(2, 8, 2, 8)};
+const ConstantesCarrusel kAncho{0.18, 0.78, 0.00135, 10, 26, 0.55, 0.32, QMarginsF(10, 14, 10, 14)};
+
+} // namespace
+
 DocumentosCarruselPagina DocumentosServiciosVista::pagina(double diff, bool compact)
 {
+    const ConstantesCarrusel &k = compact ? kCompacto : kAncho;
     const double d = std::clamp(std::abs(diff), 0.0, 1.5);
-    const double hundido = std::sin(std::numbers::pi * d / 2);
     DocumentosCarruselPagina p;
-    if (compact) {
-        p.escala = std::clamp(1 - 0.14 * d, 0.84, 1.0);
-        p.perspectiva = 0.0011;
-        p.desplazamientoX = 2 * diff;
-        p.desplazamientoY = 12 * hundido;
-        p.giro = 0.32 * diff;
-        p.opacidad = 1 - 0.25 * d;
-        p.margen = QMarginsF(2, 8, 2, 8);
-    } else {
-        p.escala = std::clamp(1 - 0.18 * d, 0.78, 1.0);
-        p.perspectiva = 0.00135;
-        p.desplazamientoX = 10 * diff;
-        p.desplazamientoY = 26 * hundido;
-        p.giro = 0.55 * diff;
-        p.opacidad = 1 - 0.32 * d;
-        p.margen = QMarginsF(10, 14, 10, 14);
-    }
+    p.escala = std::clamp(1 - k.escalaPaso * d, k.escalaMin, 1.0);
+    p.perspectiva = k.perspectiva;
+    p.desplazamientoX = k.corrimiento * diff;
+    p.desplazamientoY = k.bajada * std::sin(std::numbers::pi * d / 2);
+    p.giro = k.giro * diff;
+    p.opacidad = 1 - k.opacidadPaso * d;
+    p.margen = k.margen;
     return p;
 }
 
