@@ -13,6 +13,7 @@
 #include "features/modules/documentos_servicios/controllers/documentos_servicios_controller.h"
 #include "features/modules/documentos_servicios/domain/documentos_servicios_config.h"
 #include "features/modules/documentos_servicios/domain/documentos_servicios_filename_template.h"
+#include "features/modules/documentos_servicios/ui/documentos_ui_comun.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
@@ -226,13 +227,7 @@ QLabel *etiqueta(QWidget *parent, const QString &objectName, int px, int peso)
     return l;
 }
 
-// Through the label's own sheet: the application's sheet would win over a palette.
-void colorear(QLabel *l, const QColor &c)
-{
-    const QString sheet = QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
-    if (l->styleSheet() != sheet)
-        l->setStyleSheet(sheet);
-}
+using documentos_ui::colorear;
 
 } // namespace
 
