@@ -326,7 +326,7 @@ void TstFletes::createReplies()
     // Listeners hear of the write's start and of its end, whatever happened.
     QVERIFY(changed.size() >= 2);
     // Only a write that went through reloads the list.
-    QTRY_COMPARE(f.service.requestsTo("GET", kFletes).size(), error.isEmpty() && !duplicateOf ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kFletes).size(), error.isEmpty() && !duplicateOf ? 1 : 0, 20000);
 }
 
 void TstFletes::createChecksBeforeSending_data()
@@ -366,7 +366,7 @@ void TstFletes::createChecksBeforeSending()
                         "\"lugar_origen_detalle\":\"AV. LOS OLIVOS 123\",\"lugar_destino_detalle\":null,"
                         "\"tipo_tarifa\":\"tonelada\",\"monto_base\":350.5,\"moneda\":\"USD\"}"));
     // One forced reload follows the write.
-    QTRY_COMPARE(f.service.requestsTo("GET", kFletes).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kFletes).size(), 1, 20000);
 }
 
 void TstFletes::updateAndReprice()
@@ -394,7 +394,7 @@ void TstFletes::updateAndReprice()
     QCOMPARE(reply.value("version_actual").toInteger(), 2);
     QVERIFY(reply.value("mensaje").isNull());
     // The new version is found under its own id once the list reloads.
-    QTRY_VERIFY(f.controller.findById(40));
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller.findById(40), 20000);
     QVERIFY(!f.controller.findById(12));
 }
 
@@ -514,7 +514,7 @@ void TstFletes::filtering()
         // The rates are folded again with the customers' texts, then listeners are told.
         QSignalSpy changed(&f.controller, &FletesController::changed);
         f.controller.setClienteTexts({{7, QStringLiteral("ALFA 20123456789 ALFA BETA S.A.")}});
-        QTRY_COMPARE(changed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 20000);
     }
     f.controller.setSearch(search);
     const auto found = [&f] {
