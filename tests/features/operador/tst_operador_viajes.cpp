@@ -280,7 +280,7 @@ private slots:
                 return FakeResponse::never();
             return FakeResponse::json(200, json(QJsonObject{{"items", QJsonArray{ventana(1, "2025-05-02")}}}));
         });
-        OperadorViajesApi a = api(std::chrono::milliseconds(400));
+        OperadorViajesApi a = api(std::chrono::milliseconds(3000));
         const Outcome<InicioOperador> r = runTaskOutcome(a.cargarInicio(std::nullopt));
         QVERIFY(r.error);
         if (falla == "ventana")

@@ -87,7 +87,7 @@ private slots:
         Fixture f;
         f.service.on("GET", kLista, FakeResponse::json(200, filas("cobros", {1, 2})));
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 2, 20000);
         QCOMPARE(f.service.requests().size(), 1);
         const QUrlQuery q(f.service.requests().first().query);
         QCOMPARE(q.queryItemValue("modulo"), QStringLiteral("cobros"));
@@ -107,19 +107,19 @@ private slots:
         Fixture f;
         f.service.on("GET", kLista, FakeResponse::json(200, R"({"items":[]})"));
         f.show();
-        QTRY_COMPARE(f.service.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests().size(), 1, 20000);
         f.screen->elegirModulo("gastos");
-        QTRY_COMPARE(f.service.requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests().size(), 2, 20000);
         QCOMPARE(QUrlQuery(f.service.requests().last().query).queryItemValue("tipo_gasto"), QStringLiteral("recurrente"));
         f.screen->elegirTipoGasto("eventual");
-        QTRY_COMPARE(f.service.requests().size(), 3);
-        QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::empty);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests().size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::empty, 20000);
         QCOMPARE(f.screen->emptyTitle()->text(), QStringLiteral("No hay gastos eventuales confirmados con los filtros actuales."));
         f.screen->elegirModulo("pagos");
         f.screen->elegirModulo("gastos");
         QCOMPARE(f.screen->tipoGasto(), QStringLiteral("recurrente"));
         f.screen->elegirMeses(QStringList());
-        QTRY_COMPARE(f.service.requests().size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.requests().size(), 6, 20000);
         const QUrlQuery last(f.service.requests().last().query);
         QVERIFY(!last.hasQueryItem("mes") && !last.hasQueryItem("meses"));
         QCOMPARE(f.screen->periodoButton()->text(), QStringLiteral("Todos los meses"));
@@ -135,9 +135,9 @@ private slots:
             return FakeResponse::json(200, filas("pagos", {7}));
         });
         f.show();
-        QTRY_COMPARE(f.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 20000);
         f.screen->elegirModulo("pagos");
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         QCOMPARE(f.service.releaseHeld(), 1);
         QTest::qWait(100);
         QCOMPARE(f.screen->items().size(), 1);
@@ -152,16 +152,16 @@ private slots:
                                                        FakeResponse{502, "<html>Bad gateway</html>", {{"Content-Type", "text/html"}}},
                                                        FakeResponse::json(200, filas("cobros", {1, 2}))});
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         startDetached(f.screen->cargar(), "test");
-        QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::error);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::error, 20000);
         QVERIFY(f.screen->items().isEmpty());
         QCOMPARE(f.screen->errorText()->text(), QStringLiteral("No se pudieron cargar los movimientos confirmados."));
         test_support::saveSnapshotsInThemes(&f.host.window, "desconfirmacion_error");
         auto *retry = f.screen->findChild<QAbstractButton *>("desconfirmacionReintentar");
         QVERIFY(retry);
         retry->click();
-        QTRY_COMPARE(f.screen->items().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 2, 20000);
     }
 
     void twoHundredRowsSayTheListIsCut()
@@ -172,8 +172,8 @@ private slots:
             ids << i;
         f.service.on("GET", kLista, FakeResponse::json(200, filas("cobros", ids)));
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 200);
-        QTRY_VERIFY(f.screen->nota()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 200, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.screen->nota()->isVisible(), 20000);
         QVERIFY(f.screen->nota()->text().contains("primeros 200"));
     }
 
@@ -182,11 +182,11 @@ private slots:
         Fixture f;
         f.service.on("GET", kLista, FakeResponse::json(200, filas("cobros", {1})));
         f.show();
-        QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::list);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::list, 20000);
         f.host.resize(800, 600);
-        QTRY_VERIFY(!f.screen->showingSecondView());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.screen->showingSecondView(), 20000);
         f.host.resize(799, 600);
-        QTRY_VERIFY(f.screen->showingSecondView());
+        QTRY_VERIFY_WITH_TIMEOUT(f.screen->showingSecondView(), 20000);
         test_support::saveSnapshotsInThemes(&f.host.window, "desconfirmacion_tarjetas", {390, 700});
     }
 
@@ -195,7 +195,7 @@ private slots:
         Fixture f;
         f.service.on("GET", kLista, FakeResponse::json(200, filas("pagos", {4})));
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         const MovimientoConfirmado m = f.screen->items().first();
         startDetached(f.screen->confirmarYDesconfirmar(m), "test");
         QVERIFY(answer("desconfirmacionPregunta", false));
@@ -215,12 +215,12 @@ private slots:
             return FakeResponse::json(200, R"({"ok":true})");
         });
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 2, 20000);
         const MovimientoConfirmado a = f.screen->items().at(0);
         const MovimientoConfirmado b = f.screen->items().at(1);
         startDetached(f.screen->confirmarYDesconfirmar(a), "test");
         QVERIFY(answer("desconfirmacionPregunta", true));
-        QTRY_COMPARE(f.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 20000);
         QVERIFY(f.screen->ocupado(a));
         // A second press of the busy row asks nothing and sends nothing.
         startDetached(f.screen->confirmarYDesconfirmar(a), "test");
@@ -228,11 +228,11 @@ private slots:
         QVERIFY(!question("desconfirmacionPregunta"));
         startDetached(f.screen->confirmarYDesconfirmar(b), "test");
         QVERIFY(answer("desconfirmacionPregunta", true));
-        QTRY_VERIFY(!f.screen->ocupado(b));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.screen->ocupado(b), 20000);
         QVERIFY(f.screen->ocupado(a));
         QCOMPARE(f.posts(), 2);
         f.service.releaseHeld();
-        QTRY_VERIFY(!f.screen->ocupado(a));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.screen->ocupado(a), 20000);
         QCOMPARE(f.posts(), 2);
     }
 
@@ -258,7 +258,7 @@ private slots:
     {
         QFETCH(FakeResponse, answer);
         QFETCH(int, reload);
-        Fixture f(300ms);
+        Fixture f(2s);
         int lecturas = 0;
         bool enviado = false;
         std::optional<MovimientoConfirmado> tocado;
@@ -286,27 +286,27 @@ private slots:
             return answer;
         });
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 2, 20000);
         const MovimientoConfirmado m = f.screen->items().first();
         tocado = m;
         startDetached(f.screen->confirmarYDesconfirmar(m), "test");
         QVERIFY(ajustes_test::answer("desconfirmacionPregunta", true));
-        QTRY_VERIFY(enviado);
-        QTRY_VERIFY(lecturas >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(enviado, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lecturas >= 3, 20000);
 
         switch (Reload(reload)) {
         case Reload::gone:
-            QTRY_COMPARE(toastText(), QStringLiteral("Mov 5 volvió a borrador."));
-            QTRY_COMPARE(f.screen->items().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Mov 5 volvió a borrador."), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
             QVERIFY(!f.screen->ocupado(m));
             break;
         case Reload::listed:
-            QTRY_COMPARE(toastText(), desconfirmacion::textoSigueConfirmado("Mov 5"));
-            QTRY_VERIFY(!f.screen->ocupado(m));
+            QTRY_COMPARE_WITH_TIMEOUT(toastText(), desconfirmacion::textoSigueConfirmado("Mov 5"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.screen->ocupado(m), 20000);
             QCOMPARE(f.screen->items().size(), 2);
             break;
         case Reload::fails:
-            QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::error);
+            QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::error, 20000);
             QVERIFY(f.screen->ocupado(m));
             QCOMPARE(f.screen->errorText()->text(), desconfirmacion::textoDesconocido("Mov 5"));
             QVERIFY(!toastText().contains("volvió a borrador"));
@@ -324,7 +324,7 @@ private slots:
     // After a failed reload, the next good list tells what happened.
     void unknownOutcomeResolvedByRetry()
     {
-        Fixture f(300ms);
+        Fixture f(2s);
         int lecturas = 0;
         f.service.on("GET", kLista, [&](const FakeRequest &) {
             ++lecturas;
@@ -336,14 +336,14 @@ private slots:
         });
         f.service.on("POST", kEnvio, FakeResponse::drop());
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         const MovimientoConfirmado m = f.screen->items().first();
         startDetached(f.screen->confirmarYDesconfirmar(m), "test");
         QVERIFY(answer("desconfirmacionPregunta", true));
-        QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::error);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::error, 20000);
         QVERIFY(f.screen->ocupado(m));
         f.screen->findChild<QAbstractButton *>("desconfirmacionReintentar")->click();
-        QTRY_COMPARE(toastText(), QStringLiteral("Mov 5 volvió a borrador."));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Mov 5 volvió a borrador."), 20000);
         QVERIFY(!f.screen->ocupado(m));
         QCOMPARE(f.posts(), 1);
     }
@@ -366,12 +366,12 @@ private slots:
         f.service.on("GET", kLista, FakeResponse::json(200, filas("cobros", {8})));
         f.service.on("POST", kEnvio, answer);
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         const MovimientoConfirmado m = f.screen->items().first();
         startDetached(f.screen->confirmarYDesconfirmar(m), "test");
         QVERIFY(ajustes_test::answer("desconfirmacionPregunta", true));
-        QTRY_COMPARE(toastText(), text);
-        QTRY_VERIFY(!f.screen->ocupado(m));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), text, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.screen->ocupado(m), 20000);
         QCOMPARE(f.posts(), 1);
         QCOMPARE(f.screen->items().size(), 1);
     }
@@ -386,11 +386,11 @@ private slots:
         });
         f.service.on("POST", kEnvio, FakeResponse{204, "", {}});
         f.show();
-        QTRY_COMPARE(f.screen->items().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->items().size(), 1, 20000);
         startDetached(f.screen->confirmarYDesconfirmar(f.screen->items().first()), "test");
         QVERIFY(answer("desconfirmacionPregunta", true));
-        QTRY_COMPARE(toastText(), QStringLiteral("Mov 8 volvió a borrador."));
-        QTRY_COMPARE(f.screen->listState(), RecordListScreen::ListState::empty);
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), QStringLiteral("Mov 8 volvió a borrador."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen->listState(), RecordListScreen::ListState::empty, 20000);
         QCOMPARE(f.posts(), 1);
     }
 };

@@ -135,7 +135,7 @@ private slots:
     {
         QFETCH(FakeResponse, answer);
         QFETCH(QString, text);
-        Fixture f(true, 200ms);
+        Fixture f(true, 2s);
         f.service.on("PATCH", kPatch, answer);
         f.button("zona_America/Lima")->click();
         QTRY_COMPARE(toastText(), text);

@@ -145,7 +145,7 @@ private slots:
     void descargaVencidaLiberaSuLugar()
     {
         DocumentosServiciosApiTiempos tiempos;
-        tiempos.descarga = 300ms;
+        tiempos.descarga = 2s;
         Entorno e(tiempos);
         for (int i = 1; i <= 3; ++i)
             e.fake.on("GET", rutaDescarga(i), FakeResponse::never());

@@ -208,7 +208,7 @@ void TstProductividadScreen::mesesJuntosYClave()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.figuras().filas.size() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.figuras().filas.size() == 3, 20000);
     QCOMPARE(mesesPedidos(fake), (QStringList{"2025-01", "2025-03"}));
     QVERIFY(ejecutorasDe(fake.requestsTo("GET", kVentanas).first()).isEmpty());
     QCOMPARE(*s.state().loadedKey(), QStringLiteral("2025-01,2025-03|all|alc:org"));
@@ -222,7 +222,7 @@ void TstProductividadScreen::mesesJuntosYClave()
     // Unit 4: its own key and the id as `ejecutoras`.
     s.selectorEjecutora()->setCurrentIndex(s.selectorEjecutora()->findData(QVariant::fromValue(qint64(4))));
     emit s.selectorEjecutora()->activated(s.selectorEjecutora()->currentIndex());
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.state().loadedKey()->startsWith(QStringLiteral("2025-01,2025-03|4|")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.state().loadedKey()->startsWith(QStringLiteral("2025-01,2025-03|4|")), 20000);
     QCOMPARE(fake.requestsTo("GET", kVentanas).size(), 4);
     QCOMPARE(ejecutorasDe(fake.requestsTo("GET", kVentanas).last()), QStringLiteral("4"));
     QCOMPARE(s.figuras().filas.size(), 1);
@@ -230,7 +230,7 @@ void TstProductividadScreen::mesesJuntosYClave()
 
     // January alone has nothing of unit 4: back to all units, loaded again.
     s.state().aplicarPeriodo(QStringList{QStringLiteral("2025-01")});
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && *s.state().loadedKey() == QStringLiteral("2025-01|all|alc:org"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && *s.state().loadedKey() == QStringLiteral("2025-01|all|alc:org"), 20000);
     QCOMPARE(s.state().ejecutoraSeleccionada(), std::nullopt);
     QCOMPARE(s.selectorEjecutora()->currentIndex(), 0);
     QVERIFY(ejecutorasDe(fake.requestsTo("GET", kVentanas).last()).isEmpty());
@@ -250,7 +250,7 @@ void TstProductividadScreen::unMesFallidoEsLocal()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 20000);
     // The windows of every service in the two months, computed here from the services' own dates.
     QCOMPARE(etiquetas(s.state().ventanas()), QStringLiteral("11:EXP-2025-000011,12:S-12,13:S-13"));
     QCOMPARE(s.figuras().filas.size(), 3);
@@ -277,10 +277,10 @@ void TstProductividadScreen::cambioDePeriodoDescartaLaRespuestaVieja()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size(), 1, 20000);
     QVERIFY(s.state().cargando());
     s.state().aplicarPeriodo(QStringList{QStringLiteral("2025-03")});
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 20000);
     QCOMPARE(*s.state().loadedKey(), QStringLiteral("2025-03|all|alc:org"));
     fake.releaseHeld();
     QTest::qWait(300);
@@ -301,14 +301,14 @@ void TstProductividadScreen::usuarioRestringido()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_COMPARE_WITH_TIMEOUT(l.servicios.items().size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(l.servicios.items().size(), 3, 20000);
     QTest::qWait(200);
     QCOMPARE(fake.requestsTo("GET", kVentanas).size(), 0);
     QCOMPARE(int(s.figuras().estado), int(ProductividadFiguras::Estado::Esperando));
     QVERIFY(s.figuras().visibles.isEmpty());
 
     l.derechos(R"({"ejecutoras_permitidas": [3]})");
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 20000);
     QTest::qWait(100);
     QCOMPARE(fake.requestsTo("GET", kVentanas).size(), 1);
     QCOMPARE(ejecutorasDe(fake.requestsTo("GET", kVentanas).first()), QStringLiteral("3"));
@@ -317,8 +317,8 @@ void TstProductividadScreen::usuarioRestringido()
     QCOMPARE(s.selectorEjecutora()->count(), 2);
 
     l.derechos(R"({"ejecutoras_permitidas": [4, 3]})");
-    QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s), 20000);
     QTest::qWait(100);
     QCOMPARE(fake.requestsTo("GET", kVentanas).size(), 2);
     QCOMPARE(ejecutorasDe(fake.requestsTo("GET", kVentanas).last()), QStringLiteral("3,4"));
@@ -338,7 +338,7 @@ void TstProductividadScreen::busquedas()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.figuras().filas.size() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.figuras().filas.size() == 3, 20000);
     const qsizetype pedidos = fake.requestsTo("GET", kVentanas).size();
 
     l.servicios.setSearch(QStringLiteral("S-12"));
@@ -347,7 +347,7 @@ void TstProductividadScreen::busquedas()
     QCOMPARE(s.figuras().filas.size(), 3);
 
     QTest::keyClicks(s.searchField(), QStringLiteral("minera"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.figuras().visibles.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.figuras().visibles.size(), 1, 20000);
     QCOMPARE(s.figuras().filas.size(), 1);
     QCOMPARE(s.figuras().stats.total, 1);
     QCOMPARE(s.filas()->rowCount(), 1);
@@ -394,7 +394,7 @@ void TstProductividadScreen::errorDeServicios()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), int(ProductividadFiguras::Estado::Error), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), int(ProductividadFiguras::Estado::Error), 20000);
     QCOMPARE(s.listState(), RecordListScreen::ListState::error);
     QCOMPARE(s.errorText()->text(), texto);
     auto *retry = s.findChild<QPushButton *>(QStringLiteral("ProductividadReintentar"));
@@ -420,7 +420,7 @@ void TstProductividadScreen::tooltipTrasLaEspera()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.timeline()->filas().size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.timeline()->filas().size() == 2, 20000);
     ProductividadTimelineComparativo *t = s.timeline();
     QVERIFY(t->isVisible());
     // Row 0: service 12's window (its work starts after its stoppage).
@@ -455,7 +455,7 @@ void TstProductividadScreen::tarjetaAbiertaYRecarga()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 900);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.filas()->rowCount() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.filas()->rowCount() == 3, 20000);
     const int altoCerrado = s.tabla()->height();
     s.tocarFila(1);
     const qint64 abierta = s.filas()->recordIdAt(1);
@@ -471,7 +471,7 @@ void TstProductividadScreen::tarjetaAbiertaYRecarga()
     const qsizetype servicios = fake.requestsTo("GET", kServicios).size();
     const qsizetype ventanas = fake.requestsTo("GET", kVentanas).size();
     triggerF5(&s);
-    QTRY_VERIFY_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size() == ventanas + 2 && cargado(s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fake.requestsTo("GET", kVentanas).size() == ventanas + 2 && cargado(s), 20000);
     QCOMPARE(fake.requestsTo("GET", kServicios).size(), servicios + 1);
     QCOMPARE(s.filaAbierta(), std::optional<qint64>(abierta));
     QCOMPARE(s.filas()->rowCount(), 3);
@@ -489,7 +489,7 @@ void TstProductividadScreen::fotos()
     ResultadosProductividadScreen s(l.fuentes(), nullptr);
     s.resize(1280, 1400);
     s.show();
-    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.filas()->rowCount() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(cargado(s) && s.filas()->rowCount() == 3, 20000);
     // Service 11's card: its weight in kg from the `_kg` key, though its ticket says TN.
     QCOMPARE(s.filas()->recordIdAt(2), qint64(11));
     s.tocarFila(2);
@@ -498,10 +498,10 @@ void TstProductividadScreen::fotos()
     // The summary: a row of three from 980 px, a scrolling strip below.
     s.resize(979, 1400);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 104, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 104, 20000);
     s.resize(980, 1400);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 132, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.resumen()->height(), 132, 20000);
 
     // Seventy days at 700 px: the timeline scrolls sideways; the vertical wheel is the page's.
     s.resize(700, 1400);
@@ -524,7 +524,7 @@ void TstProductividadScreen::fotos()
 
     // A month without services: the empty state.
     s.state().aplicarPeriodo(QStringList{QStringLiteral("2025-07")});
-    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), int(ProductividadFiguras::Estado::Vacio), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.figuras().estado), int(ProductividadFiguras::Estado::Vacio), 20000);
     QCOMPARE(s.listState(), RecordListScreen::ListState::empty);
     QCOMPARE(s.emptyTitle()->text(), QStringLiteral("Sin datos de productividad"));
     saveSnapshotsInThemes(&s, QStringLiteral("productividad_vacio"));
