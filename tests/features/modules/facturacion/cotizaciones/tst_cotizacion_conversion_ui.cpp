@@ -246,7 +246,8 @@ void TstCotizacionConversionUi::conversionSentOnce()
     QTest::mouseClick(sheet->convertirButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(botonDeHoja(QStringLiteral("convertirFactura")), kEspera);
     QTest::mouseClick(botonDeHoja(QStringLiteral("convertirFactura")), Qt::LeftButton);
-    QVERIFY(esperarConReloj(time, [&] { return fake.requestsTo("POST", cotizacionConvertirPath(7)).size() == 1; }));
+    // The POST travels in real time: the manual clock (and the call's deadline on it) waits for it.
+    QTRY_VERIFY_WITH_TIMEOUT(fake.requestsTo("POST", cotizacionConvertirPath(7)).size() == 1, kEspera);
     const bool conocida = fin != int(IssueEnd::unknown);
     QVERIFY2(esperarConReloj(time, [&] {
                  return !escena.conversiones.enCurso(7) && textoToastActual() == toast && !sheet->cargando()
