@@ -498,7 +498,7 @@ void RentabilidadContenido::mostrar(const QList<RentabilidadViajeResult> &itemsV
 
     auto *hero = new ResultadosRentabilidadHero(f.utilidadNeta, resumen.utilidadOperativa, resumen.utilidadBruta, f.flete,
                                                 f.margen, this);
-    m_columna->replaceWidget(m_hero, hero);
+    delete m_columna->replaceWidget(m_hero, hero); // the old item is ours to delete
     m_hero->deleteLater();
     m_hero = hero;
 
@@ -512,7 +512,7 @@ void RentabilidadContenido::mostrar(const QList<RentabilidadViajeResult> &itemsV
     m_chart->setDatos(std::move(datos));
 
     auto *waterfall = new ResultadosPeriodoWaterfallCard(resumen, f.cargas.total, f.utilidadNeta, this);
-    m_columna->replaceWidget(m_waterfall, waterfall);
+    delete m_columna->replaceWidget(m_waterfall, waterfall);
     m_waterfall->deleteLater();
     m_waterfall = waterfall;
 
